@@ -1,0 +1,21 @@
+#include "foundation/DocumentsPath.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "foundation/Folders.h"
+
+std::wstring MakeDocumentsPath(const wchar_t* szSub, const wchar_t* szFile, int bCreate)
+{
+    wchar_t szPath[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath)))
+        szPath[0] = L'\0';
+    if (szSub && *szSub)
+        PathAppendW(szPath, szSub);
+    if (bCreate)
+        CreateDirectoryTree(szPath);
+    if (szFile)
+        PathAppendW(szPath, szFile);
+    return szPath;
+}

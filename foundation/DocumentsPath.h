@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// A path below the user's Documents folder: szSub appended (leading
+// backslashes dropped), its folder chain created when bCreate is non-zero,
+// then szFile appended when it is not null. Starts from an empty path when
+// the Documents folder cannot be determined.
+std::wstring MakeDocumentsPath(const wchar_t* szSub, const wchar_t* szFile, int bCreate);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <windows.h>
+
+// Receives every logged message as formatted (no time prefix, no added
+// newline); the return value is ignored.
+typedef int (*LogLineCallback)(const char* szText);
+
+// The process-wide log file writer. Each line is appended with a local-time
+// prefix by opening, writing and closing the file, so the file on disk is
+// complete after every line even if the process dies.
+class ILog {
+public:
+    static ILog* GetInstance();
+    // Destroys the instance; returns 1.
+    static int ReleaseInstance();
+
+    virtual ~ILog() = default;
+
+    // Stores the path and starts a run in the file: two blank lines, 40
+    // dashes and "00:00:00 : Init Log OK.". Returns 1 even when nothing
+    // could be written.
+    int Init(const wchar_t* szPath);
+    void SetCallback(LogLineCallback pfnCallback);
+    // Appends one line, then hands the text to the callback, also when the
+    // file could not be opened.
+    void WriteLine(const char* szText);
+
+    // "YYYY-MM-DD hh:mm:ss : " of the current local time.
+    static std::string MakeTimePrefix();
+
+private:
+    ILog() = default;
+
+    std::wstring m_strPath;
+    DWORD m_dwStartTick = 0;
+    LogLineCallback m_pfnCallback = nullptr;
+    // Threads log at once; two opens of the file would exclude each other
+    // and the losing line would be dropped.
+    std::mutex m_fileMutex;
+};
+
+ILog* GetLogInstance();
+
+// Formats printf-style (at most 12,999 characters; longer text is cut) and
+// writes the result as one line of the log.
+void LogPrintf(const char* szFormat, ...)
+#ifdef __GNUC__
+    __attribute__((format(gnu_printf, 1, 2)))
+#endif
+    ;
