@@ -1,0 +1,134 @@
+#include "setup/SetupDlg.h"
+
+#include <windowsx.h>
+
+BYTE g_AddPlan = 1;
+BYTE g_CreateDesktop = 1;
+BYTE g_AutoInstall = 0;
+BYTE g_RunApp = 0;
+BYTE g_ChangeInstallPath = 0;
+BYTE g_AutoRunApp = 1;
+int g_ShellExeReturn = -1;
+std::string g_ExitReason;
+HANDLE g_RenderThread = nullptr;
+
+namespace {
+constexpr int kMainWidth = 622;
+constexpr int kMainHeight = 405;
+}
+
+SetupDlg::SetupDlg()
+{
+    // IDOK and IDCANCEL (Enter and Esc) must reach OnCommand instead of
+    // ending the dialog: the window only ends through its close handler.
+    m_bFixedSize = 1;
+    m_nWidth = kMainWidth;
+    m_nHeight = kMainHeight;
+    m_nEndFlags = 0;
+}
+
+SetupDlg::~SetupDlg()
+{
+    delete[] pComposePixels;
+    delete[] pRevealPixels;
+    pFailureDownload = nullptr;
+    CloseProgressMemory();
+}
+
+void SetupDlg::OnCreate()
+{
+    shadow.Create(m_hWnd, true);
+}
+
+int SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int x = LOWORD(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    switch (message) {
+    case WM_CLOSE:
+        return OnCloseRequest();
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_TIMER:
+        OnTimer(wParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        if ((wParam & MK_LBUTTON) || bMousePressed)
+            DispatchLButtonDown(x, y);
+        else
+            DispatchLButtonUp(x, y);
+        DispatchMouseMove(x, y);
+        return 0;
+    case WM_LBUTTONDOWN: {
+        OutputDebugStringW(L"SetupDlg::WM_LBUTTONDOWN\n");
+        const int r = DispatchLButtonDown(x, y);
+        if (r)
+            bMousePressed = 1;
+        return r;
+    }
+    case WM_LBUTTONUP:
+        OutputDebugStringW(L"SetupDlg::WM_LBUTTONUP\n");
+        bMousePressed = 0;
+        return DispatchLButtonUp(x, y);
+    case WM_SETUP_PATH_CARET_END:
+        if (hPathEdit) {
+            const int length = GetWindowTextLengthW(hPathEdit);
+            SendMessageW(hPathEdit, EM_SETSEL, length, length);
+        }
+        return 1;
+    default:
+        return CommonDlg::OnMessage(message, wParam, lParam);
+    }
+}
+
+int SetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // The whole wParam is compared: a notification code in the high word
+    // means the command is not ours.
+    switch (wParam) {
+    case ID_OPTION_ITEM: OnOptionItem(static_cast<int>(lParam)); return 1;
+    case ID_BTN_CLOSE: OnBtnClose(); return 1;
+    case ID_BTN_MINIMIZE: OnBtnMinimize(); return 1;
+    case ID_BTN_INSTALL: OnBtnInstall(); return 1;
+    case ID_BTN_CUSTOM: OnBtnCustom(); return 1;
+    case ID_CHK_ACCEPT: OnBtnAccept(); return 1;
+    case ID_LINK_LICENSE: OnLicenseLink(); return 1;
+    case ID_BTN_BROWSE: OnBtnBrower(); return 1;
+    case ID_CHK_DESKTOP: OnBtnDesktop(); return 1;
+    case ID_CHK_JOIN_PLAN: OnBtnJoinPlan(); return 1;
+    case ID_LINK_PLAN: OnPlanLink(); return 1;
+    case ID_CHK_KEEP_CONFIG: OnKeepConfigToggled(); return 1;
+    case ID_BTN_UNINSTALL: StartUninstall(); return 1;
+    case ID_BTN_CANCEL:
+    case ID_BTN_FINISH: OnBtnClose(); return 1;
+    case ID_CHK_RUN_AFTER_INSTALL: OnBtnRunAfterInstall(); return 1;
+    case ID_LINK_ITEM: OnLinkItem(static_cast<int>(lParam)); return 1;
+    default: return CommonDlg::OnCommand(wParam, lParam);
+    }
+}
+
+void SetupDlg::OnTimer(UINT_PTR timerId)
+{
+    switch (timerId) {
+    case TIMER_AUTO_START: OnAutoStartTick(); break;
+    case TIMER_UNINSTALL_REMAINING: OnUninstallTick(); break;
+    case TIMER_PROGRESS_MEMORY: OnProgressMemoryTick(); break;
+    default: break;
+    }
+}
+
+COLORREF SetupDlg::GetPageBackgroundColor() const
+{
+    return bInstallMode ? 0xFFFFFF : 0xFAF8F7;
+}
+
+COLORREF BlendColor(COLORREF a, COLORREF b, float x)
+{
+    auto mix = [x](unsigned ca, unsigned cb) {
+        return static_cast<unsigned>(static_cast<int>((1.0f - x) * cb + x * ca)) & 0xFF;
+    };
+    const unsigned r = mix(a & 0xFF, b & 0xFF);
+    const unsigned g = mix((a >> 8) & 0xFF, (b >> 8) & 0xFF);
+    const unsigned bl = mix((a >> 16) & 0xFF, (b >> 16) & 0xFF);
+    return r | (g << 8) | (bl << 16);
+}

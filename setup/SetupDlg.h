@@ -1,0 +1,325 @@
+#pragma once
+
+// The one window object of a setup run: the main window in both the install
+// and the uninstall role.  It holds all state of the run and exposes the
+// install and uninstall steps as virtual operations so that a product variant
+// can replace single steps.  The order of the virtual operations is fixed:
+// products derive from this class and override by slot.
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "setup/SetupDlgBase.h"
+
+class CommonCtrl;
+class ButtonCtrlEx;
+class ButtonColorCtrlEx;
+class StaticCtrl;
+class CheckButtonCtrl;
+class CheckButtonCtrlEx;
+class HyLinkCtrlEx;
+class ProcessCtrl;
+class SetupStatsClient;
+struct ShortcutInfo;
+struct ReasonItem;
+struct LinkItem;
+struct FailurePageDownload;
+
+// The page state of the main window.
+enum InstallState
+{
+    E_Install_Welcome = 0,
+    E_Install_Installing = 1,
+    E_Install_Finished = 2,
+    E_Install_Failed = 3,
+    E_Install_UninstallWelcome = 4,
+    E_Install_Uninstalling = 5,
+    E_Install_UninstallDone = 6,
+    E_Install_UninstallCancelled = 7,
+};
+
+// Command ids of the main window's controls.
+enum SetupCommandId
+{
+    ID_OPTION_ITEM = 1000,
+    ID_BTN_CLOSE = 1612,
+    ID_BTN_MINIMIZE = 1613,
+    ID_BTN_INSTALL = 1614,
+    ID_BTN_CUSTOM = 1615,
+    ID_CHK_ACCEPT = 1616,
+    ID_LINK_LICENSE = 1617,
+    ID_BTN_BROWSE = 1619,
+    ID_CHK_DESKTOP = 1620,
+    ID_CHK_JOIN_PLAN = 1622,
+    ID_LINK_PLAN = 1623,
+    ID_CHK_KEEP_CONFIG = 1624,
+    ID_BTN_UNINSTALL = 1625,
+    ID_BTN_CANCEL = 1626,
+    ID_BTN_FINISH = 1627,
+    ID_CHK_RUN_AFTER_INSTALL = 1631,
+    ID_LINK_ITEM = 2000,
+};
+
+// Private message posted by the options panel: put the caret at the end of
+// the install-path edit box.
+constexpr UINT WM_SETUP_PATH_CARET_END = 1624;
+
+// Timers of the main window (all 1000 ms).
+enum SetupTimerId
+{
+    TIMER_AUTO_START = 1,
+    TIMER_UNINSTALL_REMAINING = 100,
+    TIMER_PROGRESS_MEMORY = 101,
+};
+constexpr UINT kSetupTimerPeriodMs = 1000;
+
+// Looks up the install state of the product on this machine: 0 new,
+// 1 leftover data, 2 installed.  Holds no data.
+class InstallStateChecker
+{
+public:
+    int GetInstallState() const;
+};
+
+class SetupDlg : public CommonDlg
+{
+public:
+    SetupDlg();
+
+    // Slots 0 to 10 (the dialog base's).
+    ~SetupDlg() override;
+    int OnInitDialog(HWND hWnd) override;
+    int OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override;
+    void OnCreate() override;
+
+    // Slots 11 to 40.
+    virtual void CreateShortcuts(const ShortcutInfo& info);
+    virtual void DeleteShortcuts(const std::wstring& linkName);
+    virtual bool RunProductInstall(const std::wstring& folder, const std::wstring& exeName, bool isNew,
+                                   BYTE& restart);
+    virtual bool RunProductUninstall(bool full, const std::wstring& folder, const std::wstring& exeName,
+                                     BYTE& restart);
+    virtual HRESULT InstallPackage(std::wstring setupFile, std::wstring installPath);
+    virtual void UninstallWork();
+    virtual void OnTimer(UINT_PTR timerId);
+    virtual bool HasRegistryInstallPath();
+    virtual int OnCloseRequest();
+    virtual int ReportAndWait();
+    virtual int CheckCookieToken();
+    virtual bool MoveLockedFilesAside(const std::wstring& folder, BYTE& restart);
+    virtual void DeleteListedFiles(const std::wstring& folder);
+    virtual void AfterInstall(int isNew, bool isOld);
+    virtual std::string MakeUninstallKeyName(const std::string& name);
+    virtual std::string MakeDisplayName(const std::string& name);
+    virtual std::string GetPackageProductName();
+    virtual std::string FindOldInstallPath();
+    virtual int ShowFinishWebPage(int isNew, bool isOld);
+    virtual void LaunchProduct(std::wstring parameters);
+    virtual void PrepareInstall(const std::wstring& folder, const std::wstring& exeName);
+    virtual bool IsNewInstall(const std::wstring& folder);
+    virtual bool NeedsRestart(DWORD exitCode);
+    virtual bool FindInstalledVariant();
+    virtual bool CanInstall();
+    virtual bool IsOsSupported();
+    virtual std::wstring GetDefaultInstallPath();
+    virtual std::string GetUserIdentity();
+    virtual int GetDisplayProgress(int progress);
+    virtual void WriteUninstallEntry();
+
+    // Initialisation.
+    void ReadPackageInfo();
+    bool GetVersionInfo(std::string& version, std::string& label);
+    void ChooseInstallPath();
+
+    // Command handlers.
+    void OnBtnClose();
+    void OnBtnMinimize();
+    void OnBtnInstall();
+    void OnBtnCustom();
+    void OnBtnAccept();
+    void OnLicenseLink();
+    void OnBtnBrower();
+    void OnBtnDesktop();
+    void OnBtnJoinPlan();
+    void OnPlanLink();
+    void OnBtnRunAfterInstall();
+    void OnOptionItem(int id);
+    void OnLinkItem(int id);
+    void OnKeepConfigToggled();
+
+    // Mouse dispatch and timers.
+    int DispatchLButtonDown(int x, int y);
+    int DispatchLButtonUp(int x, int y);
+    void DispatchMouseMove(int x, int y);
+    void OnAutoStartTick();
+    void OnUninstallTick();
+
+    // Install flow.
+    bool CheckInstallTarget();
+    void InstallWorker();
+    int OnInstallProgress(int kind, unsigned value, long extra);
+
+    // Uninstall flow.
+    void StartUninstall();
+    void UninstallWorker();
+    void RemoveDataFolders();
+    int OnUninstallProgress(unsigned kind, unsigned value, long extra);
+
+    // Closing.
+    void CloseWithReason(std::string reason);
+    void CollectUninstallFeedback();
+
+    // Progress mapping.
+    bool OpenProgressMemory(std::wstring name);
+    void WriteProgressMemory(std::string text);
+    std::string ReadProgressMemory();
+    void OnProgressMemoryTick();
+    void CloseProgressMemory();
+
+    // Page controls, painting and animation.
+    void CreateMainControls();
+    void UpdateCtrlStatus(int page);
+    void CreateOptionsPanel();
+    void RelayoutOptions(bool open);
+    void CreateFeedbackPage();
+    void CreateSurveyPage();
+    void RenderLoop();
+    void ToOemString(std::string& out, const wchar_t* text);
+
+    // Tracking links.
+    std::string AppendTrackingParams(std::string address, bool popup, int suffixKind, std::string extra);
+    std::string AppendAppFromParam(std::string address);
+    std::string AppendClientParams(std::string address);
+
+    // Small helpers.
+    COLORREF GetPageBackgroundColor() const;
+    std::wstring GetUiFontFace() const;
+
+public:
+    std::atomic<BYTE> bStop{0};
+    std::atomic<int> bInstallOk{1};
+    ButtonColorCtrlEx* pBtnInstall = nullptr;
+    ButtonCtrlEx* pBtnClose = nullptr;
+    ButtonCtrlEx* pBtnMinimize = nullptr;
+    StaticCtrl* pLblStatus = nullptr;
+    StaticCtrl* pImgLogo = nullptr;
+    StaticCtrl* pLblProductName = nullptr;
+    StaticCtrl* pImgLogoFinished = nullptr;
+    StaticCtrl* pImgProduct = nullptr;
+    StaticCtrl* pLblVersion = nullptr;
+    std::vector<CommonCtrl*> vecClickCtrls;
+    std::vector<CommonCtrl*> vecPaintCtrls;
+    CheckButtonCtrlEx* pChkCustom = nullptr;
+    CheckButtonCtrlEx* pChkAccept = nullptr;
+    HyLinkCtrlEx* pLinkLicense = nullptr;
+    HWND hPathEdit = nullptr;
+    RECT rcPathEdit{};
+    ButtonCtrlEx* pBtnBrowse = nullptr;
+    CheckButtonCtrlEx* pChkDesktop = nullptr;
+    CheckButtonCtrlEx* pChkRunAfterInstall = nullptr;
+    CheckButtonCtrlEx* pChkJoinPlan = nullptr;
+    HyLinkCtrlEx* pLinkPlan = nullptr;
+    StaticCtrl* pLblQuestion = nullptr;
+    StaticCtrl* pImgUninstall = nullptr;
+    CheckButtonCtrl* pChkKeepConfig = nullptr;
+    StaticCtrl* pLblKeepConfig = nullptr;
+    ButtonCtrlEx* pBtnUninstall = nullptr;
+    ButtonCtrlEx* pBtnCancel = nullptr;
+    ButtonCtrlEx* pBtnFinish = nullptr;
+    ProcessCtrl* pProgress = nullptr;
+    StaticCtrl* pLblAppsTitle = nullptr;
+    StaticCtrl* pLblResult = nullptr;
+    StaticCtrl* pLblUninstalling = nullptr;
+    StaticCtrl* pLblRemaining = nullptr;
+    std::vector<ReasonItem*> vecReasonItems;
+    std::vector<LinkItem*> vecLinkItems;
+    std::atomic<int> nWriteFrame{0};
+    std::atomic<int> nShowFrame{0};
+    std::atomic<int> bFrameReady[2]{{0}, {0}};
+    std::atomic<int> nPhase{0};
+    std::atomic<int> eInstall{E_Install_Welcome};
+    int nSectorPercent = 0;
+    std::wstring strSetupFile;
+    std::wstring strInstallPath;
+    int bInstallMode = 0;
+    PackageHeader packageHeader;
+    CWndShadow shadow;
+    BMData bmProduct;
+    BMData bmProductWhite;
+    BMData bmProductAlt;
+    BMData bmProductRing;
+    BMData bmProductGrey;
+    BMData bmKeyed;
+    BMData bmDot;
+    BMData bmFinishedBg;
+    BMData bmWelcomeBg;
+    COLORREF clrSecondary[4]{};
+    POINT ptSprite{};
+    int nSpriteDist = 0;
+    POINT ptCenter{};
+    int nCornerDist = 0;
+    int nRevealRadius = 0;
+    std::atomic<int> nProgress{0};
+    BYTE* pBgPixels = nullptr;
+    BYTE* pFramePixels[2]{nullptr, nullptr};
+    BYTE* pRevealPixels = nullptr;
+    double* pDistTable = nullptr;
+    COLORREF* pRingColors = nullptr;
+    HFONT fontBig = nullptr;
+    HFONT fontSmall = nullptr;
+    FailurePageDownload* pFailureDownload = nullptr;
+    BYTE* pComposePixels = nullptr;
+    std::vector<POINT> vecRipples;
+    int bMousePressed = 0;
+    std::string strInstallId;
+    int nCfgFlag = -1;
+    BYTE bThankYouShown = 0;
+    std::string strVersion;
+    SetupStatsClient* pStats = nullptr;
+    std::string strOption;
+    std::string strSource;
+    std::string strAppFrom;
+    HANDLE hProgressMapping = nullptr;
+    void* pProgressView = nullptr;
+    RECT rcReasonArea{};
+    BYTE bRestart = 0;
+    std::atomic<BYTE> bKeepConfig{1};
+    int nUninstallSeconds = 0;
+    std::atomic<BYTE> bUninstallDone{0};
+    std::wstring strUninstallReason;
+    std::wstring strUninstallComment;
+    std::atomic<BYTE> bReportDone{1};
+    std::atomic<BYTE> bTokenDone{1};
+    InstallStateChecker installState;
+    std::atomic<BYTE> bFromStore{0};
+};
+
+// Thread procedures of the dialog's flows; each receives the dialog.
+unsigned __stdcall InstallThreadProc(void* dialog);
+unsigned __stdcall UninstallThreadProc(void* dialog);
+unsigned __stdcall ReportThreadProc(void* dialog);
+unsigned __stdcall CookieTokenThreadProc(void* dialog);
+unsigned __stdcall RepaintLoop(void* dialog);
+unsigned __stdcall RenderThreadProc(void* dialog);
+// These two receive the statistics client.
+unsigned __stdcall StartReportThreadProc(void* statsClient);
+unsigned __stdcall StartInfoReportThreadProc(void* statsClient);
+
+// Process-wide outcome of the run, reported by the close worker.
+extern BYTE g_AddPlan;
+extern BYTE g_CreateDesktop;
+extern BYTE g_AutoInstall;
+extern BYTE g_RunApp;
+extern BYTE g_ChangeInstallPath;
+extern BYTE g_AutoRunApp;
+extern int g_ShellExeReturn;
+extern std::string g_ExitReason;
+extern HANDLE g_RenderThread;
+
+// Mixes two colours: x of a and (1 - x) of b, byte by byte.
+COLORREF BlendColor(COLORREF a, COLORREF b, float x);

@@ -1,0 +1,48 @@
+// Operations of the main dialog whose pages, painting and animation are not
+// built yet: until they are, they do nothing and the flows run without them.
+
+#include "setup/SetupDlg.h"
+
+void SetupDlg::OnPaint() {}
+void SetupDlg::CreateShortcuts(const ShortcutInfo&) {}
+void SetupDlg::DeleteShortcuts(const std::wstring&) {}
+int SetupDlg::ShowFinishWebPage(int, bool) { return 0; }
+void SetupDlg::LaunchProduct(std::wstring) {}
+int SetupDlg::GetDisplayProgress(int progress) { return progress; }
+
+void SetupDlg::OnBtnMinimize() { ShowWindow(m_hWnd, SW_MINIMIZE); }
+void SetupDlg::OnBtnCustom() {}
+void SetupDlg::OnBtnAccept() {}
+void SetupDlg::OnLicenseLink() {}
+void SetupDlg::OnBtnBrower() {}
+void SetupDlg::OnBtnDesktop() {}
+void SetupDlg::OnBtnJoinPlan() {}
+void SetupDlg::OnPlanLink() {}
+void SetupDlg::OnBtnRunAfterInstall() {}
+void SetupDlg::OnOptionItem(int) {}
+void SetupDlg::OnLinkItem(int) {}
+void SetupDlg::OnKeepConfigToggled() {}
+
+int SetupDlg::DispatchLButtonDown(int, int) { return 0; }
+int SetupDlg::DispatchLButtonUp(int, int) { return 0; }
+void SetupDlg::DispatchMouseMove(int, int) {}
+void SetupDlg::OnAutoStartTick() {}
+void SetupDlg::OnUninstallTick() {}
+
+void SetupDlg::CreateMainControls() { ChooseInstallPath(); }
+void SetupDlg::UpdateCtrlStatus(int) {}
+void SetupDlg::CreateOptionsPanel() {}
+void SetupDlg::RelayoutOptions(bool) {}
+void SetupDlg::CreateFeedbackPage() {}
+void SetupDlg::CreateSurveyPage() {}
+void SetupDlg::RenderLoop() {}
+void SetupDlg::CollectUninstallFeedback() {}
+
+std::string SetupDlg::AppendTrackingParams(std::string address, bool, int, std::string) { return address; }
+std::string SetupDlg::AppendAppFromParam(std::string address) { return address; }
+std::string SetupDlg::AppendClientParams(std::string address) { return address; }
+
+std::wstring SetupDlg::GetUiFontFace() const { return bInstallMode ? L"\u5FAE\u8F6F\u96C5\u9ED1" : L"ArialMT"; }
+
+unsigned __stdcall RepaintLoop(void*) { return 0; }
+unsigned __stdcall RenderThreadProc(void*) { return 0; }
