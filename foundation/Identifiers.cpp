@@ -1,0 +1,28 @@
+#include "foundation/Identifiers.h"
+
+#include "foundation/Log.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+std::string CreateGuidString()
+{
+    GUID guid = {};
+    CoCreateGuid(&guid);
+    char text[33] = {};
+    snprintf(text, sizeof(text), "%08lX%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X",
+             static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
+             guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+bool RandomChance(int nPercent)
+{
+    srand(GetTickCount());
+    int index = rand() % 100;
+    LogPrintf("Random : max(%d), index(%d).\n", nPercent, index);
+    return index < nPercent;
+}

@@ -1,0 +1,54 @@
+#include "foundation/PathUtil.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+
+std::wstring PathJoin(std::wstring strFirst, std::wstring strSecond)
+{
+    if (strFirst.size() >= MAX_PATH)
+        return std::wstring();
+    wchar_t szPath[MAX_PATH] = {};
+    strFirst.copy(szPath, strFirst.size());
+    if (!PathAppendW(szPath, strSecond.c_str()))
+        return std::wstring();
+    return szPath;
+}
+
+std::string PathJoinA(std::string strFirst, std::string strSecond)
+{
+    if (strFirst.size() >= MAX_PATH)
+        return std::string();
+    char szPath[MAX_PATH] = {};
+    strFirst.copy(szPath, strFirst.size());
+    if (!PathAppendA(szPath, strSecond.c_str()))
+        return std::string();
+    return szPath;
+}
+
+void GetExeBaseName(std::string& strName)
+{
+    wchar_t szModule[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szModule, MAX_PATH);
+    wchar_t szDrive[_MAX_DRIVE] = {}, szDir[_MAX_DIR] = {}, szBase[_MAX_FNAME] = {}, szExt[_MAX_EXT] = {};
+    _wsplitpath(szModule, szDrive, szDir, szBase, szExt);
+    if (!szBase[0])
+        return;
+    int cb = WideCharToMultiByte(CP_OEMCP, 0, szBase, -1, nullptr, 0, nullptr, nullptr);
+    if (cb <= 1)
+        return;
+    std::string name(static_cast<size_t>(cb), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, szBase, -1, &name[0], cb, nullptr, nullptr);
+    name.resize(static_cast<size_t>(cb - 1));
+    strName = name;
+}
+
+long long GetDiskFreeMB(char chDrive)
+{
+    char szRoot[4] = {chDrive, ':', '\\', '\0'};
+    ULARGE_INTEGER freeToCaller = {}, total = {}, totalFree = {};
+    if (!GetDiskFreeSpaceExA(szRoot, &freeToCaller, &total, &totalFree))
+        return 0;
+    return static_cast<long long>(static_cast<double>(totalFree.QuadPart) / 1024.0 / 1024.0);
+}

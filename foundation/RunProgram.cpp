@@ -1,0 +1,129 @@
+#include "foundation/RunProgram.h"
+
+#include "foundation/WinVersion.h"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef BOOL(WINAPI* CreateProcessWithTokenWFn)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR,
+                                                 LPSTARTUPINFOW, LPPROCESS_INFORMATION);
+
+// Loaded once and kept for the life of the process.
+HMODULE g_hAdvapi32 = nullptr;
+
+CreateProcessWithTokenWFn LookUpCreateProcessWithToken()
+{
+    if (!g_hAdvapi32)
+        g_hAdvapi32 = LoadLibraryW(L"ADVAPI32.dll");
+    if (!g_hAdvapi32)
+        return nullptr;
+    return reinterpret_cast<CreateProcessWithTokenWFn>(
+        reinterpret_cast<void*>(GetProcAddress(g_hAdvapi32, "CreateProcessWithTokenW")));
+}
+
+bool ShellExecuteSucceeded(HINSTANCE hResult)
+{
+    return reinterpret_cast<INT_PTR>(hResult) > 32;
+}
+
+bool StartWithShellToken(const wchar_t* szProgram, const wchar_t* szParameters, const wchar_t* szFolder)
+{
+    HANDLE hToken = GetShellUserToken();
+    if (!hToken)
+        return false;
+    bool bStarted = false;
+    if (CreateProcessWithTokenWFn pfnCreate = LookUpCreateProcessWithToken()) {
+        // The command line must be writable for the CreateProcess family.
+        std::wstring params(szParameters ? szParameters : L"");
+        std::vector<wchar_t> commandLine(params.begin(), params.end());
+        commandLine.push_back(L'\0');
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        bStarted = pfnCreate(hToken, LOGON_WITH_PROFILE, szProgram, commandLine.data(), NORMAL_PRIORITY_CLASS,
+                             nullptr, szFolder, &startup, &info) != FALSE;
+        if (bStarted) {
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+        }
+    }
+    CloseHandle(hToken);
+    return bStarted;
+}
+
+}  // namespace
+
+bool IsRunAsAdmin()
+{
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID pAdmins = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                  0, 0, 0, &pAdmins))
+        return false;
+    BOOL bMember = FALSE;
+    if (!CheckTokenMembership(nullptr, pAdmins, &bMember))
+        bMember = FALSE;
+    FreeSid(pAdmins);
+    return bMember != FALSE;
+}
+
+HANDLE GetShellUserToken()
+{
+    HWND hTray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!hTray)
+        return nullptr;
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hTray, &dwProcessId);
+    if (!dwProcessId)
+        return nullptr;
+    HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, dwProcessId);
+    if (!hProcess)
+        return nullptr;
+    HANDLE hShellToken = nullptr;
+    HANDLE hPrimary = nullptr;
+    if (OpenProcessToken(hProcess, TOKEN_DUPLICATE, &hShellToken)) {
+        if (!DuplicateTokenEx(hShellToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary,
+                              &hPrimary))
+            hPrimary = nullptr;
+        CloseHandle(hShellToken);
+    }
+    CloseHandle(hProcess);
+    return hPrimary;
+}
+
+bool RunAsShellUser(const wchar_t* szProgram, const wchar_t* szParameters, const wchar_t* szFolder, int nShowCmd)
+{
+    if (!IsVistaOrLater() || !IsRunAsAdmin())
+        return ShellExecuteSucceeded(ShellExecuteW(nullptr, L"open", szProgram, szParameters, szFolder, nShowCmd));
+    return StartWithShellToken(szProgram, szParameters, szFolder);
+}
+
+bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wchar_t* szFolder, int nShowCmd)
+{
+    std::wstring params(szParameters ? szParameters : L"");
+    if (IsVistaOrLater() && !IsRunAsAdmin())
+        params += L" -Admin";
+    return ShellExecuteSucceeded(ShellExecuteW(nullptr, L"runas", szProgram, params.c_str(), szFolder, nShowCmd));
+}
+
+bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)
+{
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"runas";
+    info.lpFile = szProgram;
+    info.lpParameters = szParameters;
+    info.nShow = nShowCmd;
+    if (!ShellExecuteExW(&info) || !info.hProcess)
+        return false;
+    DWORD dwExitCode = STILL_ACTIVE;
+    while (GetExitCodeProcess(info.hProcess, &dwExitCode) && dwExitCode == STILL_ACTIVE)
+        Sleep(100);
+    CloseHandle(info.hProcess);
+    return dwExitCode == 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Starting programs as the desktop user or elevated, and the administrator
+// check.
+
+#include <windows.h>
+
+// True when the process token is a member of the built-in Administrators group.
+bool IsRunAsAdmin();
+
+// A primary token of the desktop shell's user (the owner of the
+// "Shell_TrayWnd" window), or null. The caller closes it.
+HANDLE GetShellUserToken();
+
+// Starts a program de-elevated: with the desktop shell's token when this
+// process is an administrator on Vista or later (szProgram may then be null
+// and szParameters the whole command line; nShowCmd is not used), otherwise
+// through ShellExecuteW "open". True when the program was started.
+bool RunAsShellUser(const wchar_t* szProgram, const wchar_t* szParameters, const wchar_t* szFolder, int nShowCmd);
+
+// ShellExecuteW "runas"; " -Admin" is appended to the parameters when this
+// process is not yet an administrator on Vista or later.
+bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wchar_t* szFolder, int nShowCmd);
+
+// Starts the program elevated and waits for it; true only when it started
+// and exited with code 0.
+bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd);
