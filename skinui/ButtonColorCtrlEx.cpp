@@ -1,0 +1,59 @@
+#include "skinui/ButtonColorCtrlEx.h"
+
+ButtonColorCtrlEx::ButtonColorCtrlEx(HWND hParent, int nLeft, int nTop, int nRight, int nBottom)
+    : ButtonCtrlEx(hParent, nLeft, nTop, nRight, nBottom)
+{
+}
+
+void ButtonColorCtrlEx::SetBorderColors(COLORREF clrNormal, COLORREF clrHover, COLORREF clrPressed, COLORREF clrDisabled)
+{
+    m_clrBorder[E_State_Normal] = clrNormal;
+    m_clrBorder[E_State_Hover] = clrHover;
+    m_clrBorder[E_State_Pressed] = clrPressed;
+    m_clrBorder[E_State_Disabled] = clrDisabled;
+}
+
+void ButtonColorCtrlEx::SetBorderWidth(int nWidth) { m_nBorderWidth = nWidth; }
+
+void ButtonColorCtrlEx::SetBkColors(COLORREF clrNormal, COLORREF clrHover, COLORREF clrPressed, COLORREF clrDisabled)
+{
+    m_clrBk[E_State_Normal] = clrNormal;
+    m_clrBk[E_State_Hover] = clrHover;
+    m_clrBk[E_State_Pressed] = clrPressed;
+    m_clrBk[E_State_Disabled] = clrDisabled;
+}
+
+bool ButtonColorCtrlEx::DrawColorFrame(HDC hdc)
+{
+    if (!IsVisible())
+        return false;
+    COLORREF clrBk = 0, clrBorder = 0;
+    int nState = m_nState;
+    if (IsValidState(nState)) {
+        clrBk = m_clrBk[nState];
+        clrBorder = m_clrBorder[nState];
+        m_clrCurText = m_clrText[nState];
+    }
+    if (!hdc)
+        return false;
+    const RECT* prc = m_rect.GetRect();
+    if (clrBorder)
+        FillSolid(hdc, prc, clrBorder);
+    if (clrBk) {
+        RECT rcInner = {prc->left + m_nBorderWidth, prc->top + m_nBorderWidth,
+                        prc->right - m_nBorderWidth, prc->bottom - m_nBorderWidth};
+        FillSolid(hdc, &rcInner, clrBk);
+    }
+    return true;
+}
+
+int ButtonColorCtrlEx::Draw(HDC hdc)
+{
+    if (!DrawColorFrame(hdc))
+        return 0;
+    std::wstring strText = GetText();
+    if (strText.empty())
+        return 1;
+    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, m_hFont);
+    return 1;
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include "skinui/ButtonCtrlEx.h"
+
+// Flat button painted with colours per state: a border fill and, inside the
+// border width, a background fill.  A colour of 0 leaves its area unfilled.
+class ButtonColorCtrlEx : public ButtonCtrlEx
+{
+public:
+    ButtonColorCtrlEx(HWND hParent, int nLeft, int nTop, int nRight, int nBottom);
+
+    int Draw(HDC hdc) override;
+
+    virtual void SetBorderColors(COLORREF clrNormal, COLORREF clrHover, COLORREF clrPressed, COLORREF clrDisabled);
+    virtual void SetBorderWidth(int nWidth);
+    virtual void SetBkColors(COLORREF clrNormal, COLORREF clrHover, COLORREF clrPressed, COLORREF clrDisabled);
+
+protected:
+    // Fills border and background for the current state and makes its text
+    // colour current; false when nothing may be drawn.
+    bool DrawColorFrame(HDC hdc);
+
+    COLORREF m_clrBk[4] = {};
+    COLORREF m_clrBorder[4] = {};
+    int m_nBorderWidth = 0;
+};

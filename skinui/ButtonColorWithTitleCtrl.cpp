@@ -1,0 +1,65 @@
+#include "skinui/ButtonColorWithTitleCtrl.h"
+
+ButtonColorWithTitleCtrl::ButtonColorWithTitleCtrl(HWND hParent, int nLeft, int nTop, int nRight, int nBottom)
+    : ButtonColorCtrlEx(hParent, nLeft, nTop, nRight, nBottom)
+{
+}
+
+void ButtonColorWithTitleCtrl::SetIcon(HBITMAP hIcon) { m_hIcon = hIcon; }
+
+void ButtonColorWithTitleCtrl::SetTitle(const wchar_t* szTitle)
+{
+    std::wstring strNew = szTitle ? szTitle : L"";
+    std::lock_guard<std::mutex> lock(m_mtxTitle);
+    m_strTitle.swap(strNew);
+}
+
+std::wstring ButtonColorWithTitleCtrl::GetTitle() const
+{
+    std::lock_guard<std::mutex> lock(m_mtxTitle);
+    return m_strTitle;
+}
+
+void ButtonColorWithTitleCtrl::SetTitleFont(HFONT hFont) { m_hTitleFont = hFont; }
+void ButtonColorWithTitleCtrl::SetTitleColor(COLORREF clr) { m_clrTitle = clr; }
+
+void ButtonColorWithTitleCtrl::SetTitleRect(int nLeft, int nTop, int nRight, int nBottom)
+{
+    m_rcTitle = {nLeft, nTop, nRight, nBottom};
+}
+
+void ButtonColorWithTitleCtrl::SetTextRect(int nLeft, int nTop, int nRight, int nBottom)
+{
+    m_rcText = {nLeft, nTop, nRight, nBottom};
+}
+
+void ButtonColorWithTitleCtrl::SetIconRect(int x, int y, int nWidth, int nHeight)
+{
+    m_rcIcon = {x, y, nWidth, nHeight};
+}
+
+int ButtonColorWithTitleCtrl::Draw(HDC hdc)
+{
+    if (!DrawColorFrame(hdc))
+        return 0;
+    const int L = m_rect.GetRect()->left;
+    const int T = m_rect.GetRect()->top;
+    if (m_hIcon)
+        DrawBitmapAt(hdc, m_hIcon, L + m_rcIcon.left, T + m_rcIcon.top, m_rcIcon.right, m_rcIcon.bottom);
+
+    SetBkMode(hdc, TRANSPARENT);
+    std::wstring strTitle = GetTitle();
+    if (!strTitle.empty()) {
+        RECT rc = {L + m_rcTitle.left, T + m_rcTitle.top, L + m_rcTitle.right, T + m_rcTitle.bottom};
+        COLORREF clrText = m_clrCurText;
+        m_clrCurText = m_clrTitle;
+        DrawTextInRect(hdc, strTitle, rc, m_uTextFormat, m_hTitleFont);
+        m_clrCurText = clrText;
+    }
+    std::wstring strText = GetText();
+    if (strText.empty())
+        return 1;
+    RECT rc = {L + m_rcText.left, T + m_rcText.top, L + m_rcText.right, T + m_rcText.bottom};
+    DrawTextInRect(hdc, strText, rc, m_uTextFormat, m_hFont);
+    return 1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "skinui/ButtonCtrlEx.h"
+
+// Text link: while hovered or pressed it draws in its hover font (usually the
+// underlined variant of its font).
+class HyLinkCtrlEx : public ButtonCtrlEx
+{
+public:
+    HyLinkCtrlEx(HWND hParent, int nLeft, int nTop, int nRight, int nBottom);
+
+    int Draw(HDC hdc) override;
+    // The font stays owned by the caller.
+    virtual void SetHoverFont(HFONT hFont);
+
+private:
+    HFONT m_hHoverFont = nullptr;
+};
