@@ -1,6 +1,7 @@
 #include "foundation/JFile.h"
 
 #include <cerrno>
+#include <share.h>
 #include <windows.h>
 
 #include "foundation/Folders.h"
@@ -65,13 +66,17 @@ bool JFile::Open(const std::wstring& strPath, unsigned int nFlags)
         m_nLastError = EINVAL;
         return false;
     }
-    FILE* pFile = nullptr;
-    m_nLastError = _wfopen_s(&pFile, strPath.c_str(), strMode.c_str());
-    if (m_nLastError != 0 || pFile == nullptr) {
-        if (m_nLastError == 0)
-            m_nLastError = EINVAL;
+    // The secure open's sharing, asked for explicitly because not every
+    // run-time library applies it: others may read a file being read, and
+    // nobody may open a file being written.
+    const bool bReadOnly = (nFlags & JFILE_WRITE) == 0;
+    errno = 0;
+    FILE* pFile = _wfsopen(strPath.c_str(), strMode.c_str(), bReadOnly ? _SH_DENYWR : _SH_DENYRW);
+    if (!pFile) {
+        m_nLastError = errno != 0 ? errno : EACCES;
         return false;
     }
+    m_nLastError = 0;
     m_pFile = pFile;
     return true;
 }
