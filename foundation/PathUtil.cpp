@@ -1,5 +1,7 @@
 #include "foundation/PathUtil.h"
 
+#include "foundation/TextConv.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -35,13 +37,9 @@ void GetExeBaseName(std::string& strName)
     _wsplitpath(szModule, szDrive, szDir, szBase, szExt);
     if (!szBase[0])
         return;
-    int cb = WideCharToMultiByte(CP_OEMCP, 0, szBase, -1, nullptr, 0, nullptr, nullptr);
-    if (cb <= 1)
-        return;
-    std::string name(static_cast<size_t>(cb), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, szBase, -1, &name[0], cb, nullptr, nullptr);
-    name.resize(static_cast<size_t>(cb - 1));
-    strName = name;
+    std::string name = WideToOem(szBase);
+    if (!name.empty())
+        strName = name;
 }
 
 long long GetDiskFreeMB(char chDrive)

@@ -1,6 +1,7 @@
 #include "foundation/Processes.h"
 
 #include "foundation/Log.h"
+#include "foundation/TextConv.h"
 
 #include <tlhelp32.h>
 
@@ -88,17 +89,6 @@ bool TerminateById(DWORD dwProcessId)
     return bOk != FALSE;
 }
 
-std::string AnsiText(const std::wstring& strText)
-{
-    int cb = WideCharToMultiByte(CP_ACP, 0, strText.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (cb <= 0)
-        return std::string();
-    std::string text(static_cast<size_t>(cb), '\0');
-    WideCharToMultiByte(CP_ACP, 0, strText.c_str(), -1, &text[0], cb, nullptr, nullptr);
-    text.resize(static_cast<size_t>(cb - 1));
-    return text;
-}
-
 }  // namespace
 
 bool ProcessEntryMatches(const wchar_t* szEntryExe, const wchar_t* szImagePath, const std::wstring& strExeName,
@@ -126,7 +116,9 @@ int KillProcess(const std::wstring& strExeName, const wchar_t* szPathPart)
         return 1;
     if (!TerminateById(dwProcessId)) {
         int nError = static_cast<int>(GetLastError());
-        LogPrintf("Kill process error: %d ,process name: %s \n", nError, AnsiText(strExeName).c_str());
+        std::string name;
+        WideToAnsiString(strExeName, name);
+        LogPrintf("Kill process error: %d ,process name: %s \n", nError, name.c_str());
         return 0;
     }
     return 1;
