@@ -1,0 +1,25 @@
+#include "setup/UninstallEntryValues.h"
+
+std::string MakeInstallDate(const std::string& date)
+{
+    std::string result;
+    for (size_t index : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (index < date.size())
+            result += date[index];
+    return result;
+}
+
+std::string MakeDatedDisplayName(const std::string& name, const std::string& date)
+{
+    return name + " (" + date + ")";
+}
+
+std::string MakeUninstallString(const std::string& uninstallerPath)
+{
+    return "\"" + uninstallerPath + "\"";
+}
+
+std::string MakeQuietUninstallString(const std::string& uninstallerPath)
+{
+    return MakeUninstallString(uninstallerPath) + " /SILENT";
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Texts of the uninstall entry that are made from the package header.
+
+#include <string>
+
+// "YYYYMMDD" from a release date "YYYY?MM?DD" (any separators); characters
+// the date lacks are left out.
+std::string MakeInstallDate(const std::string& date);
+
+// "<name> (<date>)": the display name of an install that is not from the store.
+std::string MakeDatedDisplayName(const std::string& name, const std::string& date);
+
+// The quoted uninstaller path, as "UninstallString" holds it, and with the
+// quiet switch, as "QuietUninstallString" holds it.
+std::string MakeUninstallString(const std::string& uninstallerPath);
+std::string MakeQuietUninstallString(const std::string& uninstallerPath);
