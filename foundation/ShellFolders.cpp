@@ -27,6 +27,9 @@ int SpecialFolder(int nCsidl, wchar_t* szPath, const wchar_t* szSuffix = nullptr
     CoTaskMemFree(pidl);
     if (!bOk)
         return 0;
+    // Some shells answer a virtual folder (Documents) with a trailing
+    // backslash; the suffixes and the callers' joins expect none.
+    PathRemoveBackslashW(szFolder);
     if (szSuffix) {
         if (wcslen(szFolder) + wcslen(szSuffix) >= MAX_PATH)
             return 0;

@@ -1,0 +1,195 @@
+// Special folders, the Program Files path, path joining, the program's name
+// and free disk space.
+#include "foundation/PathUtil.h"
+#include "foundation/ShellFolders.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <string>
+
+namespace {
+
+std::wstring Lower(std::wstring text)
+{
+    CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::wstring KnownFolder(int nCsidl)
+{
+    wchar_t szPath[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, nCsidl, nullptr, SHGFP_TYPE_CURRENT, szPath);
+    return szPath;
+}
+
+TEST(PathJoinTest, OneBackslashBetweenTheParts)
+{
+    struct Case {
+        const wchar_t* first;
+        const wchar_t* second;
+        const wchar_t* joined;
+    };
+    const Case cases[] = {
+        {L"X:\\a\\", L"b", L"X:\\a\\b"},
+        {L"X:\\a", L"\\b", L"X:\\a\\b"},
+        {L"X:\\a", L"b", L"X:\\a\\b"},
+        {L"X:\\a", L"b\\c.txt", L"X:\\a\\b\\c.txt"},
+        {L"X:\\a", L"", L"X:\\a"},
+        {L"C:\\Program Files\\Tarnix", L"InstallerTemp", L"C:\\Program Files\\Tarnix\\InstallerTemp"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.joined, PathJoin(c.first, c.second));
+        std::string first(c.first, c.first + wcslen(c.first));
+        std::string second(c.second, c.second + wcslen(c.second));
+        std::string joined(c.joined, c.joined + wcslen(c.joined));
+        EXPECT_EQ(joined, PathJoinA(first, second));
+    }
+}
+
+// A result that would not fit in MAX_PATH is refused, never cut or overrun.
+TEST(PathJoinTest, OverlongResultIsEmpty)
+{
+    std::wstring first = L"C:\\" + std::wstring(250, L'a');
+    EXPECT_EQ(first + L"\\b", PathJoin(first, L"b"));
+    EXPECT_EQ(L"", PathJoin(first, std::wstring(20, L'b')));
+    EXPECT_EQ(L"", PathJoin(L"C:\\" + std::wstring(300, L'a'), L"b"));
+    EXPECT_EQ("", PathJoinA("C:\\" + std::string(250, 'a'), std::string(20, 'b')));
+}
+
+TEST(ExeBaseNameTest, NameWithoutFolderAndExtension)
+{
+    std::string name = "unchanged";
+    GetExeBaseName(name);
+    EXPECT_EQ("foundation_tests", name);
+}
+
+TEST(DiskFreeTest, FreeMegabytesOfADrive)
+{
+    ULARGE_INTEGER caller = {}, total = {}, free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\", &caller, &total, &free));
+    long long expected = static_cast<long long>(free.QuadPart / (1024 * 1024));
+    long long mb = GetDiskFreeMB('C');
+    EXPECT_GT(mb, 0);
+    EXPECT_LE(std::llabs(mb - expected), 64) << "free space moves while the tests run";
+
+    // A letter without a volume.
+    wchar_t letter = 0;
+    DWORD drives = GetLogicalDrives();
+    for (wchar_t c = L'Q'; c <= L'Y'; ++c) {
+        if (!(drives & (1u << (c - L'A')))) {
+            letter = c;
+            break;
+        }
+    }
+    ASSERT_NE(0, letter);
+    EXPECT_EQ(0, GetDiskFreeMB(static_cast<char>(letter)));
+}
+
+TEST(SpecialFoldersTest, EachLookupAndItsSuffix)
+{
+    wchar_t szPath[MAX_PATH] = {};
+    ASSERT_NE(0, GetAppDataFolder(szPath));
+    const std::wstring appData = szPath;
+    EXPECT_EQ(KnownFolder(CSIDL_APPDATA), appData);
+
+    ASSERT_NE(0, GetQuickLaunchFolder(szPath));
+    EXPECT_EQ(appData + L"\\Microsoft\\Internet Explorer\\Quick Launch", szPath);
+    ASSERT_NE(0, GetTaskbarPinnedFolder(szPath));
+    EXPECT_EQ(appData + L"\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar", szPath);
+
+    struct Case {
+        int (*lookup)(wchar_t*);
+        int csidl;
+    };
+    const Case cases[] = {
+        {GetDesktopFolder, CSIDL_DESKTOPDIRECTORY},
+        {GetProgramsFolder, CSIDL_PROGRAMS},
+        {GetCommonProgramsFolder, CSIDL_COMMON_PROGRAMS},
+        {GetPersonalFolder, CSIDL_PERSONAL},
+        {GetDocumentsFolder, CSIDL_PERSONAL},
+    };
+    for (const Case& c : cases) {
+        wchar_t szFolder[MAX_PATH] = {};
+        EXPECT_NE(0, c.lookup(szFolder));
+        EXPECT_EQ(KnownFolder(c.csidl), szFolder) << c.csidl;
+    }
+    EXPECT_NE(KnownFolder(CSIDL_PROGRAMS), KnownFolder(CSIDL_COMMON_PROGRAMS));
+}
+
+TEST(SpecialFoldersTest, SystemFolderOfEachView)
+{
+    EXPECT_EQ(L"c:\\windows\\syswow64", Lower(GetSystemFolder(true)));
+    EXPECT_EQ(L"c:\\windows\\system32", Lower(GetSystemFolder(false)));
+}
+
+TEST(SpecialFoldersTest, DownloadsPathBesideDocuments)
+{
+    std::wstring documents = KnownFolder(CSIDL_PERSONAL);
+    std::wstring downloads = documents.substr(0, documents.rfind(L'\\')) + L"\\Downloads";
+    std::wstring sub = L"SvcTest" + std::to_wstring(GetCurrentProcessId());
+
+    EXPECT_EQ(downloads + L"\\" + sub + L"\\f.txt", MakeDownloadsPath(sub.c_str(), L"f.txt", 0));
+    EXPECT_FALSE(PathFileExistsW((downloads + L"\\" + sub).c_str()));
+    EXPECT_EQ(downloads + L"\\" + sub, MakeDownloadsPath(sub.c_str(), nullptr, 1));
+    EXPECT_TRUE(PathIsDirectoryW((downloads + L"\\" + sub).c_str()));
+    RemoveDirectoryW((downloads + L"\\" + sub).c_str());
+}
+
+class ProgramFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_x86 = KnownFolder(CSIDL_PROGRAM_FILESX86);
+        wchar_t szNative[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"ProgramW6432", szNative, MAX_PATH);
+        m_native = szNative;
+        ASSERT_FALSE(m_native.empty());
+        ASSERT_NE(Lower(m_x86), Lower(m_native));
+    }
+
+    std::wstring m_x86;
+    std::wstring m_native;
+};
+
+TEST_F(ProgramFilesTest, ThirtyTwoOrSixtyFourBitFolder)
+{
+    wchar_t szPath[MAX_PATH] = {};
+    EXPECT_NE(0, GetProgramFilesPath(szPath, L"Tarnix\\Rillvane", false, false));
+    EXPECT_EQ(m_x86 + L"\\Tarnix\\Rillvane", szPath);
+    EXPECT_FALSE(PathFileExistsW(szPath)) << "not created without the flag";
+
+    EXPECT_NE(0, GetProgramFilesPath(szPath, L"Tarnix\\Rillvane", false, true));
+    EXPECT_EQ(m_native + L"\\Tarnix\\Rillvane", szPath);
+
+    // Without the variable the 64-bit request falls back to this program's folder.
+    SetEnvironmentVariableW(L"ProgramW6432", nullptr);
+    EXPECT_NE(0, GetProgramFilesPath(szPath, L"Tarnix", false, true));
+    SetEnvironmentVariableW(L"ProgramW6432", m_native.c_str());
+    EXPECT_EQ(m_x86 + L"\\Tarnix", szPath);
+}
+
+TEST_F(ProgramFilesTest, CreatesTheChainWhenAsked)
+{
+    std::wstring company = L"SvcTestCo" + std::to_wstring(GetCurrentProcessId());
+    std::wstring sub = company + L"\\Product";
+    wchar_t szPath[MAX_PATH] = {};
+    EXPECT_EQ(1, GetProgramFilesPath(szPath, sub.c_str(), true, true));
+    EXPECT_EQ(m_native + L"\\" + sub, szPath);
+    EXPECT_TRUE(PathIsDirectoryW(szPath));
+    DeleteDirectoryTree(m_native + L"\\" + company);
+}
+
+TEST_F(ProgramFilesTest, OverlongSubFolderIsRefused)
+{
+    wchar_t szPath[MAX_PATH] = L"previous";
+    std::wstring sub(MAX_PATH, L'x');
+    EXPECT_EQ(0, GetProgramFilesPath(szPath, sub.c_str(), true, false));
+    EXPECT_STREQ(L"", szPath) << "never Program Files itself";
+}
+
+}  // namespace
