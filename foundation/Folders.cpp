@@ -62,13 +62,15 @@ bool ForEachEntry(const std::wstring& strFolder,
     return true;
 }
 
-// A link is removed as itself: a directory link with RemoveDirectoryW, which
-// deletes the link and not its target, anything else with DeleteFileW.
+// A link is removed as itself, never entered: a directory link (junction or
+// symbolic link) with RemoveDirectoryW, which deletes the link and not its
+// target, a file link with DeleteFileW.
 void DeleteLink(const std::wstring& strPath, DWORD dwAttributes)
 {
-    if ((dwAttributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(strPath.c_str()))
-        return;
-    DeleteFileW(strPath.c_str());
+    if (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryW(strPath.c_str());
+    else
+        DeleteFileW(strPath.c_str());
 }
 
 bool DeleteTree(const std::wstring& strFolder)

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ScratchFolder.h"
+
+namespace {
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> vecNames)
+{
+    std::sort(vecNames.begin(), vecNames.end());
+    return vecNames;
+}
+
+// The Unix path of a Windows path, through the loader's own translation;
+// empty when not running under Wine.
+std::wstring UnixPathOf(const std::wstring& strPath)
+{
+    typedef char*(CDECL * GetUnixName)(const wchar_t*);
+    FARPROC pfnExport =
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    const auto pfnGetUnixName =
+        reinterpret_cast<GetUnixName>(reinterpret_cast<void (*)()>(pfnExport));
+    if (!pfnGetUnixName)
+        return std::wstring();
+    char* szUnix = pfnGetUnixName(strPath.c_str());
+    if (!szUnix)
+        return std::wstring();
+    const int nCount = MultiByteToWideChar(CP_UTF8, 0, szUnix, -1, nullptr, 0);
+    std::wstring strUnix(static_cast<size_t>(nCount > 0 ? nCount - 1 : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, szUnix, -1, &strUnix[0], nCount);
+    HeapFree(GetProcessHeap(), 0, szUnix);
+    return strUnix;
+}
+
+bool RunUnixCommand(std::wstring strCommand)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// Makes a symbolic link to a folder from the Unix side (Wine creates none
+// through CreateSymbolicLinkW); Wine shows it as a directory reparse point.
+bool MakeUnixFolderLink(const std::wstring& strTarget, const std::wstring& strLink)
+{
+    const std::wstring strUnixTarget = UnixPathOf(strTarget);
+    const std::wstring strUnixLink = UnixPathOf(strLink);
+    if (strUnixTarget.empty() || strUnixLink.empty() ||
+        !RunUnixCommand(L"Z:\\bin\\ln -s \"" + strUnixTarget + L"\" \"" + strUnixLink + L"\""))
+        return false;
+    // Wine does not wait for a Unix program to end: poll for the link.
+    for (int i = 0; i < 100; ++i) {
+        const DWORD dwAttributes = GetFileAttributesW(strLink.c_str());
+        if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// Wine cannot remove a folder link through Win32: the test's links are
+// removed from the Unix side when the test ends.
+struct UnixLinkCleanup {
+    std::vector<std::wstring> vecLinks;
+    ~UnixLinkCleanup()
+    {
+        for (const std::wstring& strLink : vecLinks) {
+            RunUnixCommand(L"Z:\\bin\\rm -f \"" + UnixPathOf(strLink) + L"\"");
+            for (int i = 0; i < 100 && PathExists(strLink); ++i)
+                Sleep(20);
+        }
+    }
+};
+
+// root\file1.txt, root\sub\inner.txt, root\sub\deeper\deep.txt,
+// root\<Cyrillic>\<u-umlaut>.txt and root\flagged\x.txt, whose folder also
+// carries the hidden attribute.
+class FolderTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strRoot = m_scratch / L"root";
+        for (const wchar_t* szFolder : {L"sub\\deeper", kUnicodeFolder, L"flagged"})
+            CreateDirectoryTree(m_strRoot + L"\\" + szFolder);
+        for (const std::wstring& strFile : {std::wstring(L"file1.txt"), std::wstring(L"sub\\inner.txt"),
+                                            std::wstring(L"sub\\deeper\\deep.txt"),
+                                            std::wstring(kUnicodeFolder) + L"\\\u00fc.txt",
+                                            std::wstring(L"flagged\\x.txt")})
+            WriteWholeFile(m_strRoot + L"\\" + strFile, "x");
+        ASSERT_TRUE(SetFileAttributesW((m_strRoot + L"\\flagged").c_str(), FILE_ATTRIBUTE_HIDDEN));
+        ASSERT_EQ(GetFileAttributesW((m_strRoot + L"\\flagged").c_str()),
+                  static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+    }
+
+    static constexpr const wchar_t* kUnicodeFolder = L"\u0416-\u043f\u0430\u043f\u043a\u0430";
+    ScratchFolder m_scratch{L"folders"};
+    std::wstring m_strRoot;
+};
+
+} // namespace
+
+TEST(CreateDirectoryTree, CreatesEveryFolderOfTheChain)
+{
+    ScratchFolder folder(L"mkdir");
+    EXPECT_EQ(CreateDirectoryTree(folder / L"a\\b\\"), 1);
+    EXPECT_TRUE(IsFolder(folder / L"a\\b"));
+    EXPECT_EQ(CreateDirectoryTree(folder / L"c\\d"), 1);
+    EXPECT_TRUE(IsFolder(folder / L"c\\d"));
+    EXPECT_EQ(CreateDirectoryTree(folder / L"c\\d"), 1);  // existing folders are fine
+
+    EXPECT_EQ(CreateParentDirectory(folder / L"e\\f\\file.txt"), 1);
+    EXPECT_TRUE(IsFolder(folder / L"e\\f"));
+    EXPECT_FALSE(PathExists(folder / L"e\\f\\file.txt"));
+    EXPECT_EQ(CreateParentDirectory(L"no-separator.txt"), 1);
+}
+
+TEST(CreateDirectoryTree, RefusesPathsLongerThanMaxPath)
+{
+    ScratchFolder folder(L"mkdir");
+    std::wstring strPath = folder / L"long\\";
+    while (strPath.size() < MAX_PATH)
+        strPath += strPath.size() % 40 == 0 && strPath.back() != L'\\' ? L'\\' : L'x';
+    ASSERT_EQ(strPath.size(), static_cast<size_t>(MAX_PATH));
+
+    EXPECT_EQ(CreateDirectoryTree(strPath + L"y"), 0);
+    EXPECT_FALSE(PathExists(folder / L"long"));
+    EXPECT_EQ(CreateParentDirectory(strPath + L"\\file.txt"), 0);
+    EXPECT_FALSE(PathExists(folder / L"long"));
+
+    EXPECT_EQ(CreateDirectoryTree(strPath), 1);
+    EXPECT_TRUE(IsFolder(folder / L"long"));
+}
+
+TEST_F(FolderTreeTest, ListsFilesAndTreatsOnlyPlainFoldersAsFolders)
+{
+    // "flagged" is a folder with a further attribute: listed as a name and
+    // not entered.
+    EXPECT_EQ(Sorted(ListFilesRecursive(m_strRoot, false)),
+              Sorted({L"file1.txt", L"flagged"}));
+    EXPECT_EQ(Sorted(ListFilesRecursive(m_strRoot + L"\\", true)),
+              Sorted({L"file1.txt", L"flagged", L"sub\\inner.txt", L"sub\\deeper\\deep.txt",
+                      std::wstring(kUnicodeFolder) + L"\\\u00fc.txt"}));
+
+    const std::vector<std::wstring> vecFolders = ListFoldersRecursive(m_strRoot, true);
+    EXPECT_EQ(Sorted(vecFolders), Sorted({L"sub", L"sub\\deeper", kUnicodeFolder}));
+    const auto itSub = std::find(vecFolders.begin(), vecFolders.end(), L"sub");
+    const auto itDeeper = std::find(vecFolders.begin(), vecFolders.end(), L"sub\\deeper");
+    EXPECT_LT(itDeeper, itSub);  // a folder's own sub-folders come first
+    EXPECT_EQ(Sorted(ListFoldersRecursive(m_strRoot, false)), Sorted({L"sub", kUnicodeFolder}));
+}
+
+TEST_F(FolderTreeTest, FolderHoldingOnlyAPlainFolderListsEmpty)
+{
+    EXPECT_TRUE(ListFilesRecursive(m_strRoot + L"\\sub\\deeper\\..\\..\\sub", false) ==
+                std::vector<std::wstring>{L"inner.txt"});
+    CreateDirectoryTree(m_scratch / L"only\\child");
+    EXPECT_TRUE(ListFilesRecursive(m_scratch / L"only", false).empty());
+    EXPECT_TRUE(ListFilesRecursive(m_scratch / L"missing", true).empty());
+    EXPECT_TRUE(ListFilesRecursive(L"", true).empty());
+    EXPECT_TRUE(ListFoldersRecursive(L"", true).empty());
+}
+
+TEST_F(FolderTreeTest, CollectsFullPathsJoinedWithDoubleSlashes)
+{
+    CreateDirectoryTree(m_strRoot + L"\\.git");
+    WriteWholeFile(m_strRoot + L"\\.git\\config", "x");
+    std::vector<std::wstring> vecFiles{L"kept"};
+    const std::wstring strBase = m_strRoot + L"\\";
+    CollectFilesRecursive(strBase, vecFiles);
+    EXPECT_EQ(Sorted(vecFiles),
+              Sorted({L"kept", strBase + L"file1.txt", strBase + L"sub//inner.txt",
+                      strBase + L"sub//deeper//deep.txt", strBase + L"flagged//x.txt",
+                      strBase + kUnicodeFolder + L"//\u00fc.txt"}));
+}
+
+TEST_F(FolderTreeTest, DeletesTheWholeTreeWithNamesOutsideTheAnsiCodePage)
+{
+    EXPECT_TRUE(DeleteDirectoryTree(m_strRoot));
+    EXPECT_FALSE(PathExists(m_strRoot));
+    EXPECT_FALSE(DeleteDirectoryTree(m_strRoot));
+    EXPECT_FALSE(DeleteDirectoryTree(L""));
+}
+
+TEST_F(FolderTreeTest, ReadOnlyFileIsLeftWithItsFolder)
+{
+    const std::wstring strLocked = m_strRoot + L"\\sub\\inner.txt";
+    ASSERT_TRUE(SetFileAttributesW(strLocked.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(DeleteDirectoryTree(m_strRoot));
+    EXPECT_TRUE(PathExists(strLocked));
+    EXPECT_FALSE(PathExists(m_strRoot + L"\\file1.txt"));
+    EXPECT_FALSE(PathExists(m_strRoot + L"\\sub\\deeper"));
+    SetFileAttributesW(strLocked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(FolderTreeTest, FolderLinksAreNeverFollowed)
+{
+    const std::wstring strOutside = m_scratch / L"outside";
+    CreateDirectoryTree(strOutside + L"\\nested");
+    WriteWholeFile(strOutside + L"\\keep.txt", "precious");
+    WriteWholeFile(strOutside + L"\\nested\\keep.txt", "precious");
+    const std::wstring strLink = m_strRoot + L"\\dirlink";
+    const std::wstring strTopLink = m_scratch / L"toplink";
+    UnixLinkCleanup cleanup{{strLink, strTopLink}};
+    if (!MakeUnixFolderLink(strOutside, strLink) || !MakeUnixFolderLink(strOutside, strTopLink))
+        GTEST_SKIP() << "folder links are made from the Unix side of Wine";
+
+    // Listed by name, never entered.
+    const std::vector<std::wstring> vecListed = ListFilesRecursive(m_strRoot, true);
+    EXPECT_EQ(std::count(vecListed.begin(), vecListed.end(), L"dirlink"), 1);
+    EXPECT_EQ(vecListed.size(), 6u);
+    std::vector<std::wstring> vecFiles;
+    CollectFilesRecursive(m_strRoot + L"\\", vecFiles);
+    EXPECT_EQ(vecFiles.size(), 5u);
+
+    // Everything of the tree goes; what the link points at stays. Windows
+    // removes the link itself as well, Wine cannot remove it.
+    EXPECT_TRUE(DeleteDirectoryTree(m_strRoot));
+    EXPECT_EQ(ReadWholeFile(strOutside + L"\\keep.txt"), "precious");
+    EXPECT_EQ(ReadWholeFile(strOutside + L"\\nested\\keep.txt"), "precious");
+    const std::vector<std::wstring> vecLeft = ListFilesRecursive(m_strRoot, true);
+    EXPECT_TRUE(vecLeft.empty() || vecLeft == std::vector<std::wstring>{L"dirlink"});
+
+    // A link handed over as the folder itself is not entered either.
+    EXPECT_TRUE(DeleteDirectoryTree(strTopLink));
+    EXPECT_EQ(ReadWholeFile(strOutside + L"\\keep.txt"), "precious");
+    EXPECT_EQ(ReadWholeFile(strOutside + L"\\nested\\keep.txt"), "precious");
+}
+
+TEST_F(FolderTreeTest, DeletesOnlyMatchingEntriesAndThenTheEmptiedFolder)
+{
+    DeleteMatchingEntries(m_strRoot, L"sub", L"inner");
+    EXPECT_FALSE(PathExists(m_strRoot + L"\\sub\\inner.txt"));
+    EXPECT_TRUE(PathExists(m_strRoot + L"\\sub\\deeper\\deep.txt"));
+    EXPECT_TRUE(IsFolder(m_strRoot + L"\\sub"));
+
+    DeleteMatchingEntries(m_strRoot, L"sub", L"eep");
+    EXPECT_FALSE(PathExists(m_strRoot + L"\\sub"));
+    EXPECT_TRUE(PathExists(m_strRoot + L"\\file1.txt"));
+}
