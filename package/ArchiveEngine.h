@@ -1,0 +1,33 @@
+#pragma once
+// The archive engine's host protocol: its console entry run in-process with
+// an argument vector, reporting events and progress through two callbacks
+// that carry the host's context. Only one run may be in progress at a time.
+
+typedef void (*ArchiveEngineEventCallback)(void* pContext, int nCode);
+typedef void (*ArchiveEngineProgressCallback)(void* pContext, unsigned int nLow, unsigned int nHigh);
+
+// Returns the engine's exit code: 0 success, 1 warning, 2 fatal error, 7
+// command-line error, 8 out of memory, 255 break. Slot 0 of the vector is
+// the program's name and is skipped.
+extern "C" int alonemain(int nArgs, char* pArgs[], void* pContext, ArchiveEngineEventCallback pfnEvent,
+                         ArchiveEngineProgressCallback pfnProgress);
+
+// Codes that reach the event callback.
+enum class ArchiveEngineEvent : int {
+    FatalError = 2,           // the run ended with an error other than memory or a break
+    OutOfMemory = 8,
+    Break = 255,              // a break, an abort or a command-line error
+    EmptyPassword = 260,      // an archive asked for a password; an empty one was given
+    DataError = 261,          // one item's data is corrupt (once per item)
+    ArchivesWithErrors = 262, // end of an extract command with damaged archives
+    ArchiveUnavailable = 263, // the host's own: its temporary archive could not be written or found
+};
+
+enum ArchiveEngineExitCode : int {
+    EngineExitSuccess = 0,
+    EngineExitWarning = 1,
+    EngineExitFatalError = 2,
+    EngineExitUserError = 7,
+    EngineExitMemoryError = 8,
+    EngineExitUserBreak = 255,
+};

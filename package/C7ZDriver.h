@@ -1,0 +1,56 @@
+#pragma once
+// Runs the archive engine for one operation: builds its argument vector,
+// hands itself in as the host context, and manages the temporary archive
+// that extraction from memory needs (<temp>/<tick>/_7z/7ZFile.7z).
+
+#include <windows.h>
+
+#include <string>
+
+// The event log's ReportEvent macro would rename the driver's operation;
+// code that writes to the event log calls ReportEventW by name.
+#undef ReportEvent
+
+class I7zFileInfoCallback;
+
+class C7ZDriver {
+public:
+    static constexpr size_t kArgumentSize = 1024;
+
+    void SetTarget(I7zFileInfoCallback* pTarget) { m_pTarget = pTarget; }
+    void ReportEvent(int nCode);
+    void ReportProgress(int nLow, int nHigh);
+
+    // Each runs the engine once; true when its exit code says the command
+    // succeeded (0, or 1 for warnings only).
+    bool RunExtract(const char* szOutFolder, const char* szArchivePath, const char* szPassword);
+    bool RunCompress(const char* szFolder, const char* szArchivePath, const char* szPassword);
+
+    bool ExtractBuffer(const void* pBuffer, int nSize, const char* szOutFolder, const char* szPassword,
+                       std::string& strError, bool bRemoveTempFiles);
+    bool ExtractFile(const char* szArchivePath, const char* szOutFolder, const char* szPassword,
+                     std::string& strError);
+
+    // Narrow-path helpers (ANSI code page).
+    static bool WriteBufferToFile(const char* szPath, const void* pData, size_t nSize);
+    static void ToForwardSlashes(char* szPath);
+    // Fills the MAX_PATH buffer with <temp>/<tick>/ (a folder that did not
+    // exist yet) and creates it.
+    static bool MakeTempFolder(char* szOut);
+    static bool IsFolder(const char* szPath);
+    static bool MakeFolderChain(const char* szPath);
+    static bool CreateFolder(const char* szPath);
+    // Mode 0 deletes files and folders, 1 files only, 2 folders only. Links
+    // are removed themselves and never followed.
+    static bool DeleteTree(const char* szFolder, int nMode);
+
+private:
+    I7zFileInfoCallback* m_pTarget = nullptr;
+};
+
+// The host callbacks handed to the engine; the context is the driver.
+void OnEngineEvent(void* pContext, int nCode);
+void OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
+
+// A developer's check of the compressor on fixed folders of drive D:.
+bool RunCompressSelfTest(I7zFileInfoCallback* pFrontEnd);

@@ -1,0 +1,62 @@
+#include "package/C7ZOperator.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "package/C7ZDriver.h"
+
+void C7ZOperator::SetCallback(const UnpackCallback& callback)
+{
+    m_callback = callback;
+}
+
+bool C7ZOperator::ExtractFromBuffer(const void* pBuffer, int nSize, const char* szOutFolder, const char* szPassword,
+                                    std::string& strError, bool bRemoveTempFiles)
+{
+    C7ZDriver driver;
+    driver.SetTarget(this);
+    return driver.ExtractBuffer(pBuffer, nSize, szOutFolder, szPassword, strError, bRemoveTempFiles);
+}
+
+bool C7ZOperator::ExtractFromFile(const char* szArchivePath, const char* szOutFolder, const char* szPassword,
+                                  std::string& strError)
+{
+    C7ZDriver driver;
+    driver.SetTarget(this);
+    return driver.ExtractFile(szArchivePath, szOutFolder, szPassword, strError);
+}
+
+bool C7ZOperator::Compress(const char* szFolder, const char* szArchivePath, const char* szPassword)
+{
+    C7ZDriver driver;
+    driver.SetTarget(this);
+    return driver.RunCompress(szFolder, szArchivePath, szPassword);
+}
+
+void C7ZOperator::OnProgress(int nLow, int /*nHigh*/)
+{
+    char szText[260] = {};
+    std::snprintf(szText, sizeof(szText), "now pos is %d \n", nLow);
+    OutputDebugStringA(szText);
+
+    // The dialog turns the value into a position out of 1000: it must stay
+    // within 0..100 and a bar must not run backwards when the engine moves
+    // from one phase of its work to the next.
+    int nPercent = nLow < 0 ? 0 : (nLow > 100 ? 100 : nLow);
+    if (nPercent < m_nLastProgress)
+        return;
+    m_nLastProgress = nPercent;
+    if (m_callback)
+        m_callback(EngineProgress, static_cast<unsigned int>(nPercent), 0);
+}
+
+void C7ZOperator::OnError(int nCode)
+{
+    char szText[260] = {};
+    std::snprintf(szText, sizeof(szText), "\n!!! Error is %d \n", nCode);
+    OutputDebugStringA(szText);
+    m_nLastEvent = nCode;
+    if (m_callback)
+        m_callback(EngineEvent, static_cast<unsigned int>(nCode), 0);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The front end of the archive engine for the package step: extraction of a
+// 7z archive held in memory or in a file (and compression of a folder, which
+// no flow asks for), with the engine's reports turned into UnpackCallback
+// reports.
+
+#include <string>
+
+#include "package/UnpackCallback.h"
+
+// How the driver passes the engine's reports to its front end.
+class I7zFileInfoCallback {
+public:
+    virtual ~I7zFileInfoCallback() = default;
+    virtual void OnProgress(int nLow, int nHigh) = 0;
+    virtual void OnError(int nCode) = 0;
+};
+
+class C7ZOperator : public I7zFileInfoCallback {
+public:
+    ~C7ZOperator() override = default;
+
+    void SetCallback(const UnpackCallback& callback);
+
+    // Narrow paths are in the ANSI code page. The error text is filled only
+    // on failure. A run that the engine reports as failed is a failure.
+    bool ExtractFromBuffer(const void* pBuffer, int nSize, const char* szOutFolder, const char* szPassword,
+                           std::string& strError, bool bRemoveTempFiles);
+    bool ExtractFromFile(const char* szArchivePath, const char* szOutFolder, const char* szPassword,
+                         std::string& strError);
+    bool Compress(const char* szFolder, const char* szArchivePath, const char* szPassword);
+
+    // Progress is handed on as a percentage that never falls and never
+    // passes 100.
+    void OnProgress(int nLow, int nHigh) override;
+    void OnError(int nCode) override;
+
+private:
+    int m_nLastEvent = 0;
+    UnpackCallback m_callback;
+    int m_nLastProgress = 0;
+};

@@ -1,0 +1,307 @@
+#include "package/PackageUnpacker.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/Folders.h"
+#include "foundation/JFile.h"
+#include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "foundation/ShellFolders.h"
+#include "foundation/TextConv.h"
+#include "package/C7ZOperator.h"
+#include "package/PackageHeader.h"
+
+namespace {
+
+// The folder chosen by the last call; read by the install flow afterwards.
+std::wstring g_PackageInstallPath;
+
+const wchar_t kUninstallerName[] = L"uninstall.exe";
+const wchar_t kHeaderCopySuffix[] = L".bin";
+const wchar_t kTempArchiveFolder[] = L"_7z";
+const wchar_t kTempArchiveName[] = L"7ZFile.7z";
+
+void Notify(const UnpackCallback& callback, int nKind, unsigned int nValue)
+{
+    if (callback)
+        callback(nKind, nValue, 0);
+}
+
+// Stores the reason, reports the failure and gives the step's result.
+HRESULT Fail(const UnpackCallback& callback, int nCode, unsigned int nReport = 10001)
+{
+    SetPackageErrorCode(nCode);
+    Notify(callback, UnpackFailed, nReport);
+    return E_FAIL;
+}
+
+HRESULT Fail(const UnpackCallback& callback, PackageError eCode, unsigned int nReport = 10001)
+{
+    return Fail(callback, static_cast<int>(eCode), nReport);
+}
+
+std::string ToAnsi(const std::wstring& strText)
+{
+    std::string strOut;
+    WideCharsToAnsi(strText.c_str(), strOut);
+    return strOut;
+}
+
+// The engine takes narrow paths: a folder with characters outside the ANSI
+// code page would reach it as another folder.
+bool IsAnsiExact(const std::wstring& strText, const std::string& strAnsi)
+{
+    return AnsiToWide(strAnsi) == strText;
+}
+
+void LogExtractFailure(const std::string& strInstallA, const std::string& strError)
+{
+    LogPrintf("Failed unpack file.\n");
+    LogPrintf("Install path %s.\n", strInstallA.c_str());
+    LogPrintf("UnZip error :%s.\n", strError.c_str());
+}
+
+bool ReadExactly(JFile& file, void* pBuffer, uint64_t nSize)
+{
+    return file.Read(pBuffer, static_cast<size_t>(nSize)) == static_cast<int64_t>(nSize);
+}
+
+// <temp>\<tick>\_7z for a payload too large to hold in memory.
+std::wstring MakeTempArchiveFolder()
+{
+    wchar_t szTemp[MAX_PATH] = {};
+    const DWORD dwLength = GetTempPathW(MAX_PATH, szTemp);
+    if (dwLength == 0 || dwLength >= MAX_PATH)
+        return std::wstring();
+    wchar_t szTick[16];
+    std::swprintf(szTick, 16, L"%lx", GetTickCount());
+    if (!PathAppendW(szTemp, szTick))
+        return std::wstring();
+    return PathJoin(szTemp, kTempArchiveFolder);
+}
+
+// Copies the payload through a 10 MiB buffer into the temporary archive and
+// extracts that. The temporary folder is removed in every case but a failed
+// open of the archive.
+HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize,
+                           const std::string& strInstallA, const UnpackCallback& callback)
+{
+    LogPrintf("Unpack file use File.\n");
+    std::vector<unsigned char> buffer;
+    try {
+        buffer.resize(static_cast<size_t>(UnpackChunkSize) + 1);
+    } catch (const std::bad_alloc&) {
+        return Fail(callback, PackageError::MallocBrror);
+    }
+
+    const std::wstring strTempFolder = MakeTempArchiveFolder();
+    const std::wstring strArchive = strTempFolder.empty() ? std::wstring() : PathJoin(strTempFolder, kTempArchiveName);
+    JFile archive;
+    if (strArchive.empty() || (CreateDirectoryTree(strTempFolder), !archive.Open(strArchive, JFILE_WRITE | JFILE_BINARY))) {
+        const int nCode = strArchive.empty() ? -1 : archive.GetErrorCode();
+        LogPrintf("Open file 7z error %d.\n", nCode);
+        Notify(callback, UnpackFailed, 10001);
+        SetPackageErrorCode(nCode);
+        return E_FAIL;
+    }
+
+    uint64_t nCopied = 0;
+    bool bRead = setup.Seek(static_cast<int64_t>(nPayloadOffset), SEEK_SET) == 0;
+    bool bWritten = true;
+    while (bRead && bWritten && nCopied < nPayloadSize) {
+        const uint64_t nLeft = nPayloadSize - nCopied;
+        const size_t nChunk = static_cast<size_t>(nLeft < UnpackChunkSize ? nLeft : UnpackChunkSize);
+        bRead = ReadExactly(setup, buffer.data(), nChunk);
+        bWritten = bRead && archive.Write(buffer.data(), nChunk) == static_cast<int64_t>(nChunk);
+        nCopied += nChunk;
+    }
+    archive.Close();
+    buffer.clear();
+    buffer.shrink_to_fit();
+    if (!bRead || !bWritten) {
+        LogPrintf(bRead ? "Write temp 7z file error.\n" : "Read payload error.\n");
+        DeleteDirectoryTree(strTempFolder);
+        return Fail(callback, bRead ? PackageError::UnzipFileError : PackageError::ReadFileError);
+    }
+
+    C7ZOperator op;
+    op.SetCallback(callback);
+    LogPrintf("Begin unpack file.\n");
+    std::string strError;
+    const bool bExtracted = op.ExtractFromFile(ToAnsi(strArchive).c_str(), strInstallA.c_str(), nullptr, strError);
+    DeleteDirectoryTree(strTempFolder);
+    if (!bExtracted) {
+        LogExtractFailure(strInstallA, strError);
+        return Fail(callback, PackageError::UnzipFileError);
+    }
+    return S_OK;
+}
+
+// Reads the payload whole into memory and hands it to the front end, which
+// writes its own temporary archive and extracts that.
+HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize,
+                          const std::string& strInstallA, const UnpackCallback& callback, bool bRemoveTempFiles)
+{
+    LogPrintf("Unpack file use buffer.\n");
+    unsigned char* pBuffer = new (std::nothrow) unsigned char[static_cast<size_t>(nPayloadSize) + 1];
+    if (!pBuffer)
+        return Fail(callback, PackageError::MallocBrror);
+    std::memset(pBuffer, 0, static_cast<size_t>(nPayloadSize) + 1);
+
+    const bool bRead = setup.Seek(static_cast<int64_t>(nPayloadOffset), SEEK_SET) == 0 &&
+                       ReadExactly(setup, pBuffer, nPayloadSize);
+    if (!bRead) {
+        delete[] pBuffer;
+        LogPrintf("Read payload error.\n");
+        return Fail(callback, PackageError::ReadFileError);
+    }
+    LogPrintf("Buffer Info: Start(%d), size(%d), pBuffer(%08X).\n", static_cast<int>(nPayloadOffset),
+              static_cast<int>(nPayloadSize), static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pBuffer)));
+
+    C7ZOperator op;
+    op.SetCallback(callback);
+    LogPrintf("Begin unpack file.\n");
+    std::string strError;
+    const bool bExtracted = op.ExtractFromBuffer(pBuffer, static_cast<int>(nPayloadSize), strInstallA.c_str(), nullptr,
+                                                 strError, bRemoveTempFiles);
+    delete[] pBuffer;
+    if (!bExtracted) {
+        LogExtractFailure(strInstallA, strError);
+        return Fail(callback, PackageError::UnzipFileError);
+    }
+    LogPrintf("Finish unpack file.\n");
+    return S_OK;
+}
+
+// "uninstall.exe" from the package's uninstaller image, and its header copy.
+void WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_t* szUninstallerPath)
+{
+    std::vector<unsigned char> image;
+    try {
+        image.assign(header.GetUninstallerSize(), 0);
+    } catch (const std::bad_alloc&) {
+        LogPrintf("Uninstaller image too large.\n");
+        return;
+    }
+    // Bytes beyond the end of the setup file stay zero.
+    if (!image.empty() && setup.Seek(static_cast<int64_t>(header.GetUninstallerOffset()), SEEK_SET) == 0)
+        setup.Read(image.data(), image.size());
+    LogPrintf("Write uninstall file.\n");
+    JFile out;
+    if (out.Open(szUninstallerPath, JFILE_WRITE | JFILE_BINARY)) {
+        out.Write(image.data(), image.size());
+        out.Close();
+    }
+    LogPrintf("Write uninstall bin.\n");
+    const std::wstring strHeaderCopy = std::wstring(szUninstallerPath) + kHeaderCopySuffix;
+    WritePackageHeaderFile(strHeaderCopy.c_str(), header);
+}
+
+} // namespace
+
+HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const wchar_t* szInstallPath,
+                      bool bRemoveTempFiles, bool bWriteUninstaller)
+{
+    if (!szSetupPath) {
+        SetPackageErrorCode(PackageError::PointNull);
+        return E_POINTER;
+    }
+    Notify(callback, UnpackStarted, 0);
+
+    JFile setup;
+    if (!setup.Open(szSetupPath, JFILE_READ | JFILE_BINARY)) {
+        const int nCode = setup.GetErrorCode();
+        LogPrintf("Open file error %d.\n", nCode);
+        Notify(callback, UnpackFailed, 10001);
+        SetPackageErrorCode(nCode);
+        return E_FAIL;
+    }
+
+    // The header: its offset must leave room for all 4096 bytes in the file.
+    const int64_t nFileLength = setup.GetSize();
+    unsigned char offsetBytes[8] = {};
+    if (setup.Seek(PackageHeader::kHeaderOffsetPosition, SEEK_SET) == 0)
+        setup.Read(offsetBytes, sizeof(offsetBytes));
+    uint64_t nHeaderOffset = 0;
+    for (int i = 7; i >= 0; --i)
+        nHeaderOffset = (nHeaderOffset << 8) | offsetBytes[i];
+    if (nFileLength < 0 || !IsHeaderOffsetValid(nHeaderOffset, static_cast<uint64_t>(nFileLength))) {
+        LogPrintf("Offset error %d  Offset - %d  file length- %d.\n", static_cast<int>(PackageError::OffsetError),
+                  static_cast<int>(nHeaderOffset), static_cast<int>(nFileLength));
+        return Fail(callback, PackageError::OffsetError);
+    }
+    PackageHeader header;
+    if (setup.Seek(static_cast<int64_t>(nHeaderOffset), SEEK_SET) != 0 ||
+        !ReadExactly(setup, header.bytes, PackageHeader::kSize)) {
+        LogPrintf("Read header error.\n");
+        return Fail(callback, PackageError::ReadFileError);
+    }
+
+    // The install folder: the one given, or <Program Files>\<folder name>.
+    wchar_t szFolder[MAX_PATH] = {};
+    if (szInstallPath) {
+        g_PackageInstallPath = szInstallPath;
+        if (std::wcslen(szInstallPath) >= MAX_PATH) {
+            LogPrintf("Install path too long (%u characters).\n", static_cast<unsigned int>(std::wcslen(szInstallPath)));
+            return Fail(callback, PackageError::DirWriteError, 10002);
+        }
+        CreateDirectoryTree(szInstallPath);
+        std::wcscpy(szFolder, szInstallPath);
+        LogPrintf("StrCpyW lpszProgram. \n");
+    } else {
+        std::wstring strFolderName;
+        AnsiToWideString(header.GetFolderName(), strFolderName);
+        GetProgramFilesPath(szFolder, strFolderName.c_str(), true, header.Is64Bit());
+        g_PackageInstallPath = szFolder;
+        LogPrintf("GetProgramPath lpszProgram. \n");
+    }
+    const std::string strInstallA = ToAnsi(szFolder);
+    LogPrintf("lpszProgram path :%s \n", strInstallA.c_str());
+    if (!PathFileExistsW(szFolder))
+        return Fail(callback, PackageError::DirWriteError, 10002);
+    if (!IsAnsiExact(szFolder, strInstallA)) {
+        LogPrintf("Install path cannot be passed in the ANSI code page.\n");
+        return Fail(callback, PackageError::UnzipFileError);
+    }
+
+    // The payload range, checked so that no sum can wrap around.
+    const uint64_t nPayloadOffset = header.GetPayloadOffset();
+    const uint64_t nPayloadSize = header.GetPayloadSize();
+    if (!IsRangeInsideFile(nPayloadOffset, nPayloadSize, static_cast<uint64_t>(nFileLength))) {
+        LogPrintf("Payload out of range: offset %llu, size %llu, file length %lld.\n",
+                  static_cast<unsigned long long>(nPayloadOffset), static_cast<unsigned long long>(nPayloadSize),
+                  static_cast<long long>(nFileLength));
+        return Fail(callback, PackageError::ReadFileError);
+    }
+
+    const HRESULT hr = nPayloadSize > UnpackBufferLimit
+                           ? ExtractThroughFile(setup, nPayloadOffset, nPayloadSize, strInstallA, callback)
+                           : ExtractFromMemory(setup, nPayloadOffset, nPayloadSize, strInstallA, callback,
+                                               bRemoveTempFiles);
+    if (FAILED(hr))
+        return hr;
+
+    const bool bHaveUninstallerPath = PathAppendW(szFolder, kUninstallerName) != FALSE;
+    if (bWriteUninstaller) {
+        if (bHaveUninstallerPath)
+            WriteUninstaller(setup, header, szFolder);
+        else
+            LogPrintf("Uninstaller path too long.\n");
+    }
+    setup.Close();
+
+    Notify(callback, UnpackSucceeded, 0);
+    return S_OK;
+}
+
+const wchar_t* GetPackageInstallPath()
+{
+    return g_PackageInstallPath.c_str();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The package step of an install: locates the payload appended to the setup
+// file, extracts it into the install folder with the archive engine and,
+// when asked, writes the uninstaller and its header copy.
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "package/PackageError.h"
+#include "package/UnpackCallback.h"
+
+// A payload up to this size is read whole into memory; a larger one is
+// copied through a buffer of UnpackChunkSize bytes into a temporary archive.
+constexpr uint64_t UnpackBufferLimit = 524288000;
+constexpr uint32_t UnpackChunkSize = 10485760;
+
+// S_OK, E_POINTER (null setup path) or E_FAIL; the reason of a failure is in
+// GetPackageErrorCode. With a null install folder the folder is made from the
+// header: <Program Files>\<folder name>. Reports UnpackStarted, then either
+// UnpackSucceeded or UnpackFailed, and the engine's progress and events in
+// between, all on the calling thread.
+HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const wchar_t* szInstallPath,
+                      bool bRemoveTempFiles, bool bWriteUninstaller);
+
+// The install folder that the last UnpackPackage chose (also when it failed
+// after choosing it); empty before the first call.
+const wchar_t* GetPackageInstallPath();
