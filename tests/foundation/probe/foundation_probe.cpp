@@ -6,6 +6,9 @@
 //   foundation_probe touch <file>
 //   foundation_probe winver
 //   foundation_probe runasshell <program> <parameters>
+//   foundation_probe adapters        (one "<name> <mac>" line per adapter)
+//   foundation_probe machineid
+#include "foundation/MachineId.h"
 #include "foundation/RunProgram.h"
 #include "foundation/WinVersion.h"
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,22 @@ int RunAsShell(const wchar_t* szProgram, const wchar_t* szParameters)
     return bStarted ? 0 : 1;
 }
 
+int Adapters()
+{
+    std::vector<NetAdapter> adapters;
+    if (!ReadAdapterList(adapters))
+        return 1;
+    for (const NetAdapter& adapter : adapters)
+        printf("%s %s\n", adapter.strName.c_str(), FormatMacText(adapter.byMac).c_str());
+    return 0;
+}
+
+int MachineId()
+{
+    printf("%s\n", GetMachineId().c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -65,6 +85,10 @@ int main()
         result = Touch(argv[2]);
     else if (command == L"winver")
         result = WinVer();
+    else if (command == L"adapters")
+        result = Adapters();
+    else if (command == L"machineid")
+        result = MachineId();
     else if (command == L"runasshell" && argc == 4)
         result = RunAsShell(argv[2], argv[3]);
     fflush(stdout);
