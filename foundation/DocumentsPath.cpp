@@ -9,8 +9,11 @@
 std::wstring MakeDocumentsPath(const wchar_t* szSub, const wchar_t* szFile, int bCreate)
 {
     wchar_t szPath[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath)))
-        szPath[0] = L'\0';
+    // Without the Documents folder there is no path: a relative one would
+    // put folders and files below whatever the current folder is.
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath)) ||
+        szPath[0] == L'\0')
+        return std::wstring();
     if (szSub && *szSub)
         PathAppendW(szPath, szSub);
     if (bCreate)

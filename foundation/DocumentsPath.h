@@ -4,6 +4,6 @@
 
 // A path below the user's Documents folder: szSub appended (leading
 // backslashes dropped), its folder chain created when bCreate is non-zero,
-// then szFile appended when it is not null. Starts from an empty path when
-// the Documents folder cannot be determined.
+// then szFile appended when it is not null. Empty, with nothing created,
+// when the Documents folder cannot be determined.
 std::wstring MakeDocumentsPath(const wchar_t* szSub, const wchar_t* szFile, int bCreate);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <windows.h>
@@ -36,7 +37,7 @@ private:
 
     std::wstring m_strPath;
     DWORD m_dwStartTick = 0;
-    LogLineCallback m_pfnCallback = nullptr;
+    std::atomic<LogLineCallback> m_pfnCallback{nullptr};
     // Threads log at once; two opens of the file would exclude each other
     // and the losing line would be dropped.
     std::mutex m_fileMutex;
