@@ -36,6 +36,8 @@ protected:
     }
     void TearDown() override
     {
+        // Later lines of other tests must not recreate this folder.
+        ILog::GetInstance()->Init(L"");
         ILog::GetInstance()->SetCallback(nullptr);
         DeleteDirectoryTree(DocumentsFolder() + L"\\" + m_strCompany);
     }
