@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "setup/SetupDlgBase.h"
+#include "package/PackageHeader.h"
+#include "skinui/CommonDlg.h"
+#include "skinui/SkinBitmap.h"
+#include "skinui/WndShadow.h"
 
 class CommonCtrl;
 class ButtonCtrlEx;
