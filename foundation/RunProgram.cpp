@@ -37,9 +37,14 @@ bool StartWithShellToken(const wchar_t* szProgram, const wchar_t* szParameters, 
         return false;
     bool bStarted = false;
     if (CreateProcessWithTokenWFn pfnCreate = LookUpCreateProcessWithToken()) {
-        // The command line must be writable for the CreateProcess family.
-        std::wstring params(szParameters ? szParameters : L"");
-        std::vector<wchar_t> commandLine(params.begin(), params.end());
+        // The started program reads its own name from the first token of
+        // the command line, so a named program leads it; the line must also
+        // be writable for the CreateProcess family.
+        std::wstring line;
+        if (szProgram && *szProgram)
+            line = L"\"" + std::wstring(szProgram) + L"\" ";
+        line += szParameters ? szParameters : L"";
+        std::vector<wchar_t> commandLine(line.begin(), line.end());
         commandLine.push_back(L'\0');
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
