@@ -23,7 +23,11 @@ protected:
                     std::to_string(GetCurrentProcessId());
         SHDeleteKeyA(HKEY_CURRENT_USER, m_strPath.c_str());
     }
-    void TearDown() override { SHDeleteKeyA(HKEY_CURRENT_USER, m_strPath.c_str()); }
+    void TearDown() override
+    {
+        SHDeleteKeyA(HKEY_CURRENT_USER, m_strPath.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\HelmRegKeyTest");  // only when no other run uses it
+    }
 
     std::string Path(const std::string& strChild = std::string()) const
     {
