@@ -139,6 +139,11 @@ public:
     bool GetVersionInfo(std::string& version, std::string& label);
     void ChooseInstallPath();
 
+    // Name of the product's uninstall entry: the configuration's name (with
+    // " (x64)" for a 64-bit package) or the one made from the package's
+    // product name; empty when neither gives a name.
+    std::string GetUninstallEntryName();
+
     // Command handlers.
     void OnBtnClose();
     void OnBtnMinimize();

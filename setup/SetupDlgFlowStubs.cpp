@@ -52,3 +52,4 @@ unsigned __stdcall ReportThreadProc(void*) { return 0; }
 unsigned __stdcall CookieTokenThreadProc(void*) { return 0; }
 unsigned __stdcall StartReportThreadProc(void*) { return 0; }
 unsigned __stdcall StartInfoReportThreadProc(void*) { return 0; }
+std::string SetupDlg::GetUninstallEntryName() { return std::string(); }
