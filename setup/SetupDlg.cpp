@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include "skinui/CheckButtonCtrl.h"
+
 BYTE g_AddPlan = 1;
 BYTE g_CreateDesktop = 1;
 BYTE g_AutoInstall = 0;
@@ -115,6 +117,16 @@ void SetupDlg::OnTimer(UINT_PTR timerId)
     case TIMER_PROGRESS_MEMORY: OnProgressMemoryTick(); break;
     default: break;
     }
+}
+
+// Controls do not toggle themselves: the keep-configuration box is flipped
+// here and its new state becomes the uninstall's choice.
+void SetupDlg::OnKeepConfigToggled()
+{
+    if (!pChkKeepConfig)
+        return;
+    pChkKeepConfig->SetCheck(!pChkKeepConfig->GetCheck());
+    bKeepConfig = pChkKeepConfig->GetCheck() != 0 ? 1 : 0;
 }
 
 COLORREF SetupDlg::GetPageBackgroundColor() const

@@ -21,7 +21,6 @@ void SetupDlg::OnPlanLink() {}
 void SetupDlg::OnBtnRunAfterInstall() {}
 void SetupDlg::OnOptionItem(int) {}
 void SetupDlg::OnLinkItem(int) {}
-void SetupDlg::OnKeepConfigToggled() {}
 
 int SetupDlg::DispatchLButtonDown(int, int) { return 0; }
 int SetupDlg::DispatchLButtonUp(int, int) { return 0; }
