@@ -1,0 +1,3 @@
+#include "skinui/AppInstance.h"
+
+HINSTANCE g_hInstance = nullptr;

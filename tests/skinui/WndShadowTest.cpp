@@ -1,0 +1,314 @@
+#include "skinui/WndShadow.h"
+#include "TestDialogTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Exposes the shadow's look so that a test can try other settings than the
+// defaults.
+class TunableShadow : public CWndShadow
+{
+public:
+    TunableShadow(int nSize, int nSharpness, int nxOffset = 0, int nyOffset = 0)
+    {
+        m_nSize = static_cast<signed char>(nSize);
+        m_nSharpness = static_cast<unsigned char>(nSharpness);
+        m_nxOffset = static_cast<signed char>(nxOffset);
+        m_nyOffset = static_cast<signed char>(nyOffset);
+    }
+};
+
+class ShadowImage
+{
+public:
+    ShadowImage(int w, int h, int nSize) : W(w + 2 * nSize), H(h + 2 * nSize), pixels(W * H, 0) {}
+
+    // Row y counted from the top; the buffer is a bottom-up DIB.
+    uint32_t At(int x, int y) const { return pixels[(H - 1 - y) * W + x]; }
+
+    const int W;
+    const int H;
+    std::vector<uint32_t> pixels;
+};
+
+HWND MakePopup(int x, int y, int w, int h, bool visible = true)
+{
+    HWND hwnd = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | (visible ? WS_VISIBLE : 0), x, y, w, h,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    PumpMessages();
+    return hwnd;
+}
+
+uint32_t Pixel(unsigned alpha)
+{
+    return alpha << 24 | CWndShadow::PreMultiply(RGB(0x32, 0x32, 0x32), static_cast<unsigned char>(alpha));
+}
+
+// Alpha of the soft edge at distance d from the nearest pixel of the shape:
+// full darkness inside the hollow radius, then fading linearly to the rim.
+unsigned EdgeAlpha(double d, int nSize, int nSharpness, int nDarkness = 30)
+{
+    const int K = std::max(nSize, nSharpness);
+    const int Q = nSize > nSharpness ? nSize - nSharpness : 0;
+    if (d < Q)
+        return nDarkness;
+    if (d <= K)
+        return static_cast<unsigned>((1 - (d - Q) / (nSharpness + 1)) * nDarkness);
+    return 0;
+}
+
+// Distance from (x, y) to the rectangle [left, right] x [top, bottom].
+double DistanceToRect(int x, int y, int left, int top, int right, int bottom)
+{
+    const int dx = x < left ? left - x : (x > right ? x - right : 0);
+    const int dy = y < top ? top - y : (y > bottom ? y - bottom : 0);
+    return std::sqrt(double(dx) * dx + double(dy) * dy);
+}
+
+// All shadow windows that belong to hParent.
+std::vector<HWND> ShadowsOf(HWND hParent)
+{
+    std::vector<HWND> found;
+    HWND h = nullptr;
+    while ((h = FindWindowExW(nullptr, h, L"MorvelShadowWnd", nullptr)) != nullptr)
+        if (GetWindow(h, GW_OWNER) == hParent)
+            found.push_back(h);
+    return found;
+}
+
+RECT WindowRect(HWND hwnd)
+{
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    return rc;
+}
+
+} // namespace
+
+TEST(WndShadowPixels, PreMultiplyScalesEachChannelIntoDibByteOrder)
+{
+    struct Case { COLORREF clr; unsigned char alpha; uint32_t expected; };
+    const Case cases[] = {
+        {RGB(0x32, 0x32, 0x32), 30, 0x050505},
+        {RGB(0xFF, 0x00, 0x00), 255, 0xFF0000},   // red lands in bits 16..23
+        {RGB(0x00, 0x00, 0xFF), 255, 0x0000FF},
+        {RGB(0x00, 0xFF, 0x00), 128, 0x008000},
+        {RGB(0xFF, 0xFF, 0xFF), 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CWndShadow::PreMultiply(c.clr, c.alpha), c.expected) << std::hex << c.clr;
+}
+
+TEST(WndShadowPixels, DefaultShadowFadesWithTheDistanceToTheWindowAndLeavesItTransparent)
+{
+    const int w = 100, h = 80, s = 30;
+    HWND hParent = MakePopup(0, 0, w, h, false);
+    CWndShadow shadow;
+    ShadowImage img(w, h, s);
+    RECT rc = {0, 0, w, h};
+    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
+
+    // Every pixel: transparent under the window, elsewhere the fading edge
+    // of its distance to the window (rounded corners come with it).
+    int nWrong = 0;
+    for (int y = 0; y < img.H; ++y)
+        for (int x = 0; x < img.W; ++x)
+        {
+            const double d = DistanceToRect(x, y, s, s, s + w - 1, s + h - 1);
+            const uint32_t expected = d == 0 ? 0 : Pixel(EdgeAlpha(d, s, 30));
+            if (img.At(x, y) != expected && nWrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
+        }
+    EXPECT_EQ(nWrong, 0);
+
+    // The figures behind it: next to the window 29/255, fading to nothing at
+    // the outer rim and in the far corners.
+    EXPECT_EQ(img.At(s - 1, s + 40), 0x1D050505u);
+    EXPECT_EQ(img.At(s + w, s + 40), 0x1D050505u);
+    EXPECT_EQ(img.At(s + 50, s - 1), 0x1D050505u);
+    EXPECT_EQ(img.At(0, s + 40), 0u);
+    EXPECT_EQ(img.At(1, s + 40) >> 24, 1u);
+    EXPECT_EQ(img.At(0, 0), 0u);
+    EXPECT_EQ(img.At(img.W - 1, img.H - 1), 0u);
+    EXPECT_EQ(img.At(s - 10, s - 10) >> 24, 16u);  // corner at distance 14.1
+    DestroyWindow(hParent);
+}
+
+TEST(WndShadowPixels, ShadowFollowsTheWindowRegion)
+{
+    const int w = 100, h = 80, s = 30;
+    HWND hParent = MakePopup(0, 0, w, h, false);
+    // The window's shape leaves out its 20 leftmost columns.
+    SetWindowRgn(hParent, CreateRectRgn(20, 0, w, h), FALSE);
+    CWndShadow shadow;
+    ShadowImage img(w, h, s);
+    RECT rc = {0, 0, w, h};
+    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
+
+    int nWrong = 0;
+    for (int y = 0; y < img.H; ++y)
+        for (int x = 0; x < img.W; ++x)
+        {
+            const double d = DistanceToRect(x, y, s + 20, s, s + w - 1, s + h - 1);
+            const uint32_t expected = d == 0 ? 0 : Pixel(EdgeAlpha(d, s, 30));
+            if (img.At(x, y) != expected && nWrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
+        }
+    EXPECT_EQ(nWrong, 0);
+    EXPECT_EQ(img.At(s + 19, s + 40), 0x1D050505u);   // shadow where the shape is cut away
+    DestroyWindow(hParent);
+}
+
+TEST(WndShadowPixels, NarrowSoftEdgeKeepsAFullDarknessBandAroundTheWindow)
+{
+    const int w = 60, h = 50, s = 30, S = 10;
+    HWND hParent = MakePopup(0, 0, w, h, false);
+    TunableShadow shadow(s, S);
+    ShadowImage img(w, h, s);
+    RECT rc = {0, 0, w, h};
+    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
+
+    int nWrong = 0;
+    for (int y = 0; y < img.H; ++y)
+        for (int x = 0; x < img.W; ++x)
+        {
+            const double d = DistanceToRect(x, y, s, s, s + w - 1, s + h - 1);
+            const uint32_t expected = d == 0 ? 0 : Pixel(EdgeAlpha(d, s, S));
+            if (img.At(x, y) != expected && nWrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
+        }
+    EXPECT_EQ(nWrong, 0);
+    EXPECT_EQ(img.At(s - 19, s + 20), Pixel(30));        // inside the band of 20
+    EXPECT_EQ(img.At(s - 25, s + 20), Pixel(16));        // fading: (1 - 5/11) * 30
+    DestroyWindow(hParent);
+}
+
+TEST(WndShadowPixels, OffsetShadowIsSolidBesideTheWindowAndClearUnderIt)
+{
+    const int w = 60, h = 50, s = 30, off = 10;
+    HWND hParent = MakePopup(0, 0, w, h, false);
+    TunableShadow shadow(s, 30, off, off);
+    ShadowImage img(w, h, s);
+    RECT rc = {0, 0, w, h};
+    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
+
+    // The window covers image columns and rows [s - off, s - off + size).
+    for (int y = s - off; y < s - off + h; ++y)
+        for (int x = s - off; x < s - off + w; ++x)
+            ASSERT_EQ(img.At(x, y), 0u) << x << "," << y;
+    // The uncovered part of the shadow's own rectangle is the solid core.
+    EXPECT_EQ(img.At(s + w - 5, s + h / 2), Pixel(30));
+    EXPECT_EQ(img.At(s + w / 2, s + h - 5), Pixel(30));
+    EXPECT_EQ(img.At(s + w - 1, s + h - 1), Pixel(30));
+    // Beyond it the soft edge fades as usual: 6 pixels out, (1 - 6/31) * 30.
+    EXPECT_EQ(img.At(s + w - 1 + 6, s + h / 2), Pixel(24));
+    // The corner of the image that the shifted shadow leaves is empty.
+    EXPECT_EQ(img.At(0, 0), 0u);
+    DestroyWindow(hParent);
+}
+
+TEST(WndShadowWindow, InitializeSucceedsOnlyOnce)
+{
+    CWndShadow::Initialize(GetModuleHandleW(nullptr));
+    EXPECT_FALSE(CWndShadow::Initialize(GetModuleHandleW(nullptr)));
+}
+
+TEST(WndShadowWindow, ShadowWindowSurroundsTheParentAndFollowsIt)
+{
+    CWndShadow::Initialize(GetModuleHandleW(nullptr));
+    HWND hParent = MakePopup(100, 120, 622, 405);
+    CWndShadow shadow;
+    shadow.Create(hParent, true);
+    PumpMessages();
+
+    std::vector<HWND> shadows = ShadowsOf(hParent);
+    ASSERT_EQ(shadows.size(), 1u);
+    HWND hShadow = shadows[0];
+    EXPECT_TRUE(IsWindowVisible(hShadow));
+    EXPECT_EQ(GetWindowLongW(hShadow, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT),
+              WS_EX_LAYERED | WS_EX_TRANSPARENT);
+    RECT rc = WindowRect(hShadow);
+    EXPECT_EQ(rc.left, 70);
+    EXPECT_EQ(rc.top, 90);
+    EXPECT_EQ(rc.right - rc.left, 682);
+    EXPECT_EQ(rc.bottom - rc.top, 465);
+
+    // A second attach on the same object does nothing.
+    shadow.Create(hParent, true);
+    EXPECT_EQ(ShadowsOf(hParent).size(), 1u);
+
+    // Moving the parent moves the shadow.
+    SetWindowPos(hParent, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessages();
+    rc = WindowRect(hShadow);
+    EXPECT_EQ(rc.left, 170);
+    EXPECT_EQ(rc.top, 120);
+
+    // Growing defers the new image to the parent's next paint (the new area
+    // is not drawn yet); shrinking recomputes at once.
+    SetWindowPos(hParent, nullptr, 0, 0, 700, 450, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    rc = WindowRect(hShadow);
+    EXPECT_EQ(rc.right - rc.left, 682);
+    InvalidateRect(hParent, nullptr, FALSE);
+    UpdateWindow(hParent);
+    PumpMessages();
+    rc = WindowRect(hShadow);
+    EXPECT_EQ(rc.right - rc.left, 760);
+    EXPECT_EQ(rc.bottom - rc.top, 510);
+    SetWindowPos(hParent, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    rc = WindowRect(hShadow);
+    EXPECT_EQ(rc.right - rc.left, 460);
+    EXPECT_EQ(rc.bottom - rc.top, 360);
+    EXPECT_EQ(rc.left, 170);
+
+    // Hiding the parent hides the shadow.
+    ShowWindow(hParent, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(hShadow));
+
+    // The parent's end takes the shadow window with it.
+    DestroyWindow(hParent);
+    EXPECT_FALSE(IsWindow(hShadow));
+}
+
+TEST(WndShadowWindow, MinimisingHidesTheShadowAndRestoringShowsItAgain)
+{
+    CWndShadow::Initialize(GetModuleHandleW(nullptr));
+    HWND hParent = MakePopup(50, 60, 300, 200);
+    CWndShadow shadow;
+    shadow.Create(hParent, true);
+    PumpMessages();
+    std::vector<HWND> shadows = ShadowsOf(hParent);
+    ASSERT_EQ(shadows.size(), 1u);
+    HWND hShadow = shadows[0];
+    ASSERT_TRUE(IsWindowVisible(hShadow));
+
+    ShowWindow(hParent, SW_MINIMIZE);
+    PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(hShadow));
+
+    ShowWindow(hParent, SW_RESTORE);
+    PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(hShadow));
+    RECT rc = WindowRect(hShadow);
+    RECT rp = WindowRect(hParent);
+    EXPECT_EQ(rc.left, rp.left - 30);
+    EXPECT_EQ(rc.right, rp.right + 30);
+    DestroyWindow(hParent);
+}
+
+TEST(WndShadowWindow, ShadowCreatedHiddenStaysHiddenWithAHiddenParent)
+{
+    CWndShadow::Initialize(GetModuleHandleW(nullptr));
+    HWND hParent = MakePopup(50, 60, 300, 200, false);
+    CWndShadow shadow;
+    shadow.Create(hParent, false);
+    PumpMessages();
+    std::vector<HWND> shadows = ShadowsOf(hParent);
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_FALSE(IsWindowVisible(shadows[0]));
+    DestroyWindow(hParent);
+}
