@@ -1,0 +1,26 @@
+#pragma once
+
+// The one deadline of closing a window: every wait of the close (the token
+// check, the result report, the start-info report, the close handler's own
+// wait) ends at it, so the process ends whatever the statistics service does.
+
+#include <windows.h>
+
+// About a minute for everything the close waits for.
+constexpr DWORD kCloseDeadlineMs = 60 * 1000;
+
+// Starts the deadline durationMs from now; false when one is already running
+// (the first close request owns it).
+bool StartCloseDeadline(DWORD durationMs);
+
+// True while no deadline runs or it has not passed yet.
+bool BeforeCloseDeadline();
+
+// Milliseconds left, 0 after the deadline, INFINITE while none runs.
+DWORD CloseDeadlineRemainingMs();
+
+// Sleep of stepMs, cut short at the deadline.
+void SleepBeforeCloseDeadline(DWORD stepMs);
+
+// Forgets the deadline (for a process that closes more than one window).
+void ResetCloseDeadline();
