@@ -39,11 +39,6 @@ void SetupDlg::UninstallWorker() {}
 void SetupDlg::RemoveDataFolders() {}
 int SetupDlg::OnUninstallProgress(unsigned, unsigned, long) { return 1; }
 void SetupDlg::CloseWithReason(std::string) {}
-bool SetupDlg::OpenProgressMemory(std::wstring) { return false; }
-void SetupDlg::WriteProgressMemory(std::string) {}
-std::string SetupDlg::ReadProgressMemory() { return std::string(); }
-void SetupDlg::OnProgressMemoryTick() {}
-void SetupDlg::CloseProgressMemory() {}
 void SetupDlg::ToOemString(std::string& out, const wchar_t*) { out.clear(); }
 int InstallStateChecker::GetInstallState() const { return 0; }
 unsigned __stdcall InstallThreadProc(void*) { return 0; }
