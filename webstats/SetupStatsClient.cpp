@@ -1,9 +1,84 @@
 #include "webstats/SetupStatsClient.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
+#include <boost/format.hpp>
+
+#include "foundation/DebugIni.h"
+#include "foundation/TextConv.h"
+#include "package/JZip.h"
+#include "webstats/RouteProbe.h"
+#include "webstats/StatsFormat.h"
+#include "webstats/StatsKeys.h"
+
+// A documentation address (TEST-NET-1): the route report of the main
+// product never leaves for a real public host from this build.
+const char* const kRouteProbeTarget = "192.0.2.53";
+
+namespace {
+
+constexpr int32_t kDataVersion = 4006;
+constexpr int kCookieWaitTries = 60;
+constexpr DWORD kCookieWaitStepMs = 500;
+const char* const kMainProductCode = "rillvane";
+
+const char* BoolText(bool b)
+{
+    return b ? "true" : "false";
+}
+
+int NowSeconds()
+{
+    return static_cast<int>(GetTickCount() / 1000u);
+}
+
+bool IsJsonObject(const CJsonObject& doc)
+{
+    std::string text = doc.ToString();
+    return !text.empty() && text.front() == '{';
+}
+
+}  // namespace
+
+std::string MakeLogArchivePath(const std::string& strLogPath)
+{
+    static const char kLog[] = ".log";
+    const size_t n = sizeof(kLog) - 1;
+    if (strLogPath.size() > n && lstrcmpiA(strLogPath.c_str() + strLogPath.size() - n, kLog) == 0)
+        return strLogPath.substr(0, strLogPath.size() - n) + ".zip";
+    return strLogPath + ".zip";
+}
+
+// A consistent copy of the values the workers and the close worker hand over.
 struct SetupStatsClient::WorkState {
-    bool bStarted = false;
+    bool bStarted;
+    int nStartTime;
+    int nEndTime;
+    std::map<std::string, std::string> mapExtraText;
+    std::map<std::string, int> mapExtraInt;
+    bool bAddPlan;
+    bool bDesktop;
+    bool bAutoInstall;
+    bool bRunApp;
+    bool bAutoRun;
+    bool bSilent;
+    int nShellExeReturn;
+    bool bPathChanged;
+    bool bSuccess;
+    int nErrorCode;
+    std::string strErrorName;
+    bool bThankYou;
+    bool bKeepConfig;
+    std::string strUninstallReason;
+    std::string strUninstallDetail;
+
+    std::string ResultWord() const
+    {
+        if (!bStarted)
+            return "cancel";
+        return bSuccess ? "success" : "failed";
+    }
 };
 
 SetupStatsClient::SetupStatsClient() = default;
@@ -17,25 +92,24 @@ SetupStatsClient::SetupStatsClient(const std::string& strStatsUrl, bool bInstall
       m_bPackageX64(config.x64), m_bOs64(config.os64), m_bInstallMode(bInstallMode),
       m_strInstallType(config.install_type)
 {
+    char szLanguage[32] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, szLanguage, sizeof(szLanguage)) > 0)
+        m_strSystemLanguage = szLanguage;
 }
 
-bool SetupStatsClient::SendStartReport() { return false; }
-bool SetupStatsClient::SendStartInfoReport() { return true; }
-bool SetupStatsClient::SendResultReport() { return false; }
-std::string SetupStatsClient::BuildStartReportText() { return {}; }
-std::string SetupStatsClient::BuildResultReportText() { return {}; }
+// -- work state ---------------------------------------------------------------
 
 void SetupStatsClient::OnWorkStarted()
 {
     boost::mutex::scoped_lock lock(m_stateMutex);
     m_bStarted = true;
-    m_nStartTime = static_cast<int>(GetTickCount() / 1000u);
+    m_nStartTime = NowSeconds();
 }
 
 void SetupStatsClient::OnWorkFinished(bool bSuccess, int nErrorCode, const std::string& strErrorName, bool bThankYou)
 {
     boost::mutex::scoped_lock lock(m_stateMutex);
-    m_nEndTime = static_cast<int>(GetTickCount() / 1000u);
+    m_nEndTime = NowSeconds();
     m_bSuccess = bSuccess;
     m_nErrorCode = nErrorCode;
     m_strErrorName = strErrorName;
@@ -66,13 +140,229 @@ void SetupStatsClient::SetUninstallInfo(UninstallStatsInfo info)
     m_nShellExeReturn = info.shellexe_return;
 }
 
-void SetupStatsClient::SetStartInfoDone() { m_bStartInfoDone = true; }
-bool SetupStatsClient::IsStartInfoDone() const { return m_bStartInfoDone; }
+void SetupStatsClient::SetStartInfoDone()
+{
+    m_bStartInfoDone = true;
+}
+
+bool SetupStatsClient::IsStartInfoDone() const
+{
+    return m_bStartInfoDone;
+}
 
 std::string SetupStatsClient::GetResultWord()
 {
+    return SnapshotState().ResultWord();
+}
+
+SetupStatsClient::WorkState SetupStatsClient::SnapshotState() const
+{
     boost::mutex::scoped_lock lock(m_stateMutex);
-    if (!m_bStarted)
-        return "cancel";
-    return m_bSuccess ? "success" : "failed";
+    return WorkState{m_bStarted,     m_nStartTime,    m_nEndTime,       m_mapExtraText,
+                     m_mapExtraInt,  m_bAddPlan,      m_bDesktop,       m_bAutoInstall,
+                     m_bRunApp,      m_bAutoRun,      m_bSilent,        m_nShellExeReturn,
+                     m_bPathChanged, m_bSuccess,      m_nErrorCode,     m_strErrorName,
+                     m_bThankYou,    m_bKeepConfig,   m_strUninstallReason, m_strUninstallDetail};
+}
+
+// -- documents ------------------------------------------------------------------
+
+std::string SetupStatsClient::CachedProfile()
+{
+    // Every report checks and fills the cache under the one lock, so two
+    // report threads never fetch at once or write the text together.
+    boost::mutex::scoped_lock lock(g_StatsFetchMutex);
+    if (m_strProfileText.empty())
+        m_strProfileText = FetchUserProfile(m_strCompanyDomain, m_strConfigClientId, m_strProductCode, m_bPackageX64);
+    return m_strProfileText;
+}
+
+template <typename BuildReport>
+CJsonObject SetupStatsClient::BuildDocument(BuildReport buildReport, bool bAttachReport)
+{
+    CJsonObject root;
+    std::string strProfile = CachedProfile();
+    if (!strProfile.empty() && (!root.Parse(strProfile) || !IsJsonObject(root)))
+        root.Clear();
+    CJsonObject app = BuildAppJson(m_strProductCode, m_strVersion, m_strProductName, m_strConfigClientId,
+                                   m_bPackageX64);
+    CJsonObject report = buildReport();
+    CJsonObject userInfo;
+    if (!root.Get("user_info", userInfo) || !IsJsonObject(userInfo))
+        root.Add("user_info", BuildUserInfoJson(m_strRegisteredUser, ""));
+    app.Add(StatsKeys::install_way, std::string("offline"));
+    app.Add(StatsKeys::start_mode, m_strStartMode);
+    root.Add("app", app);
+    if (bAttachReport)
+        root.Add(m_bInstallMode ? "install" : "uninstall", report);
+    return root;
+}
+
+void SetupStatsClient::AddCookieMembers(CJsonObject& report)
+{
+    int nFlags = m_nCookieFlags;
+    report.Add(StatsKeys::has_tarnix_cookie, std::string(BoolText(nFlags & 1)));
+    report.Add(StatsKeys::has_rillvane_cookie, std::string(BoolText(nFlags & 2)));
+}
+
+CJsonObject SetupStatsClient::BuildStartObject()
+{
+    const std::string strLocalTime = FormatLocalTime();
+    CJsonObject start;
+    start.Add(StatsKeys::data_version, kDataVersion);
+    start.Add(StatsKeys::uuid, m_strUuid);
+    start.Add(StatsKeys::option, m_strOption);
+    start.Add(StatsKeys::source, m_strSource);
+    start.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
+    start.Add(StatsKeys::localtime, strLocalTime);
+    start.Add(StatsKeys::install_status, std::string("start"));
+    if (m_bInstallMode) {
+        start.Add(StatsKeys::install_type, m_strInstallType);
+        // The cookie members wait for the cookie check, 30 seconds at most.
+        for (int nTry = 0; nTry < kCookieWaitTries && !m_bCookieCheckDone; ++nTry)
+            Sleep(kCookieWaitStepMs);
+        AddCookieMembers(start);
+    }
+    return start;
+}
+
+CJsonObject SetupStatsClient::BuildResultObject()
+{
+    const WorkState state = SnapshotState();
+    const int nDuration = state.nEndTime - state.nStartTime;
+    const std::string strLocalTime = FormatLocalTime();
+    const std::string strResultWord = state.ResultWord();
+
+    CJsonObject result;
+    result.Add(StatsKeys::data_version, kDataVersion);
+    result.Add(StatsKeys::uuid, m_strUuid);
+    result.Add(StatsKeys::version, m_strVersion);
+    result.Add(StatsKeys::n_version, static_cast<int32_t>(ParseVersionNumber(m_strVersion)));
+    result.Add(StatsKeys::system_language, m_strSystemLanguage);
+    result.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
+    result.Add(StatsKeys::localtime, strLocalTime);
+    result.Add(StatsKeys::install_status, strResultWord);
+    result.Add(StatsKeys::use_cookies_token, std::string(BoolText(m_bUseCookiesToken)));
+    if (m_bUseCookiesToken)
+        result.Add(StatsKeys::use_cookies_token_error, static_cast<int32_t>(m_nCookieCheckResult));
+    if (m_bInstallMode) {
+        AddCookieMembers(result);
+        result.Add(StatsKeys::option, m_strOption);
+        result.Add(StatsKeys::source, m_strSource);
+        result.Add(StatsKeys::auto_install, std::string(BoolText(state.bAutoInstall)));
+        result.Add(StatsKeys::run_app, std::string(BoolText(state.bRunApp)));
+        result.Add(StatsKeys::silent, std::string(BoolText(state.bSilent)));
+        result.Add(StatsKeys::install_type, m_strInstallType);
+        if (state.nShellExeReturn != -1)
+            result.Add(StatsKeys::shellexe_return, static_cast<int32_t>(state.nShellExeReturn));
+        if (!state.bSilent)
+            result.Add(StatsKeys::auto_run_app, std::string(BoolText(state.bAutoRun)));
+        result.Add(StatsKeys::change_install_path, std::string(BoolText(state.bPathChanged)));
+        result.Add(StatsKeys::add_plan, std::string(BoolText(state.bAddPlan)));
+        result.Add(StatsKeys::create_desktop, std::string(BoolText(state.bDesktop)));
+        result.Add(StatsKeys::show_thankyou, std::string(BoolText(state.bThankYou)));
+        if (strResultWord == "failed")
+            result.Add(StatsKeys::detail_failure_reason,
+                       (boost::format("%1% - %2%") % state.nErrorCode % state.strErrorName).str());
+    } else {
+        result.Add(StatsKeys::silent, std::string(BoolText(state.bSilent)));
+        result.Add(StatsKeys::full_uninstall, std::string(BoolText(!state.bKeepConfig)));
+        if (state.nShellExeReturn != -1)
+            result.Add(StatsKeys::shellexe_return, static_cast<int32_t>(state.nShellExeReturn));
+        if (!state.bSilent) {
+            result.Add(StatsKeys::uninstall_reason, state.strUninstallReason);
+            if (!state.strUninstallDetail.empty())
+                result.Add(StatsKeys::uninstall_detail_reason, state.strUninstallDetail);
+        }
+    }
+    if (state.bStarted) {
+        result.Add(StatsKeys::install_second, static_cast<int32_t>(nDuration));
+        result.Add(StatsKeys::install_time_string, FormatDuration(nDuration));
+    }
+    result.Add(StatsKeys::install_last_error, state.strErrorName);
+    for (const auto& entry : state.mapExtraInt)
+        result.Add(entry.first, static_cast<int32_t>(entry.second));
+    for (const auto& entry : state.mapExtraText)
+        result.Add(entry.first, entry.second);
+    return result;
+}
+
+std::string SetupStatsClient::BuildStartReportText()
+{
+    return BuildDocument([this] { return BuildStartObject(); }, true).ToString();
+}
+
+std::string SetupStatsClient::BuildResultReportText()
+{
+    return BuildDocument([this] { return BuildResultObject(); }, true).ToString();
+}
+
+// -- reports --------------------------------------------------------------------
+
+bool SetupStatsClient::SendStartReport()
+{
+    return UploadReport(m_strStatsUrl, StatsKeys::common_soft_install, BuildStartReportText(), "", "",
+                        kUploadPlain);
+}
+
+bool SetupStatsClient::SendResultReport()
+{
+    const WorkState state = SnapshotState();
+    const bool bDebugKeep = IsTestTokenFromCookies();
+    const bool bAttach = (state.bStarted && !state.bSuccess) || bDebugKeep;
+    const std::string strJson = BuildResultReportText();
+    if (!bAttach)
+        return UploadReport(m_strStatsUrl, StatsKeys::common_soft_install, strJson, "", "", kUploadPlain);
+    return SendResultWithLogs(strJson);
+}
+
+bool SetupStatsClient::SendResultWithLogs(const std::string& strJson)
+{
+    const std::string strZipPath = MakeLogArchivePath(m_strLogPath);
+    const std::wstring wstrZipPath = AnsiToWide(strZipPath);
+    {
+        JZip zip;
+        zip.Create(wstrZipPath.c_str(), nullptr);
+        wchar_t szTemp[MAX_PATH] = {};
+        if (GetTempPathW(MAX_PATH, szTemp) != 0) {
+            wchar_t szDevcon[MAX_PATH] = {};
+            lstrcpynW(szDevcon, szTemp, MAX_PATH);
+            if (PathAppendW(szDevcon, L"devcon.log"))
+                zip.AddFile(szDevcon, L"devcon.log");
+        }
+        zip.AddFile(AnsiToWide(m_strLogPath).c_str(), L"install.log");
+        zip.Close();
+    }
+    bool bAccepted = UploadReport(m_strStatsUrl, StatsKeys::common_soft_install, strJson, GetResultWord(),
+                                  strZipPath, kUploadPlain);
+    if (!IsTestTokenFromCookies())
+        DeleteFileW(wstrZipPath.c_str());
+    return bAccepted;
+}
+
+bool SetupStatsClient::SendStartInfoReport()
+{
+    if (m_strProductCode != kMainProductCode)
+        return true;
+
+    CJsonObject root = BuildDocument([this] { return BuildStartObject(); }, false);
+    const DWORD dwStart = GetTickCount();
+    // The route is traced once per process; later tries resend it.
+    static boost::mutex s_routeMutex;
+    static std::string s_strRoute;
+    static int s_nRouteResult = 0;
+    std::string strRoute;
+    int nRouteResult;
+    {
+        boost::mutex::scoped_lock lock(s_routeMutex);
+        if (s_strRoute.empty())
+            s_nRouteResult = Traceroute(kRouteProbeTarget, s_strRoute);
+        strRoute = s_strRoute;
+        nRouteResult = s_nRouteResult;
+    }
+    root.Add("op_code", strRoute);
+    root.Add("error_code", static_cast<int32_t>(nRouteResult));
+    OutputDebugStringA("elapse time :\n");
+    OutputDebugStringA(FormatUnsigned(GetTickCount() - dwStart).c_str());
+    return UploadReport(m_strStatsUrl, kStartInfoIndex, root.ToString(), "", "", kUploadEncoded);
 }

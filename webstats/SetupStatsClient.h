@@ -41,6 +41,14 @@ struct UninstallStatsInfo {
     int shellexe_return = -1;    // result of opening the feedback page; -1 none
 };
 
+// Path of the zip that carries the logs: the log path with its ".log"
+// extension replaced by ".zip" (".zip" appended when it has none), so the
+// archive never takes the place of the log itself.
+std::string MakeLogArchivePath(const std::string& strLogPath);
+
+// The public address the start-info report traces the route to.
+extern const char* const kRouteProbeTarget;
+
 class SetupStatsClient : public StatsClientBase {
 public:
     SetupStatsClient();
@@ -69,7 +77,17 @@ public:
 
 private:
     struct WorkState;
-    WorkState SnapshotState();
+    WorkState SnapshotState() const;
+    // The cached profile text, fetched first when empty.
+    std::string CachedProfile();
+    CJsonObject BuildStartObject();
+    CJsonObject BuildResultObject();
+    // The document around a report object: profile, "user_info", "app" and
+    // the report under "install" or "uninstall" (none when empty).
+    template <typename BuildReport>
+    CJsonObject BuildDocument(BuildReport buildReport, bool bAttachReport);
+    void AddCookieMembers(CJsonObject& report);
+    bool SendResultWithLogs(const std::string& strJson);
 
     std::string m_strStatsUrl;
     std::string m_strUuid;

@@ -1,19 +1,47 @@
 #pragma once
 // What both statistics clients share: the product's identity for the maker's
-// services, the user-profile fetch, the cookie check and the upload.
+// services, the user-profile fetch, the cookie check, the "app" and
+// "user_info" objects of every report, and the upload.
 
 #include <atomic>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
 #include <boost/thread/mutex.hpp>
+
+#include "foundation/JsonObject.h"
+#include "webstats/WebStatsManager.h"
 
 // The user-profile token of the last successful fetch (tracking links).
 std::string GetStatsTokenId();
 
-// Guards a client's check and fill of its cached profile text.
+// Guards a client's check and fill of its cached profile text.  Lock order:
+// g_StatsFetchMutex, then g_WebStatsFactoryMutex, then g_CacheFileMutex; and
+// g_StatsFetchMutex, then g_UserInfoMutex.
 extern boost::mutex g_StatsFetchMutex;
 // Serialises the creation of user-profile clients.
 extern boost::mutex g_WebStatsFactoryMutex;
+
+bool CreateWebStatsManagerLocked(const WebStatsConfig& config, boost::shared_ptr<IWebStatsManager>& pManager);
+
+// The upload index of the start-info report.
+extern const char* const kStartInfoIndex;
+
+// Upload modes: plain text, or the JSON text (and the reply) in the
+// program's own Base64 alphabet.
+constexpr int kUploadPlain = 0;
+constexpr int kUploadEncoded = 2;
+
+// Whether a reply of the statistics service accepts the report: its
+// "result" object holds "res" with the JSON boolean true.
+bool IsReportAccepted(const std::string& strReply, int nMode);
+
+// The version text read as a decimal number; 0 when it does not begin with
+// one or the number does not fit 32 bits.
+int ParseVersionNumber(const std::string& strVersion);
+
+// The profile service's language for the system's default language.
+std::string ProfileLanguageFor(unsigned short nLangId);
 
 class StatsClientBase {
 public:
@@ -24,25 +52,34 @@ public:
 
     void SetAppFrom(const std::string& strAppFrom);
 
+    CJsonObject BuildAppJson(std::string strId, std::string strVersion, std::string strAppName,
+                             std::string strClientId, bool bX64);
+    CJsonObject BuildUserInfoJson(std::string strMail, std::string strTokenId);
+
     // Fetches the user profile; returns its compact JSON text, empty on failure.
-    std::string FetchUserProfile(std::string strDomain, std::string strClientId,
-                                 std::string strAppId, bool bX64);
+    std::string FetchUserProfile(std::string strDomain, std::string strClientId, std::string strAppId, bool bX64);
+    // The cookie check of an install run; always 0.
     int GetTokenFromCookies(const std::string& strFolder);
 
     // Multipart upload of one report; true only when the service accepted it.
-    bool UploadReport(std::string strUrl, std::string strIndex, std::string strJson,
-                      std::string strUploadType, std::string strFilePath, int nMode);
+    bool UploadReport(std::string strUrl, std::string strIndex, std::string strJson, std::string strUploadType,
+                      std::string strFilePath, int nMode);
+    bool PostMachineInfo(std::string strUrl, std::string strMachineId, std::string strEmail,
+                         std::string strDomain, std::string* pReply);
 
 protected:
-    mutable boost::mutex m_identityMutex;  // the identity values below
+    WebStatsConfig MakeWebStatsConfig();
+
+    mutable boost::mutex m_identityMutex;  // the identity values and app_from
     std::string m_strDomain;
     std::string m_strClientId;
     std::string m_strAppId;
     std::string m_strAppFrom;
-    bool m_bProfileFetched = false;
-    bool m_bUseCookiesToken = false;
-    int m_nCookieCheckResult = 0;
     bool m_bX64 = false;
-    int m_nCookieFlags = 0;
+
+    std::atomic<bool> m_bProfileFetched{false};
+    std::atomic<bool> m_bUseCookiesToken{false};
+    std::atomic<int> m_nCookieCheckResult{0};
+    std::atomic<int> m_nCookieFlags{0};     // bit 0 the maker's cookie, bit 1 the product's
     std::atomic<bool> m_bCookieCheckDone{false};
 };

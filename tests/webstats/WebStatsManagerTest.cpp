@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+
+#include <boost/date_time/gregorian/gregorian.hpp>
+
+#include "foundation/libhelmkit/HelmBase64.h"
+#include "webstats/WebStatsManager.h"
+
+using boost::gregorian::date;
+using boost::gregorian::days;
+
+namespace {
+
+const date kToday(2025, 3, 15);
+
+std::string Profile(int apiVersion, const char* userInfo, const std::string& updateTime)
+{
+    std::string text = "{\"api_version\":" + std::to_string(apiVersion);
+    if (userInfo)
+        text += std::string(",\"user_info\":") + userInfo;
+    if (!updateTime.empty())
+        text += ",\"update_time\":\"" + updateTime + "\"";
+    return text + "}";
+}
+
+std::string DaysAgo(int n)
+{
+    return boost::gregorian::to_simple_string(kToday - days(n));
+}
+
+// A folder of its own below %TEMP%, ending in a backslash.
+std::string TempFolder(const char* name)
+{
+    char szTemp[MAX_PATH];
+    GetTempPathA(MAX_PATH, szTemp);
+    std::string folder = std::string(szTemp) + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    DeleteFileA((folder + kUserInfoCacheFileName).c_str());
+    return folder;
+}
+
+boost::shared_ptr<IWebStatsManager> Create(const WebStatsConfig& config)
+{
+    boost::shared_ptr<IWebStatsManager> manager;
+    EXPECT_TRUE(CreateWebStatsManager(config, manager));
+    return manager;
+}
+
+}  // namespace
+
+TEST(WebStatsManager, CachedProfileStaysOnlyWhileCurrent)
+{
+    const char* withToken = "{\"token_id\":\"t\"}";
+    struct Case {
+        const char* name;
+        std::string cached;
+        int newVersion;
+        bool current;
+    } cases[] = {
+        {"same version, token, 10 days old", Profile(2, withToken, DaysAgo(10)), 2, true},
+        {"30 days old", Profile(2, withToken, DaysAgo(30)), 2, true},
+        {"31 days old", Profile(2, withToken, DaysAgo(31)), 2, false},
+        {"dated after today", Profile(2, withToken, DaysAgo(-3)), 2, true},
+        {"other API version", Profile(2, withToken, DaysAgo(10)), 3, false},
+        {"empty token", Profile(2, "{\"token_id\":\"\"}", DaysAgo(1)), 2, false},
+        {"user_info without a token", Profile(2, "{\"email\":\"e\"}", DaysAgo(1)), 2, false},
+        {"no user_info at all", Profile(2, nullptr, DaysAgo(1)), 2, true},
+        {"no update_time", Profile(2, withToken, ""), 2, false},
+        {"unreadable update_time", Profile(2, withToken, "yesterday"), 2, false},
+        {"no api_version", "{\"user_info\":{\"token_id\":\"t\"},\"update_time\":\"" + DaysAgo(1) + "\"}", 0, false},
+        {"empty cache", "", 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCachedProfileCurrent(c.cached, c.newVersion, kToday), c.current) << c.name;
+}
+
+TEST(WebStatsManager, RequestBodyEscapesItsValues)
+{
+    WebStatsConfig config;
+    config.machine_id = "02-11-22-33-44-55";
+    config.email = "a\"b\\c\nd";
+    config.domain = "tarnix.example";
+    config.app_id = "rillvane_dazad";
+    config.app_platform = "x86";
+    WebStatsManager manager(config);
+    EXPECT_EQ(manager.BuildRequestBody(),
+              "{\"machine_id\":\"02-11-22-33-44-55\", \"email\":\"a\\\"b\\\\c\\nd\", "
+              "\"domain\":\"tarnix.example\", \"app_id\":\"rillvane_dazad\", \"app_platform\":\"x86\", "
+              "\"app_version\":\"1\"}");
+}
+
+TEST(WebStatsManager, CacheFileRoundTripAndTokenReads)
+{
+    WebStatsConfig config;
+    config.cache_dir = TempFolder("webstats-cache-test");
+    const std::string profile = "{\"api_version\":2,\"user_info\":{\"token_id\":\"tok\",\"new_token_id\":\"new\"}}";
+    {
+        std::ofstream out(config.cache_dir + kUserInfoCacheFileName, std::ios::binary);
+        out << libhelmkit::Base64Encode(reinterpret_cast<const unsigned char*>(profile.data()), profile.size());
+    }
+    auto manager = Create(config);
+    EXPECT_EQ(manager->GetUserInfo(), profile);
+    EXPECT_EQ(manager->GetTokenId(), "tok");
+    EXPECT_EQ(manager->GetNewTokenId(), "new");
+
+    // What one client saves, the next one reads.
+    const std::string path = config.cache_dir + kUserInfoCacheFileName;
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+    EXPECT_EQ(Create(config)->GetUserInfo(), "") << "no cache file, no profile";
+    EXPECT_TRUE(static_cast<WebStatsManager&>(*manager).SaveCacheFile());
+    EXPECT_EQ(Create(config)->GetUserInfo(), profile);
+}
+
+TEST(WebStatsManager, TokenReadsOfUnusableProfiles)
+{
+    WebStatsConfig config;
+    config.cache_dir = TempFolder("webstats-token-test");
+    const char* profiles[] = {
+        "not json",
+        "{\"user_info\":\"flat\"}",
+        "{\"user_info\":{\"token_id\":5}}",
+        "{\"token_id\":\"top-level\"}",
+    };
+    for (const char* profile : profiles) {
+        std::string text = profile;
+        {
+            std::ofstream out(config.cache_dir + kUserInfoCacheFileName, std::ios::binary | std::ios::trunc);
+            out << libhelmkit::Base64Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        }
+        auto manager = Create(config);
+        EXPECT_EQ(manager->GetUserInfo(), text);
+        EXPECT_EQ(manager->GetTokenId(), "") << profile;
+        EXPECT_EQ(manager->GetNewTokenId(), "") << profile;
+    }
+}
+
+TEST(WebStatsManager, ThreadStateBeforeAndAfterAFetch)
+{
+    WebStatsConfig config;
+    config.cache_dir = TempFolder("webstats-thread-test");
+    auto manager = Create(config);
+    EXPECT_TRUE(manager->Init());
+    EXPECT_TRUE(manager->IsCheckDone()) << "no thread started yet";
+    EXPECT_EQ(manager->GetTokenFromCookies("C:\\", 0, nullptr), 0);
+    manager->StartCheckNewVersion();
+    EXPECT_TRUE(manager->StopAllThreads());
+    EXPECT_TRUE(manager->IsCheckDone()) << "no thread left after stopping";
+}

@@ -1,0 +1,153 @@
+// Test tool: drives the statistics client the way the setup's flows do, so
+// that end-to-end tests can check what reaches the (loopback) service.
+//
+//   stats_driver.exe <command> [name=value ...]
+//
+// Commands: start, result, start-info (one report each, retried "tries"
+// times 500 ms apart), upload (one raw upload), profile (fetch the user
+// profile), traceroute (the route probe to "ip").  Results are printed as
+// name=value lines.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "webstats/RouteProbe.h"
+#include "webstats/SetupStatsClient.h"
+
+namespace {
+
+std::map<std::string, std::string> g_args;
+
+std::string Arg(const std::string& name, const std::string& fallback = "")
+{
+    auto it = g_args.find(name);
+    return it == g_args.end() ? fallback : it->second;
+}
+
+bool Flag(const std::string& name, bool fallback)
+{
+    std::string v = Arg(name, fallback ? "1" : "0");
+    return v == "1" || v == "true";
+}
+
+int Int(const std::string& name, int fallback)
+{
+    std::string v = Arg(name);
+    return v.empty() ? fallback : std::atoi(v.c_str());
+}
+
+SetupStatsConfig MakeConfig()
+{
+    SetupStatsConfig config;
+    config.uuid = Arg("uuid", "0123456789ABCDEF0123456789ABCDEF");
+    config.product_code = Arg("product_code", "rillvane_dazad");
+    config.option = Arg("option");
+    config.source = Arg("source");
+    config.version = Arg("version", "1072");
+    config.log_path = Arg("log_path");
+    config.domain = Arg("domain", "tarnix.example");
+    config.client_id = Arg("client_id");
+    config.product_name = Arg("product_name", "Rillvane Dazad");
+    config.registered_user = Arg("user");
+    config.start_mode = Arg("start_mode", "offline");
+    config.x64 = Flag("x64", false);
+    config.os64 = Flag("os64", true);
+    config.silent = Flag("silent", false);
+    config.install_type = Arg("install_type", Arg("mode", "install") == "install" ? "new" : "");
+    return config;
+}
+
+template <typename Report>
+bool Retry(Report report, int nTries)
+{
+    for (int i = 0; i < nTries; ++i) {
+        if (report())
+            return true;
+        if (i + 1 < nTries)
+            Sleep(500);
+    }
+    return false;
+}
+
+void PrepareWorkState(SetupStatsClient& client)
+{
+    if (Flag("started", false))
+        client.OnWorkStarted();
+    if (g_args.count("success"))
+        client.OnWorkFinished(Flag("success", false), Int("error_code", 0), Arg("error_name"), Flag("thankyou", false));
+    if (Arg("mode", "install") == "install") {
+        client.SetInstallOptions(Flag("add_plan", true), Flag("desktop", true), Flag("auto_install", true),
+                                 Flag("run_app", false), Flag("path_changed", false), Flag("auto_run", true),
+                                 Flag("silent", false), Int("shellexe", -1));
+    } else {
+        UninstallStatsInfo info;
+        info.keep_config = Flag("keep_config", true);
+        info.silent = Flag("silent", false);
+        info.reason = Arg("reason");
+        info.detail = Arg("detail");
+        info.shellexe_return = Int("shellexe", -1);
+        client.SetUninstallInfo(info);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: stats_driver <command> [name=value ...]\n");
+        return 2;
+    }
+    const std::string command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        size_t eq = a.find('=');
+        if (eq != std::string::npos)
+            g_args[a.substr(0, eq)] = a.substr(eq + 1);
+    }
+    const int nTries = Int("tries", 1);
+
+    if (command == "traceroute") {
+        std::string report;
+        int result = Traceroute(Arg("ip", "127.0.0.1"), report);
+        std::string escaped;
+        for (char ch : report)
+            escaped += ch == '\n' ? std::string("\\n") : ch == '\t' ? std::string("\\t") : std::string(1, ch);
+        std::printf("\nresult=%d\nreport=%s\n", result, escaped.c_str());
+        return 0;
+    }
+
+    SetupStatsClient client(Arg("url"), Arg("mode", "install") == "install", MakeConfig());
+    client.SetAppFrom(Arg("app_from"));
+    if (Flag("cookie_check", true))
+        client.GetTokenFromCookies(Arg("folder", "C:\\"));
+
+    bool bAccepted = false;
+    if (command == "start") {
+        bAccepted = Retry([&] { return client.SendStartReport(); }, nTries);
+    } else if (command == "result") {
+        PrepareWorkState(client);
+        bAccepted = Retry([&] { return client.SendResultReport(); }, nTries);
+    } else if (command == "start-info") {
+        bAccepted = Retry([&] { return client.SendStartInfoReport(); }, nTries);
+        client.SetStartInfoDone();
+    } else if (command == "upload") {
+        bAccepted = client.UploadReport(Arg("url"), Arg("index", "common_soft_install"), Arg("json", "{}"),
+                                        Arg("upload_type"), Arg("file"), Int("upload_mode", 0));
+    } else if (command == "profile") {
+        std::string profile = client.FetchUserProfile(Arg("domain", "tarnix.example"), Arg("client_id"),
+                                                      Arg("product_code", "rillvane_dazad"), Flag("x64", false));
+        std::printf("profile=%s\n", profile.c_str());
+        bAccepted = !profile.empty();
+    } else {
+        std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        return 2;
+    }
+    std::printf("\naccepted=%d\ntoken=%s\nresult_word=%s\n", bAccepted ? 1 : 0, GetStatsTokenId().c_str(),
+                client.GetResultWord().c_str());
+    std::fflush(stdout);
+    return 0;
+}
