@@ -1,0 +1,163 @@
+#include "setup/SetupOptions.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "foundation/Log.h"
+#include "foundation/StringUtil.h"
+#include "foundation/TextConv.h"
+
+SetupOptions g_SetupOptions;
+
+namespace {
+
+// A value that fits the 260-character buffers the values end up in; a longer
+// one is logged and refused.
+bool AcceptValue(const wchar_t* szSwitch, const std::wstring& strValue)
+{
+    if (strValue.size() < kMaxOptionValueLength)
+        return true;
+    LogPrintf("Command line value of %s is too long (%u characters), ignored.\n",
+              WideToOem(szSwitch).c_str(), static_cast<unsigned>(strValue.size()));
+    return false;
+}
+
+// "/switch:value": exactly two non-empty pieces around the colons, or
+// nothing.
+bool ReadColonValue(const wchar_t* szSwitch, const std::wstring& strArg, std::wstring& strValue)
+{
+    std::vector<std::wstring> vecPieces;
+    SplitByCharsW(vecPieces, strArg, L":");
+    if (vecPieces.size() != 2 || !AcceptValue(szSwitch, vecPieces[1]))
+        return false;
+    strValue = vecPieces[1];
+    return true;
+}
+
+bool Contains(const std::wstring& strArg, const wchar_t* szSwitch)
+{
+    return strArg.find(szSwitch) != std::wstring::npos;
+}
+
+} // namespace
+
+std::vector<std::wstring> SplitCommandLine(const wchar_t* szCommandLine)
+{
+    std::vector<std::wstring> vecArgs;
+    int nArgs = 0;
+    LPWSTR* pArgs = CommandLineToArgvW(szCommandLine, &nArgs);
+    if (!pArgs)
+        return vecArgs;
+    for (int i = 0; i < nArgs; ++i)
+        vecArgs.emplace_back(pArgs[i]);
+    LocalFree(pArgs);
+    return vecArgs;
+}
+
+std::vector<std::wstring> GetCommandArgs()
+{
+    std::vector<std::wstring> vecArgs = SplitCommandLine(GetCommandLineW());
+    if (!vecArgs.empty())
+        vecArgs.erase(vecArgs.begin());
+    return vecArgs;
+}
+
+void ParseCommandLine()
+{
+    ParseCommandLineArgs(SplitCommandLine(GetCommandLineW()));
+}
+
+void ParseCommandLineArgs(const std::vector<std::wstring>& vecArgs)
+{
+    SetupOptions& opt = g_SetupOptions;
+    opt.nSilent = 0;
+    opt.nRunApp = 0;
+    opt.nShowUi = 1;
+    opt.nOutputProgress = 0;
+    opt.nDesktop = 1;
+    opt.nThankYou = 1;
+    opt.nMode = static_cast<int>(SetupMode::Relaunch);
+
+    std::wstring strJoined;
+    bool bThankYou = false;
+    for (const std::wstring& strArg : vecArgs)
+    {
+        strJoined += L" " + strArg;
+
+        if (strArg == L"/install")
+            opt.nMode = static_cast<int>(SetupMode::Install);
+        if (strArg == L"/uninstall")
+            opt.nMode = static_cast<int>(SetupMode::Uninstall);
+        if (strArg == L"/silent")
+            opt.nSilent = 1;
+        if (strArg == L"/very_silent")
+        {
+            opt.nShowUi = 0;
+            opt.nSilent = 1;
+            opt.nDesktop = 0;
+            opt.nThankYou = 0;
+        }
+        if (Contains(strArg, L"/app_from"))
+            ReadColonValue(L"/app_from", strArg, opt.strAppFrom);
+        if (strArg == L"/desktop")
+            opt.nDesktop = 1;
+        if (strArg == L"/no_desktop")
+            opt.nDesktop = 0;
+        if (strArg == L"/no_add_plan")
+            opt.nAddPlan = 0;
+        if (strArg == L"/thank_you")
+            bThankYou = true;
+        if (Contains(strArg, L"/output_progress"))
+        {
+            opt.nOutputProgress = 1;
+            ReadColonValue(L"/output_progress", strArg, opt.strOutputProgressName);
+        }
+        if (Contains(strArg, L"/option"))
+            ReadColonValue(L"/option", strArg, opt.strOption);
+        if (Contains(strArg, L"/source"))
+            ReadColonValue(L"/source", strArg, opt.strSource);
+        if (strArg == L"/runapp")
+            opt.nRunApp = 1;
+        if (strArg == L"/start_mode_online")
+            opt.nStartModeOnline = 1;
+        // The path follows the switch directly: "/file" plus the quoted path
+        // arrives as one argument without the quotes.
+        if (Contains(strArg, L"/file"))
+        {
+            const std::wstring strPath = strArg.substr(5);
+            if (AcceptValue(L"/file", strPath) && PathFileExistsW(strPath.c_str()))
+                opt.strFile = strPath;
+        }
+        if (Contains(strArg, L"/install_path"))
+        {
+            const std::wstring strPath = strArg.substr(13);
+            if (AcceptValue(L"/install_path", strPath))
+                opt.strInstallPath = strPath;
+        }
+    }
+
+    if (bThankYou)
+        opt.nThankYou = 1;
+    if ((opt.strFile.empty() || !PathFileExistsW(opt.strFile.c_str())) && !vecArgs.empty())
+        opt.strFile = vecArgs[0];
+
+    LogPrintf("Cmd Line : %s", WideToOem(strJoined).c_str());
+    LogPrintf("Cmd Num : %d", static_cast<int>(vecArgs.size()));
+}
+
+SetupMode GetSetupMode() { return static_cast<SetupMode>(g_SetupOptions.nMode); }
+int IsSilentOption() { return g_SetupOptions.nSilent; }
+const wchar_t* GetSetupFilePath() { return g_SetupOptions.strFile.c_str(); }
+int IsRunAppOption() { return g_SetupOptions.nRunApp; }
+int IsUiVisible() { return g_SetupOptions.nShowUi; }
+int IsDesktopShortcutOption() { return g_SetupOptions.nDesktop; }
+int IsThankYouOption() { return g_SetupOptions.nThankYou; }
+int IsStartModeOnline() { return g_SetupOptions.nStartModeOnline; }
+int IsAddPlanOption() { return g_SetupOptions.nAddPlan; }
+int IsOutputProgressOption() { return g_SetupOptions.nOutputProgress; }
+std::wstring GetProgressMemoryName() { return g_SetupOptions.strOutputProgressName; }
+std::wstring GetAppFrom() { return g_SetupOptions.strAppFrom; }
+bool IsFromWinStore() { return g_SetupOptions.strAppFrom == L"winstore"; }
+std::wstring GetOptionValue() { return g_SetupOptions.strOption; }
+std::wstring GetInstallPathOption() { return g_SetupOptions.strInstallPath; }
