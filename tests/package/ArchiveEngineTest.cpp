@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "package/ArchiveEngine.h"
+#include "package/C7ZDriver.h"
+#include "package/C7ZOperator.h"
+#include "PackageTestSupport.h"
+
+using namespace packagetest;
+
+namespace {
+
+const int kEventFatal = static_cast<int>(ArchiveEngineEvent::FatalError);
+const int kEventBreak = static_cast<int>(ArchiveEngineEvent::Break);
+const int kEventEmptyPassword = static_cast<int>(ArchiveEngineEvent::EmptyPassword);
+const int kEventDataError = static_cast<int>(ArchiveEngineEvent::DataError);
+const int kEventArchivesWithErrors = static_cast<int>(ArchiveEngineEvent::ArchivesWithErrors);
+const int kEventUnavailable = static_cast<int>(ArchiveEngineEvent::ArchiveUnavailable);
+
+// The engine's direct reports.
+struct EngineReports {
+    std::vector<int> events;
+    std::vector<unsigned int> progress;
+};
+
+void RecordEvent(void* pContext, int nCode)
+{
+    static_cast<EngineReports*>(pContext)->events.push_back(nCode);
+}
+
+void RecordProgress(void* pContext, unsigned int nLow, unsigned int)
+{
+    static_cast<EngineReports*>(pContext)->progress.push_back(nLow);
+}
+
+int RunEngine(std::vector<std::string> args, EngineReports& reports)
+{
+    args.insert(args.begin(), "engine.exe");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    return alonemain(static_cast<int>(argv.size()), argv.data(), &reports, RecordEvent, RecordProgress);
+}
+
+// Flips bytes in the middle of the packed streams, leaving the signature
+// header and the file list at the end intact.
+std::string DamagePackedData(std::string strArchive)
+{
+    uint64_t nPacked = 0;
+    std::memcpy(&nPacked, &strArchive[12], 8);
+    for (uint64_t i = 32 + nPacked / 4; i < 32 + nPacked * 3 / 4; i += 97)
+        strArchive[static_cast<size_t>(i)] ^= 0x5A;
+    return strArchive;
+}
+
+class ArchiveEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_files = WriteSampleTree(m_source.Path(), 400000);
+        m_strArchive = MakeArchive(m_source.Path(), m_work / L"sample.7z");
+        ASSERT_GT(m_strArchive.size(), 1000u);
+        ASSERT_EQ(0, m_strArchive.compare(0, 2, "7z"));
+    }
+
+    std::string Out() const { return Narrow(m_work / L"out"); }
+
+    ScratchFolder m_source{L"src"};
+    ScratchFolder m_work{L"work"};
+    std::map<std::wstring, std::string> m_files;
+    std::string m_strArchive;
+};
+
+} // namespace
+
+TEST_F(ArchiveEngine, ExtractsFromMemoryAndReportsRisingProgress)
+{
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback(reports.Callback());
+    std::string strError;
+    const size_t nTempBefore = TempArchives().size();
+    ASSERT_TRUE(op.ExtractFromBuffer(m_strArchive.data(), static_cast<int>(m_strArchive.size()), Out().c_str(),
+                                     nullptr, strError, true));
+    EXPECT_EQ(m_files, Tree(m_work / L"out"));
+    EXPECT_TRUE(strError.empty());
+
+    const std::vector<unsigned int> progress = reports.Values(EngineProgress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(100u, progress.back());
+    EXPECT_TRUE(reports.Values(EngineEvent).empty());
+    EXPECT_EQ(nTempBefore, TempArchives().size());
+    // The engine's switch of the narrow file functions is undone.
+    EXPECT_TRUE(AreFileApisANSI());
+}
+
+TEST_F(ArchiveEngine, KeepsTheTemporaryArchiveWhenAsked)
+{
+    C7ZOperator op;
+    std::string strError;
+    const std::vector<std::wstring> before = TempArchives();
+    ASSERT_TRUE(op.ExtractFromBuffer(m_strArchive.data(), static_cast<int>(m_strArchive.size()), Out().c_str(),
+                                     nullptr, strError, false));
+    std::vector<std::wstring> after = TempArchives();
+    ASSERT_EQ(before.size() + 1, after.size());
+    for (const std::wstring& strOld : before)
+        after.erase(std::remove(after.begin(), after.end(), strOld), after.end());
+    ASSERT_EQ(1u, after.size());
+    EXPECT_EQ(m_strArchive, ReadAll(after[0]));
+    ScratchFolder::RemoveTree(after[0].substr(0, after[0].size() - std::wstring(L"\\_7z\\7ZFile.7z").size()));
+}
+
+TEST_F(ArchiveEngine, ExtractsFromAFileAndRefusesAMissingOne)
+{
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback(reports.Callback());
+    std::string strError;
+    ASSERT_TRUE(op.ExtractFromFile(Narrow(m_work / L"sample.7z").c_str(), Out().c_str(), nullptr, strError));
+    EXPECT_EQ(m_files, Tree(m_work / L"out"));
+
+    const std::string strMissing = Narrow(m_work / L"missing.7z");
+    EXPECT_FALSE(op.ExtractFromFile(strMissing.c_str(), Out().c_str(), nullptr, strError));
+    EXPECT_EQ("File path not exists : " + strMissing, strError);
+    EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+}
+
+TEST_F(ArchiveEngine, ReplacesExistingFilesWithoutAsking)
+{
+    C7ZOperator op;
+    std::string strError;
+    ASSERT_TRUE(op.ExtractFromFile(Narrow(m_work / L"sample.7z").c_str(), Out().c_str(), nullptr, strError));
+    WriteBytes(m_work / L"out\\readme.txt", "changed");
+    WriteBytes(m_work / L"out\\res\\lang\\en.ini", "changed too");
+    SetFileAttributesW((m_work / L"out\\bin\\addon.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(op.ExtractFromFile(Narrow(m_work / L"sample.7z").c_str(), Out().c_str(), nullptr, strError));
+    EXPECT_EQ(m_files, Tree(m_work / L"out"));
+}
+
+TEST_F(ArchiveEngine, MovesAnImageInUseAsideAndWritesTheNewFile)
+{
+    C7ZOperator op;
+    std::string strError;
+    const std::string strArchive = Narrow(m_work / L"sample.7z");
+    ASSERT_TRUE(op.ExtractFromFile(strArchive.c_str(), Out().c_str(), nullptr, strError));
+
+    // A loaded module: it cannot be deleted, but it can be renamed.
+    wchar_t szSelf[MAX_PATH];
+    GetModuleFileNameW(nullptr, szSelf, MAX_PATH);
+    const std::wstring strBusy = m_work / L"out\\bin\\addon.dll";
+    ASSERT_TRUE(CopyFileW(szSelf, strBusy.c_str(), FALSE));
+    const std::string strOldImage = ReadAll(strBusy);
+    HMODULE hModule = LoadLibraryExW(strBusy.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(nullptr, hModule);
+    const bool bOk = op.ExtractFromFile(strArchive.c_str(), Out().c_str(), nullptr, strError);
+    FreeLibrary(hModule);
+    ASSERT_TRUE(bOk) << strError;
+    EXPECT_EQ(m_files, Tree(m_work / L"out"));
+
+    // The old image went to %TEMP%\{GUID}\addon.dll, the GUID being this
+    // process's own.
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    WIN32_FIND_DATAW data;
+    bool bFound = false;
+    HANDLE hFind = FindFirstFileW((std::wstring(szTemp) + L"{*}").c_str(), &data);
+    if (hFind != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring strMoved = std::wstring(szTemp) + data.cFileName + L"\\addon.dll";
+            if (std::wcslen(data.cFileName) == 38 && ReadAll(strMoved) == strOldImage) {
+                bFound = true;
+                DeleteFileW(strMoved.c_str());
+            }
+        } while (FindNextFileW(hFind, &data));
+        FindClose(hFind);
+    }
+    EXPECT_TRUE(bFound);
+}
+
+TEST_F(ArchiveEngine, AFileThatCanBeNeitherDeletedNorMovedFailsTheRun)
+{
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback(reports.Callback());
+    std::string strError;
+    const std::string strArchive = Narrow(m_work / L"sample.7z");
+    ASSERT_TRUE(op.ExtractFromFile(strArchive.c_str(), Out().c_str(), nullptr, strError));
+    const std::wstring strLocked = m_work / L"out\\readme.txt";
+    WriteBytes(strLocked, "held open");
+    // Open without delete sharing: neither a deletion nor a move gets through.
+    HANDLE hLocked = CreateFileW(strLocked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hLocked);
+    const bool bOk = op.ExtractFromFile(strArchive.c_str(), Out().c_str(), nullptr, strError);
+    CloseHandle(hLocked);
+    EXPECT_FALSE(bOk);
+    EXPECT_EQ("Read 7z file error", strError);
+    EXPECT_EQ("held open", ReadAll(strLocked));
+    // The other items were written all the same.
+    EXPECT_EQ(m_files[L"res\\lang\\en.ini"], ReadAll(m_work / L"out\\res\\lang\\en.ini"));
+}
+
+TEST_F(ArchiveEngine, DamagedItemsFailTheExtraction)
+{
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback(reports.Callback());
+    const std::string strDamaged = DamagePackedData(m_strArchive);
+    std::string strError;
+    const size_t nTempBefore = TempArchives().size();
+    EXPECT_FALSE(op.ExtractFromBuffer(strDamaged.data(), static_cast<int>(strDamaged.size()), Out().c_str(), nullptr,
+                                      strError, false));
+    EXPECT_EQ("Read 7z file error", strError);
+    EXPECT_GE(reports.Count(EngineEvent, kEventDataError), 1u);
+    EXPECT_EQ(1u, reports.Count(EngineEvent, kEventArchivesWithErrors));
+    EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+    // Even with the keep flag, a failed run leaves no temporary archive.
+    EXPECT_EQ(nTempBefore, TempArchives().size());
+    EXPECT_TRUE(AreFileApisANSI());
+}
+
+TEST_F(ArchiveEngine, EngineExitCodesAndEvents)
+{
+    const std::string strArchive = Narrow(m_work / L"sample.7z");
+    WriteBytes(m_work / L"damaged.7z", DamagePackedData(m_strArchive));
+    WriteBytes(m_work / L"garbage.7z", NoiseBytes(5000, 9));
+    const struct {
+        std::vector<std::string> args;
+        int nExitCode;
+        std::vector<int> events;
+    } kCases[] = {
+        {{}, 0, {}},                                              // help text
+        {{"x", strArchive, "-o" + Out()}, 0, {}},
+        {{"x", strArchive, "-o" + Out(), "-qqq"}, 7, {kEventBreak}},  // unknown switch
+        {{"x", Narrow(m_work / L"garbage.7z"), "-o" + Out()}, 2, {}},
+        {{"x", Narrow(m_work / L"damaged.7z"), "-o" + Out()}, 2, {kEventDataError, kEventArchivesWithErrors}},
+    };
+    for (const auto& c : kCases) {
+        EngineReports reports;
+        EXPECT_EQ(c.nExitCode, RunEngine(c.args, reports)) << c.args.size();
+        std::vector<int> events = reports.events;
+        events.erase(std::unique(events.begin(), events.end()), events.end());
+        EXPECT_EQ(c.events, events) << c.args.size();
+        EXPECT_TRUE(AreFileApisANSI());
+    }
+}
+
+TEST_F(ArchiveEngine, EncryptedArchiveGetsAnEmptyPasswordInsteadOfAPrompt)
+{
+    const std::string strEncrypted = MakeArchive(m_source.Path(), m_work / L"secret.7z", "s3cret");
+    ASSERT_FALSE(strEncrypted.empty());
+    EngineReports reports;
+    EXPECT_EQ(2, RunEngine({"x", Narrow(m_work / L"secret.7z"), "-o" + Out()}, reports));
+    EXPECT_NE(reports.events.end(), std::find(reports.events.begin(), reports.events.end(), kEventEmptyPassword));
+
+    // With the password the same archive extracts.
+    C7ZOperator op;
+    std::string strError;
+    ASSERT_TRUE(op.ExtractFromBuffer(strEncrypted.data(), static_cast<int>(strEncrypted.size()),
+                                     Narrow(m_work / L"plain").c_str(), "s3cret", strError, true));
+    EXPECT_EQ(m_files, Tree(m_work / L"plain"));
+}
+
+TEST_F(ArchiveEngine, AHostThatChoseOemFileApisKeepsThem)
+{
+    SetFileApisToOEM();
+    EngineReports reports;
+    RunEngine({"x", Narrow(m_work / L"sample.7z"), "-o" + Out()}, reports);
+    EXPECT_FALSE(AreFileApisANSI());
+    SetFileApisToANSI();
+}
+
+TEST(ArchiveDriver, FailedWriteOfTheTemporaryArchive)
+{
+    // A temporary folder on a drive that does not exist.
+    wchar_t szOld[MAX_PATH] = {};
+    const DWORD dwOld = GetEnvironmentVariableW(L"TMP", szOld, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", L"Q:\\no\\such\\drive\\");
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback(reports.Callback());
+    std::string strError;
+    const std::string strData = "7z whatever";
+    const bool bOk = op.ExtractFromBuffer(strData.data(), static_cast<int>(strData.size()), "C:\\", nullptr,
+                                          strError, true);
+    SetEnvironmentVariableW(L"TMP", dwOld ? szOld : nullptr);
+    EXPECT_FALSE(bOk);
+    EXPECT_EQ("Write 7z file error", strError);
+    EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+}
+
+TEST(ArchiveDriver, ProgressHandedOnNeverFallsNorPassesAHundred)
+{
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback(reports.Callback());
+    for (int nValue : {5, 40, 30, 250, 99, -3})
+        op.OnProgress(nValue, 0);
+    EXPECT_EQ((std::vector<unsigned int>{5, 40, 100}), reports.Values(EngineProgress));
+}
+
+TEST(ArchiveDriver, TemporaryFoldersAreUniqueWithinOneTick)
+{
+    char szFirst[MAX_PATH], szSecond[MAX_PATH];
+    ASSERT_TRUE(C7ZDriver::MakeTempFolder(szFirst));
+    ASSERT_TRUE(C7ZDriver::MakeTempFolder(szSecond));
+    EXPECT_STRNE(szFirst, szSecond);
+    EXPECT_TRUE(C7ZDriver::IsFolder(szFirst));
+    EXPECT_EQ(nullptr, std::strchr(szFirst, '\\'));
+    EXPECT_EQ('/', szFirst[std::strlen(szFirst) - 1]);
+    EXPECT_TRUE(C7ZDriver::DeleteTree(szFirst, 0));
+    EXPECT_TRUE(C7ZDriver::DeleteTree(szSecond, 0));
+    EXPECT_FALSE(C7ZDriver::IsFolder(szFirst));
+}
+
+TEST(ArchiveDriver, FolderHelpers)
+{
+    ScratchFolder folder;
+    std::string strBase = Narrow(folder.Path());
+    C7ZDriver::ToForwardSlashes(&strBase[0]);
+    EXPECT_EQ(std::string::npos, strBase.find('\\'));
+
+    // The part after the last separator is a file name and is not created.
+    EXPECT_TRUE(C7ZDriver::MakeFolderChain((strBase + "/a/b/c.txt").c_str()));
+    EXPECT_TRUE(C7ZDriver::IsFolder((strBase + "/a/b").c_str()));
+    EXPECT_TRUE(C7ZDriver::IsFolder((strBase + "/a/b/").c_str()));
+    EXPECT_FALSE(C7ZDriver::IsFolder((strBase + "/a/b/c.txt").c_str()));
+    EXPECT_TRUE(C7ZDriver::IsFolder("C:"));
+    EXPECT_FALSE(C7ZDriver::IsFolder("C"));
+    EXPECT_FALSE(C7ZDriver::IsFolder("ab"));
+    EXPECT_FALSE(C7ZDriver::IsFolder(nullptr));
+    EXPECT_FALSE(C7ZDriver::MakeFolderChain(std::string(300, 'a').c_str()));
+
+    // Mode 1 deletes files only, mode 0 everything; read-only files too.
+    ASSERT_TRUE(C7ZDriver::WriteBufferToFile((strBase + "/a/b/f.bin").c_str(), "xyz", 3));
+    ASSERT_TRUE(C7ZDriver::WriteBufferToFile((strBase + "/a/top.bin").c_str(), "", 0));
+    SetFileAttributesA((strBase + "/a/top.bin").c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(C7ZDriver::DeleteTree((strBase + "/a/").c_str(), 1));
+    EXPECT_TRUE(C7ZDriver::IsFolder((strBase + "/a/b").c_str()));
+    EXPECT_FALSE(Exists(folder / L"a\\b\\f.bin"));
+    EXPECT_FALSE(Exists(folder / L"a\\top.bin"));
+    EXPECT_TRUE(C7ZDriver::DeleteTree((strBase + "/a/").c_str(), 0));
+    EXPECT_FALSE(C7ZDriver::IsFolder((strBase + "/a").c_str()));
+    EXPECT_FALSE(C7ZDriver::DeleteTree((strBase + "/a/").c_str(), 0));
+}

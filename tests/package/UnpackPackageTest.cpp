@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/ShellFolders.h"
+#include "package/PackageUnpacker.h"
+#include "PackageTestSupport.h"
+
+using namespace packagetest;
+
+namespace {
+
+class UnpackPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_files = WriteSampleTree(m_source.Path());
+        m_strArchive = MakeArchive(m_source.Path(), m_work / L"payload.7z");
+        ASSERT_FALSE(m_strArchive.empty());
+        m_image.strPayload = m_strArchive;
+        std::strcpy(reinterpret_cast<char*>(m_image.header.bytes + PackageHeader::kProductName), "Rillvane Dazad");
+        m_tempBefore = TempArchives();
+    }
+
+    std::wstring WriteSetup(const std::string& strFile, const wchar_t* szName = L"setup.exe")
+    {
+        const std::wstring strPath = m_work / szName;
+        WriteBytes(strPath, strFile);
+        return strPath;
+    }
+
+    HRESULT Unpack(const std::wstring& strSetup, const wchar_t* szFolder, bool bUninstaller = false)
+    {
+        return UnpackPackage(strSetup.c_str(), m_reports.Callback(), szFolder, true, bUninstaller);
+    }
+
+    void ExpectFailure(HRESULT hr, int nCode, unsigned int nReport = 10001)
+    {
+        EXPECT_EQ(E_FAIL, hr);
+        EXPECT_EQ(nCode, GetPackageErrorCode()) << GetPackageErrorName();
+        ASSERT_FALSE(m_reports.events.empty());
+        EXPECT_EQ(std::make_pair(0, 0u), m_reports.events.front());
+        EXPECT_EQ(std::make_pair(2, nReport), m_reports.events.back());
+        EXPECT_EQ(0u, m_reports.Values(UnpackSucceeded).size());
+        EXPECT_EQ(m_tempBefore, TempArchives());
+        EXPECT_TRUE(AreFileApisANSI());
+    }
+
+    ScratchFolder m_source{L"src"};
+    ScratchFolder m_work{L"work"};
+    std::map<std::wstring, std::string> m_files;
+    std::string m_strArchive;
+    SetupImage m_image;
+    Reports m_reports;
+    std::vector<std::wstring> m_tempBefore;
+};
+
+} // namespace
+
+TEST_F(UnpackPackageTest, InstallsThePayloadAndReportsItsProgress)
+{
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    const std::wstring strFolder = m_work / L"Program Files\\Tarnix\\Rillvane";
+    ASSERT_EQ(S_OK, Unpack(strSetup, strFolder.c_str()));
+
+    EXPECT_EQ(m_files, Tree(strFolder));
+    EXPECT_EQ(strFolder, GetPackageInstallPath());
+    ASSERT_GE(m_reports.events.size(), 3u);
+    EXPECT_EQ(std::make_pair(0, 0u), m_reports.events.front());
+    EXPECT_EQ(std::make_pair(1, 0u), m_reports.events.back());
+    const std::vector<unsigned int> progress = m_reports.Values(EngineProgress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(100u, progress.back());
+    EXPECT_TRUE(m_reports.Values(EngineEvent).empty());
+    EXPECT_EQ(0u, m_reports.Values(UnpackFailed).size());
+    EXPECT_EQ(m_tempBefore, TempArchives());
+    // Without the flag nothing but the payload lands in the folder.
+    EXPECT_FALSE(Exists(strFolder + L"\\uninstall.exe"));
+}
+
+TEST_F(UnpackPackageTest, WritesTheUninstallerAndItsHeaderCopyWhenAsked)
+{
+    m_image.strUninstaller = "MZ uninstaller " + NoiseBytes(3000, 5);
+    const std::string strFile = m_image.Build();
+    const std::wstring strFolder = m_work / L"dest";
+    ASSERT_EQ(S_OK, Unpack(WriteSetup(strFile), strFolder.c_str(), true));
+    EXPECT_EQ(m_image.strUninstaller, ReadAll(strFolder + L"\\uninstall.exe"));
+    EXPECT_EQ(strFile.substr(static_cast<size_t>(m_image.nHeaderOffset), 4096),
+              ReadAll(strFolder + L"\\uninstall.exe.bin"));
+    PackageHeader copy;
+    ASSERT_EQ(S_OK, ReadPackageHeaderFile((strFolder + L"\\uninstall.exe.bin").c_str(), copy));
+    EXPECT_EQ("Rillvane Dazad", copy.GetProductName());
+}
+
+TEST_F(UnpackPackageTest, NullSetupPathAndMissingSetupFile)
+{
+    EXPECT_EQ(E_POINTER, UnpackPackage(nullptr, m_reports.Callback(), nullptr, true, false));
+    EXPECT_EQ(10000, GetPackageErrorCode());
+    EXPECT_EQ("PointNull", GetPackageErrorName());
+    EXPECT_TRUE(m_reports.events.empty());
+
+    ExpectFailure(Unpack(m_work / L"missing.exe", (m_work / L"dest").c_str()), -1);
+    EXPECT_EQ("-1", GetPackageErrorName());
+}
+
+TEST_F(UnpackPackageTest, BrokenPackagesEndInTheirErrorCodes)
+{
+    const std::string strGood = m_image.Build();
+    const uint64_t nPayloadOffset = m_image.nHeaderOffset + 4096;
+    std::string strDamagedArchive = m_strArchive;
+    uint64_t nPacked = 0;
+    std::memcpy(&nPacked, &strDamagedArchive[12], 8);
+    for (uint64_t i = 32 + nPacked / 4; i < 32 + nPacked * 3 / 4; i += 101)
+        strDamagedArchive[static_cast<size_t>(i)] ^= 0x33;
+
+    struct Case {
+        const char* szName;
+        std::string strFile;
+        int nCode;
+    };
+    std::vector<Case> cases;
+    {
+        // The header offset leaves no room for a whole header.
+        std::string strFile = strGood;
+        const uint64_t nOffset = strFile.size() - 4095;
+        std::memcpy(&strFile[32], &nOffset, 8);
+        cases.push_back({"header offset", strFile, 10006});
+    }
+    {
+        // The file ends inside the payload.
+        cases.push_back({"truncated", strGood.substr(0, static_cast<size_t>(nPayloadOffset) + m_strArchive.size() / 2), 10007});
+    }
+    {
+        // The payload is one byte longer than the file.
+        SetupImage image = m_image;
+        image.strUninstaller.clear();
+        std::string strFile = image.Build();
+        image.Store64(PackageHeader::kPayloadSize, m_strArchive.size() + 1);
+        cases.push_back({"one byte over", image.Assemble(), 10007});
+    }
+    {
+        // Offset near 2^64: offset + size wraps to the payload's real end.
+        SetupImage image = m_image;
+        image.Build();
+        const uint64_t nSize = nPayloadOffset + m_strArchive.size() + 8192;
+        image.Store64(PackageHeader::kPayloadOffset, 0ull - 8192);
+        image.Store64(PackageHeader::kPayloadSize, nSize);
+        cases.push_back({"wrapping range", image.Assemble(), 10007});
+    }
+    {
+        SetupImage image = m_image;
+        image.strPayload = NoiseBytes(m_strArchive.size(), 11);
+        cases.push_back({"garbage payload", image.Build(), 10008});
+    }
+    {
+        SetupImage image = m_image;
+        image.strPayload = strDamagedArchive;
+        cases.push_back({"damaged payload", image.Build(), 10008});
+    }
+    {
+        // A setup file with no package: offset 0 reads its own DOS header,
+        // whose payload size is zero; an empty archive is no install.
+        cases.push_back({"no package", std::string("MZ") + std::string(5000, '\0'), 10008});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        m_reports.events.clear();
+        const std::wstring strFolder = m_work / L"dest";
+        ExpectFailure(Unpack(WriteSetup(c.strFile), strFolder.c_str()), c.nCode);
+        ScratchFolder::RemoveTree(strFolder);
+    }
+}
+
+TEST_F(UnpackPackageTest, PayloadEndingExactlyAtTheEndOfTheFile)
+{
+    m_image.strUninstaller.clear();
+    ASSERT_EQ(S_OK, Unpack(WriteSetup(m_image.Build()), (m_work / L"dest").c_str()));
+    EXPECT_EQ(m_files, Tree(m_work / L"dest"));
+}
+
+TEST_F(UnpackPackageTest, InstallFolderThatCannotBeUsed)
+{
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    const struct {
+        const char* szName;
+        std::wstring strFolder;
+    } kCases[] = {
+        {"too long", L"C:\\" + std::wstring(MAX_PATH, L'a')},
+        {"exactly MAX_PATH", L"C:\\" + std::wstring(MAX_PATH - 3, L'b')},
+        {"not creatable", L"Q:\\no\\such\\drive"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_reports.events.clear();
+        ExpectFailure(Unpack(strSetup, c.strFolder.c_str()), 10002, 10002);
+        EXPECT_EQ(c.strFolder, GetPackageInstallPath());
+    }
+}
+
+TEST_F(UnpackPackageTest, FolderNamesBeyondAscii)
+{
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    // Representable in the ANSI code page: reaches the engine unchanged.
+    const std::wstring strAccented = m_work / L"Caf\u00e9 Programme";
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00e9", 1, nullptr, 0, nullptr, nullptr) > 0) {
+        ASSERT_EQ(S_OK, Unpack(strSetup, strAccented.c_str()));
+        EXPECT_EQ(m_files, Tree(strAccented));
+    }
+
+    // A folder the ANSI code page cannot name must not reach the engine as
+    // some other folder.
+    const std::wstring strForeign = m_work / L"\u4e2d\u6587";
+    BOOL bLossy = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u4e2d\u6587", 2, nullptr, 0, nullptr, &bLossy);
+    m_reports.events.clear();
+    const HRESULT hr = Unpack(strSetup, strForeign.c_str());
+    if (bLossy) {
+        ExpectFailure(hr, 10008);
+        EXPECT_TRUE(Tree(strForeign).empty());
+    } else {
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(m_files, Tree(strForeign));
+    }
+}
+
+TEST_F(UnpackPackageTest, WithoutAFolderInstallsBelowProgramFiles)
+{
+    const std::string strName = "PackageTest" + std::to_string(GetTickCount()) + "\\Rillvane";
+    const std::wstring strSetup = WriteSetup(m_image.Build(strName.c_str()));
+    wchar_t szExpected[MAX_PATH] = {};
+    GetProgramFilesPath(szExpected, std::wstring(strName.begin(), strName.end()).c_str(), false, false);
+    ASSERT_EQ(S_OK, UnpackPackage(strSetup.c_str(), UnpackCallback(), nullptr, true, false));
+    EXPECT_EQ(std::wstring(szExpected), GetPackageInstallPath());
+    EXPECT_EQ(m_files, Tree(szExpected));
+    ScratchFolder::RemoveTree(std::wstring(szExpected).substr(0, std::wstring(szExpected).rfind(L'\\')));
+}
