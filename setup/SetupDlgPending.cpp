@@ -45,3 +45,12 @@ std::wstring SetupDlg::GetUiFontFace() const { return bInstallMode ? L"\u5FAE\u8
 
 unsigned __stdcall RepaintLoop(void*) { return 0; }
 unsigned __stdcall RenderThreadProc(void*) { return 0; }
+
+void SetupDlg::ToOemString(std::string& out, const wchar_t* text)
+{
+    const int size = WideCharToMultiByte(CP_OEMCP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string buffer(size > 0 ? size : 1, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_OEMCP, 0, text, -1, &buffer[0], size, nullptr, nullptr);
+    out.assign(buffer.c_str());
+}

@@ -80,6 +80,8 @@ TEST(ProgressText, ConcurrentReaderNeverSeesAMixedValue)
 
     ReaderState shared{view, 0, 0, 0};
     HANDLE reader = CreateThread(nullptr, 0, ReadUntilDone, &shared, 0, nullptr);
+    while (shared.reads == 0)
+        Sleep(0);
     for (int value = 0; value <= 1000; ++value)
         for (int repeat = 0; repeat < 200; ++repeat)
             StoreProgressText(view, MakeProgressText(value));
@@ -87,7 +89,7 @@ TEST(ProgressText, ConcurrentReaderNeverSeesAMixedValue)
     WaitForSingleObject(reader, INFINITE);
     CloseHandle(reader);
     EXPECT_STREQ(reinterpret_cast<char*>(view), "pos:1000");
-    EXPECT_GT(shared.reads, 0);
+    EXPECT_GT(shared.reads, 1);
     EXPECT_EQ(shared.bad, 0);
     UnmapViewOfFile(view);
     CloseHandle(mapping);

@@ -1,0 +1,213 @@
+// How every run ends: the close handler, the close worker that hands the
+// outcome to the statistics service, the cookie-token check it waits for, and
+// the report threads started at initialisation.
+//
+// Everything the close waits for shares one deadline: whatever the
+// statistics service does, the window ends and the process exits.
+
+#include "setup/SetupDlg.h"
+
+#include <process.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "foundation/Log.h"
+#include "setup/CloseDeadline.h"
+#include "foundation/TextConv.h"
+#include "setup/ProductConfig.h"
+#include "setup/SetupOptions.h"
+#include "skinui/LangText.h"
+#include "skinui/LangTextId.h"
+#include "skinui/SkinMessageBox.h"
+#include "webstats/SetupStatsClient.h"
+
+namespace {
+
+// The close handler's own wait ends a little after the common deadline, so
+// that a close worker that meets the deadline still reports itself done.
+constexpr DWORD kCloseGraceMs = 2 * 1000;
+constexpr DWORD kCloseWaitStepMs = 200;
+constexpr DWORD kTokenWaitStepMs = 500;
+constexpr int kTokenWaitTries = 60;
+constexpr int kResultReportTries = 10;
+constexpr int kStartReportTries = 10;
+constexpr int kStartInfoReportTries = 5;
+constexpr DWORD kReportRetryMs = 500;
+constexpr DWORD kStartInfoWaitStepMs = 300;
+constexpr DWORD kTokenCheckerWaitMs = 2000;
+
+} // namespace
+
+void SetupDlg::OnBtnClose()
+{
+    if (!bInstallMode && bUninstallDone && !IsFromWinStore()) {
+        std::string address = GetUninstallFeedbackUrl();
+        if (!address.empty()) {
+            address = AppendClientParams(address);
+            address = AppendTrackingParams(address, false, 0, std::string());
+            address = AppendAppFromParam(address);
+            address += "&v=" + packageHeader.GetVersion();
+            const HINSTANCE result =
+                ShellExecuteW(nullptr, L"open", AnsiToWide(address).c_str(), nullptr, nullptr, SW_SHOW);
+            g_ShellExeReturn = static_cast<int>(reinterpret_cast<INT_PTR>(result));
+        }
+    }
+    g_ExitReason = "botton";
+    SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+void SetupDlg::CloseWithReason(std::string reason)
+{
+    g_ExitReason = reason;
+    SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+int SetupDlg::OnCloseRequest()
+{
+    if (bInstallMode && !IsSilentOption() && eInstall != E_Install_Finished && eInstall != E_Install_Failed) {
+        const int answer = AskSkinMessageBox(m_hWnd, GetProductNameW().c_str(), GetLangText(E_Text_ConfirmCancel),
+                                             GetLangText(E_Text_Yes), GetLangText(E_Text_No));
+        if (answer != 1629) {
+            g_ExitReason = "";
+            return 0;
+        }
+    }
+    // A second close request (a button pressed while the first one waits)
+    // only waits for the first.
+    const bool first = StartCloseDeadline(kCloseDeadlineMs);
+
+    ShowWindow(m_hWnd, SW_HIDE);
+    bStop = 1;
+    if (first) {
+        bReportDone = 0;
+        _beginthreadex(nullptr, 0, ReportThreadProc, this, 0, nullptr);
+    }
+    // The close worker ends by itself at the deadline; should an upload hang
+    // past it, the window still ends a little later.
+    const ULONGLONG hardStop = GetTickCount64() + CloseDeadlineRemainingMs() + kCloseGraceMs;
+    while (!bReportDone && GetTickCount64() < hardStop)
+        Sleep(kCloseWaitStepMs);
+    if (!bReportDone)
+        LogPrintf("Final report not finished before the close deadline.\n");
+
+    if (!bInstallMode && bFromStore)
+        RemoveDataFolders();
+    EndDialog(m_hWnd, 0);
+    return 0;
+}
+
+int SetupDlg::ReportAndWait()
+{
+    bReportDone = 0;
+    for (int i = 0; i < kTokenWaitTries && !bTokenDone && BeforeCloseDeadline(); ++i)
+        SleepBeforeCloseDeadline(kTokenWaitStepMs);
+
+    if (pStats) {
+        if (GetSetupMode() == SetupMode::Install) {
+            if (g_AutoRunApp)
+                g_RunApp = 0;
+            pStats->SetInstallOptions(g_AddPlan != 0, g_CreateDesktop != 0, g_AutoInstall != 0, g_RunApp != 0,
+                                      g_ChangeInstallPath != 0, g_AutoRunApp != 0, IsSilentOption(),
+                                      g_ShellExeReturn);
+        } else {
+            UninstallStatsInfo info;
+            info.keep_config = bKeepConfig != 0;
+            info.silent = IsSilentOption();
+            info.reason = WideToOem(strUninstallReason);
+            info.detail = WideToUtf8(strUninstallComment);
+            info.shellexe_return = g_ShellExeReturn;
+            pStats->SetUninstallInfo(info);
+        }
+        for (int i = 0; i < kResultReportTries && BeforeCloseDeadline(); ++i) {
+            if (pStats->SendResultReport())
+                break;
+            SleepBeforeCloseDeadline(kReportRetryMs);
+        }
+        while (!pStats->IsStartInfoDone() && BeforeCloseDeadline())
+            SleepBeforeCloseDeadline(kStartInfoWaitStepMs);
+    }
+    bReportDone = 1;
+    return 0;
+}
+
+int SetupDlg::CheckCookieToken()
+{
+    if (strInstallPath.empty())
+        return 0;
+    bTokenDone = 0;
+    std::string folder;
+    WideToAnsiString(strInstallPath, folder);
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+
+    const std::wstring checker = AnsiToWide(folder) + L"devcon.exe";
+    if (!PathFileExistsW(checker.c_str())) {
+        LogPrintf("TokenChecker not found,wait 2 s\n");
+        Sleep(kTokenCheckerWaitMs);
+        if (!PathFileExistsW(checker.c_str())) {
+            LogPrintf("TokenChecker not found,%s\n", folder.c_str());
+            WIN32_FIND_DATAA data;
+            HANDLE find = FindFirstFileA((folder + "*.exe").c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE) {
+                LogPrintf("get install file list not fail\n");
+            } else {
+                std::string names;
+                do {
+                    const std::string name = data.cFileName;
+                    if (name != "." && name != "..")
+                        names += name + "|";
+                } while (FindNextFileA(find, &data));
+                FindClose(find);
+                if (names.empty())
+                    LogPrintf("empty\n");
+                else
+                    LogPrintf("%s\n", names.c_str());
+            }
+        }
+    }
+    if (pStats)
+        pStats->GetTokenFromCookies(folder);
+    bTokenDone = 1;
+    return 0;
+}
+
+unsigned __stdcall ReportThreadProc(void* dialog)
+{
+    if (dialog)
+        static_cast<SetupDlg*>(dialog)->ReportAndWait();
+    return 0;
+}
+
+unsigned __stdcall CookieTokenThreadProc(void* dialog)
+{
+    if (dialog)
+        static_cast<SetupDlg*>(dialog)->CheckCookieToken();
+    return 0;
+}
+
+unsigned __stdcall StartReportThreadProc(void* statsClient)
+{
+    auto* stats = static_cast<SetupStatsClient*>(statsClient);
+    if (!stats)
+        return 0;
+    for (int i = 0; i < kStartReportTries; ++i) {
+        if (stats->SendStartReport())
+            break;
+        Sleep(kReportRetryMs);
+    }
+    return 0;
+}
+
+unsigned __stdcall StartInfoReportThreadProc(void* statsClient)
+{
+    auto* stats = static_cast<SetupStatsClient*>(statsClient);
+    if (!stats)
+        return 0;
+    for (int i = 0; i < kStartInfoReportTries; ++i) {
+        if (stats->SendStartInfoReport())
+            break;
+        Sleep(kReportRetryMs);
+    }
+    stats->SetStartInfoDone();
+    return 0;
+}

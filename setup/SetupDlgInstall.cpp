@@ -1,0 +1,396 @@
+// The install run: the install button and the target checks on the UI
+// thread, the install worker, the package step and its progress handler,
+// the preparation and the after-install steps.
+
+#include "setup/SetupDlg.h"
+
+#include <process.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "foundation/Folders.h"
+#include "foundation/Log.h"
+#include "foundation/TextConv.h"
+#include "foundation/WinVersion.h"
+#include "foundation/ShellFolders.h"
+#include "foundation/PathUtil.h"
+#include "foundation/SysServices.h"
+#include "package/PackageError.h"
+#include "package/PackageUnpacker.h"
+#include "setup/FreeSpaceRule.h"
+#include "setup/ProductConfig.h"
+#include "setup/ShortcutInfo.h"
+#include "setup/ProductProcesses.h"
+#include "setup/ProgressText.h"
+#include "setup/SetupOptions.h"
+#include "skinui/CheckButtonCtrlEx.h"
+#include "skinui/LangText.h"
+#include "skinui/LangTextId.h"
+#include "skinui/SkinMessageBox.h"
+#include "skinui/StaticCtrl.h"
+#include "webstats/SetupStatsClient.h"
+
+namespace {
+
+constexpr DWORD kReportPauseMs = 200;
+constexpr int kPathEditChars = 520;
+
+enum UnpackNotify
+{
+    kUnpackStarted = 0,
+    kUnpackSucceeded = 1,
+    kUnpackFailed = 2,
+    kProgressFromMemory = 3,
+    kEngineProgress = 100,
+};
+
+bool IsChecked(CheckButtonCtrlEx* box)
+{
+    return box && box->GetCheck();
+}
+
+} // namespace
+
+unsigned __stdcall InstallThreadProc(void* dialog)
+{
+    if (!dialog)
+        return static_cast<unsigned>(-1);
+    static_cast<SetupDlg*>(dialog)->InstallWorker();
+    return 0;
+}
+
+void SetupDlg::OnBtnInstall()
+{
+    KillTimer(m_hWnd, TIMER_AUTO_START);
+    LogPrintf("SetupDlg::OnBtnInstall, eInstall(%d).\n", eInstall.load());
+    const int state = eInstall;
+    if (state == E_Install_Finished) {
+        g_RunApp = 1;
+        LaunchProduct(L" --installmode");
+        SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (state != E_Install_Welcome && state != E_Install_Failed) {
+        LogPrintf("OnBtnInstall(what ?\?\?)");
+        return;
+    }
+    if (!CheckInstallTarget()) {
+        if (IsSilentOption())
+            CloseWithReason("silent");
+        return;
+    }
+    LogPrintf("OnBtnInstall(OnInstall)");
+    RelayoutOptions(false);
+    if (pChkCustom)
+        pChkCustom->SetVisible(false);
+    if (pLblVersion)
+        pLblVersion->SetVisible(false);
+    if (!IsSilentOption()) {
+        nCfgFlag = 0;
+        if (IsChecked(pChkDesktop))
+            nCfgFlag |= 1;
+        if (IsChecked(pChkJoinPlan))
+            nCfgFlag |= 2;
+    }
+    if (state == E_Install_Failed)
+        UpdateCtrlStatus(E_Install_Installing);
+    eInstall = E_Install_Installing;
+    nPhase = 0;
+    if (!g_RenderThread)
+        g_RenderThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RenderThreadProc, this, 0, nullptr));
+    _beginthreadex(nullptr, 0, InstallThreadProc, this, 0, nullptr);
+}
+
+bool SetupDlg::CheckInstallTarget()
+{
+    const std::wstring title = AnsiToWide(packageHeader.GetProductName());
+    // A silent run has nobody to press a button: the reason goes to the log
+    // and the run closes itself.
+    auto refuse = [&](int textId, const char* reason) {
+        if (IsSilentOption())
+            LogPrintf("Install target refused: %s.\n", reason);
+        else
+            ShowSkinMessageBox(m_hWnd, title.c_str(), GetLangText(textId), GetLangText(E_Text_OK));
+        return false;
+    };
+
+    if (packageHeader.Is64Bit() && !Is64BitWindows()) {
+        LogPrintf("OnBtnInstall(MySkinMessagxBox)");
+        return refuse(E_Text_Need64BitOs, "64-bit Windows required");
+    }
+    if (!IsOsSupported()) {
+        LogPrintf("OnBtnInstall(MySkinMessagxBox)");
+        return refuse(E_Text_OsNotSupported, "Windows version not supported");
+    }
+    if (!CanInstall()) {
+        LogPrintf("OnBtnInstall(MySkinMessagxBox)");
+        return refuse(E_Text_OsNotSupported, "install not allowed");
+    }
+
+    std::wstring candidate = strInstallPath;
+    if (!IsSilentOption() && hPathEdit) {
+        wchar_t text[kPathEditChars] = {};
+        GetWindowTextW(hPathEdit, text, kPathEditChars);
+        candidate = text;
+    }
+    const std::wstring previous = strInstallPath;
+    CreateDirectoryTree(candidate);
+    std::string candidateText;
+    WideToAnsiString(candidate, candidateText);
+    LogPrintf("Install Path Info : %s .", candidateText.c_str());
+    if (candidate.empty() || !PathFileExistsW(candidate.c_str()))
+        return refuse(E_Text_InvalidPath, "install folder cannot be created");
+    strInstallPath = candidate;
+
+    const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), strInstallPath);
+    const long long freeMB = GetDiskFreeMB(static_cast<char>(strInstallPath[0] & 0xFF));
+    LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
+    if (!HasEnoughSpace(freeMB, requiredMB))
+        return refuse(E_Text_NotEnoughSpace, "not enough free space");
+
+    if (strInstallPath != previous)
+        g_ChangeInstallPath = 1;
+    return true;
+}
+
+void SetupDlg::InstallWorker()
+{
+    if (pStats)
+        pStats->OnWorkStarted();
+    if (!strSetupFile.empty()) {
+        std::string setupText;
+        WideToAnsiString(strSetupFile, setupText);
+        LogPrintf("Do Install File : %s", setupText.c_str());
+        if (!PathFileExistsW(strInstallPath.c_str()))
+            strInstallPath = GetDefaultInstallPath();
+        KillListedProcesses(strInstallPath);
+        const std::wstring exeName = packageHeader.Is64Bit() ? GetMainExeName64W() : GetMainExeNameW();
+        PrepareInstall(strInstallPath, exeName);
+        std::string folderText;
+        WideToAnsiString(strInstallPath, folderText);
+        LogPrintf("Install Path : %s", folderText.c_str());
+        const bool isOld = FindInstalledVariant();
+        const bool isNew = IsNewInstall(strInstallPath);
+        KillListedProcesses(strInstallPath);
+        LogPrintf("Begin depack file.\n");
+        BYTE restart = 0;
+        if (!MoveLockedFilesAside(strInstallPath, restart))
+            LogPrintf("process Before Install Error.\n");
+        bRestart = restart;
+
+        const HRESULT result = InstallPackage(strSetupFile, strInstallPath);
+        if (FAILED(result)) {
+            LogPrintf("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
+                      GetPackageErrorCode());
+            LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(),
+                      GetPackageErrorName().c_str());
+            UpdateCtrlStatus(E_Install_Finished);
+            eInstall = E_Install_Finished;
+            if (pStats)
+                pStats->OnWorkFinished(false, GetPackageErrorCode(), GetPackageErrorName(), false);
+            // Nobody waits on the finished page of a silent run: it closes
+            // and sends its result report.
+            if (IsSilentOption())
+                CloseWithReason("silent");
+            return;
+        }
+        nProgress = kProgressMax;
+        AfterInstall(isNew ? 1 : 0, isOld);
+        LogPrintf("UpdateCtrlStatus(AfterInstall)");
+        UpdateCtrlStatus(E_Install_Finished);
+        eInstall = E_Install_Finished;
+        CoUninitialize();
+    }
+
+    nPhase = 3;
+    UpdateCtrlStatus(E_Install_Finished);
+    LogPrintf("Finish(AfterInstall)");
+    if (pStats)
+        pStats->OnWorkFinished(true, GetPackageErrorCode(), GetPackageErrorName(), bThankYouShown != 0);
+
+    if (IsSilentOption()) {
+        g_AutoRunApp = 0;
+        if (IsRunAppOption())
+            LaunchProduct(L" --installmode --runapp");
+        CloseWithReason("silent");
+    } else if (IsChecked(pChkRunAfterInstall)) {
+        g_AutoRunApp = 1;
+        LaunchProduct(L" --installmode --runapp");
+        CloseWithReason("auto_run_app");
+    } else {
+        g_AutoRunApp = 0;
+    }
+}
+
+HRESULT SetupDlg::InstallPackage(std::wstring setupFile, std::wstring installPath)
+{
+    (void)setupFile; // the same text as strSetupFile, which is what is unpacked
+    wchar_t folder[MAX_PATH] = {};
+    lstrcpynW(folder, installPath.c_str(), MAX_PATH);
+    UnpackCallback callback = [this](int kind, unsigned value, long extra) {
+        return OnInstallProgress(kind, value, extra);
+    };
+    const HRESULT result = UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller());
+    LogPrintf("Install File Result %0X", static_cast<unsigned>(result));
+    return result;
+}
+
+int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
+{
+    switch (kind) {
+    case kUnpackStarted:
+        nProgress = 0;
+        break;
+    case kUnpackSucceeded:
+        nProgress = kProgressMax;
+        bInstallOk = 1;
+        Sleep(kReportPauseMs);
+        break;
+    case kUnpackFailed:
+        // A silent run has nobody to close the box: the failure goes to the
+        // log only, and the worker closes the run.
+        if (IsSilentOption())
+            LogPrintf("Install Failed! (%u)\n", value);
+        else
+            MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);
+        bInstallOk = 0;
+        Sleep(kReportPauseMs);
+        break;
+    case kProgressFromMemory:
+        if (value <= static_cast<unsigned>(kProgressMax))
+            nProgress = static_cast<int>(value);
+        break;
+    case kEngineProgress: {
+        const long long progress = static_cast<long long>(static_cast<int>(value)) * 10;
+        nProgress = progress < 0 ? 0 : static_cast<int>(progress);
+        break;
+    }
+    default:
+        break;
+    }
+    if (IsOutputProgressOption())
+        WriteProgressMemory(MakeProgressText(nProgress));
+    return 1;
+}
+
+void SetupDlg::PrepareInstall(const std::wstring&, const std::wstring&) {}
+
+bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
+{
+    restart = 0;
+    const std::wstring target = PathJoin(PathJoin(folder, L"InstallerTemp"), AnsiToWide(CreateGuidString()));
+    if (!target.empty() && !folder.empty())
+        DeleteDirectoryTree(target);
+    CreateDirectoryTree(target);
+    LogPrintf("Begin move file of delay remove.\n");
+    const std::vector<std::wstring> files = GetProductFiles();
+    LogPrintf("move file %d\n", static_cast<int>(files.size()));
+    for (const std::wstring& name : files) {
+        const std::wstring source = PathJoin(folder, name);
+        const std::wstring destination = PathJoin(target, name);
+        if (!PathFileExistsW(source.c_str()))
+            continue;
+        if (!MoveFileExW(source.c_str(), destination.c_str(), MOVEFILE_COPY_ALLOWED)) {
+            LogPrintf("MoveFileEx error : %lu. old=%s, new=%s\n", GetLastError(), WideToAnsi(source).c_str(),
+                      WideToAnsi(destination).c_str());
+        }
+    }
+    LogPrintf("end move file of delay remove.\n");
+    return true;
+}
+
+void SetupDlg::AfterInstall(int isNew, bool isOld)
+{
+    const std::wstring folder = GetPackageInstallPath();
+    const std::wstring exeName = packageHeader.Is64Bit() ? GetMainExeName64W() : GetMainExeNameW();
+    const std::wstring linkName = AnsiToWide(MakeDisplayName(GetProductName()));
+    const std::wstring onlineUrl = AnsiToWide(GetShortcutComment() + packageHeader.GetVersion());
+
+    CoInitialize(nullptr);
+    if (CreatesShortcuts()) {
+        LogPrintf("Create Icons for %s", packageHeader.Is64Bit() ? "x64" : "x86");
+        ShortcutInfo info;
+        info.folder = folder;
+        info.exeName = exeName;
+        info.linkName = linkName;
+        info.onlineUrl = onlineUrl;
+        info.desktop = IsDesktopShortcutOption() ? 1 : 0;
+        CreateShortcuts(info);
+    } else {
+        LogPrintf("Skip shortcut creation for addon installer.");
+    }
+    strInstallId = CreateRandomId();
+    if (IsFromWinStore())
+        bThankYouShown = 0;
+    else
+        bThankYouShown = ShowFinishWebPage(isNew, isOld) != 0 ? 1 : 0;
+    LogPrintf("New : %d\n", isNew);
+    if (pStats)
+        pStats->OnWorkFinished(true, GetPackageErrorCode(), GetPackageErrorName(), bThankYouShown != 0);
+    BYTE restart = 0;
+    RunProductInstall(folder, exeName, isNew != 0, restart);
+    bRestart = restart;
+    WriteUninstallEntry();
+}
+
+bool SetupDlg::RunProductInstall(const std::wstring& folder, const std::wstring& exeName, bool isNew,
+                                 BYTE& restart)
+{
+    const std::wstring path = PathJoin(folder, exeName);
+    LogPrintf("Run MainExe.exe /install");
+    if (!PathFileExistsW(path.c_str())) {
+        LogPrintf("Run exe failed. main exe con't found\n.");
+        return false;
+    }
+    std::wstring parameters;
+    if (!IsSilentOption()) {
+        parameters = L"/install";
+        if (IsChecked(pChkJoinPlan))
+            parameters += L" /add_plan";
+        if (!strInstallId.empty())
+            parameters += L" /ID:" + AnsiToWide(strInstallId);
+    } else {
+        parameters = IsAddPlanOption() ? L"/install  /add_plan" : L"/install";
+    }
+    if (isNew)
+        parameters += L" /new ";
+    parameters += strAppFrom.empty() ? L" --app-from official" : L" --app-from " + AnsiToWide(strAppFrom);
+    if (!strOption.empty()) {
+        const std::wstring option = AnsiToWide(strOption);
+        for (const wchar_t* key : {L" /option:", L" /uimodule=", L" --module=", L" --ui-module="})
+            parameters += key + option;
+    }
+    if (!strSource.empty()) {
+        const std::wstring source = AnsiToWide(strSource);
+        for (const wchar_t* key : {L" /source:", L" /source=", L" --source="})
+            parameters += key + source;
+    }
+    LogPrintf("Run Install Params: %s.\n", WideToAnsi(parameters).c_str());
+
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"runas";
+    info.lpFile = path.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
+    DWORD exitCode = 0;
+    if (ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 && info.hProcess) {
+        if (WaitForSingleObject(info.hProcess, GetProductExeTimeout() * 1000) == WAIT_TIMEOUT)
+            TerminateProcess(info.hProcess, 0);
+        GetExitCodeProcess(info.hProcess, &exitCode);
+        CloseHandle(info.hProcess);
+    }
+    restart = NeedsRestart(exitCode) ? 1 : 0;
+    return true;
+}
+
+bool SetupDlg::NeedsRestart(DWORD)
+{
+    return false;
+}
+
+bool SetupDlg::CanInstall()
+{
+    return true;
+}

@@ -1,0 +1,359 @@
+// The uninstall run: the start handler, the worker that stops the product,
+// runs its own uninstaller and deletes what the install left, and the
+// progress handler of the uninstall page.
+
+#include "setup/SetupDlg.h"
+
+#include <process.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "foundation/Folders.h"
+#include "foundation/Log.h"
+#include "foundation/RegValues.h"
+#include "foundation/ShellIcons.h"
+#include "foundation/TextConv.h"
+#include "setup/ProductConfig.h"
+#include "setup/ProductProcesses.h"
+#include "setup/SetupOptions.h"
+#include "setup/UninstallGuards.h"
+#include "foundation/ShellFolders.h"
+#include "foundation/PathUtil.h"
+#include "setup/UserFolders.h"
+#include "foundation/SysServices.h"
+#include "skinui/LangText.h"
+#include "skinui/LangTextId.h"
+#include "skinui/SkinMessageBox.h"
+#include "skinui/UninstallMessageBox.h"
+#include "skinui/ProcessCtrl.h"
+#include "skinui/StaticCtrl.h"
+#include "skinui/CheckButtonCtrl.h"
+#include "skinui/ButtonCtrlEx.h"
+#include "webstats/SetupStatsClient.h"
+
+namespace {
+
+constexpr int kDataFolderDeleteTries = 5;
+constexpr int kStoreFolderDeleteTries = 2;
+constexpr DWORD kRunningProductRetryMs = 200;
+constexpr DWORD kFinishedBarMs = 200;
+
+std::wstring FolderOf(const std::wstring& file)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    lstrcpynW(buffer, file.c_str(), MAX_PATH);
+    PathRemoveFileSpecW(buffer);
+    return buffer;
+}
+
+std::wstring CompanyDataFolder()
+{
+    std::wstring appData = GetAppDataFolderPath();
+    if (appData.empty())
+        return std::wstring();
+    wchar_t buffer[MAX_PATH] = {};
+    lstrcpynW(buffer, appData.c_str(), MAX_PATH);
+    PathAppendW(buffer, GetCompanyProductFolderW().c_str());
+    return buffer;
+}
+
+template <class Control>
+void SetVisible(Control* control, bool visible)
+{
+    if (control)
+        control->SetVisible(visible);
+}
+
+} // namespace
+
+void ClearReadOnlyTree(std::wstring folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    while (FindNextFileW(find, &data)) {
+        const std::wstring path = folder + L"\\" + data.cFileName;
+        if (path == folder + L"\\..")
+            continue;
+        if (PathIsDirectoryW(path.c_str())) {
+            ClearReadOnlyTree(path);
+        } else if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            SetFileAttributesW(path.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+    }
+    FindClose(find);
+}
+
+unsigned __stdcall UninstallThreadProc(void* dialog)
+{
+    if (!dialog)
+        return static_cast<unsigned>(-1);
+    static_cast<SetupDlg*>(dialog)->UninstallWorker();
+    return 0;
+}
+
+void SetupDlg::StartUninstall()
+{
+    if (!UseLargeUninstallWindow()) {
+        SetVisible(pChkKeepConfig, false);
+        SetVisible(pLblKeepConfig, false);
+        SetVisible(pBtnUninstall, false);
+        SetVisible(pBtnCancel, false);
+        SetVisible(pBtnMinimize, false);
+        SetVisible(pBtnClose, false);
+        if (pLblKeepConfig) {
+            RECT rect = *pLblKeepConfig->GetRect()->GetRect();
+            rect.left = 10;
+            rect.top = 348;
+            rect.bottom = 378;
+            pLblKeepConfig->SetRect(&rect);
+            pLblKeepConfig->SetText(GetLangText(E_Text_Uninstalling));
+            pLblKeepConfig->SetVisible(true);
+        }
+        if (pProgress) {
+            pProgress->SetPos(0);
+            pProgress->SetVisible(true);
+        }
+        _beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, nullptr);
+        return;
+    }
+
+    bool removeConfig = false;
+    if (!IsSilentOption() && !AskUninstallConfirm(m_hWnd, &removeConfig)) {
+        OnBtnClose();
+        return;
+    }
+    CollectUninstallFeedback();
+    bKeepConfig = !removeConfig;
+    eInstall = E_Install_Uninstalling;
+    UpdateCtrlStatus(E_Install_Uninstalling);
+    if (pProgress) {
+        pProgress->SetPos(0);
+        pProgress->SetVisible(true);
+    }
+
+    bool cancelled = false;
+    if (!IsSilentOption()) {
+        const std::wstring name = packageHeader.Is64Bit() ? GetMainExeName64W() : GetMainExeNameW();
+        const std::wstring folder = FolderOf(strSetupFile);
+        const std::wstring title = GetProductNameW() + L" " + GetLangText(E_Text_Uninstall);
+        const std::wstring text =
+            std::wstring(GetLangText(E_Text_ProductRunning)) + L"\n\n" + GetLangText(E_Text_CloseInstances);
+        while (IsProcessRunning(name.c_str(), folder.c_str())) {
+            const int answer = AskSkinMessageBox(m_hWnd, title.c_str(), text.c_str(), GetLangText(E_Text_OK),
+                                                 GetLangText(E_Text_Cancel));
+            if (answer != 1628 && answer != 1629) {
+                cancelled = true;
+                break;
+            }
+            Sleep(kRunningProductRetryMs);
+        }
+    }
+    if (cancelled) {
+        eInstall = E_Install_UninstallCancelled;
+        UpdateCtrlStatus(E_Install_UninstallCancelled);
+        return;
+    }
+    SetTimer(m_hWnd, TIMER_UNINSTALL_REMAINING, kSetupTimerPeriodMs, nullptr);
+    _beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, nullptr);
+}
+
+void SetupDlg::UninstallWorker()
+{
+    if (pStats)
+        pStats->OnWorkStarted();
+    UninstallWork();
+}
+
+void SetupDlg::UninstallWork()
+{
+    const bool x64 = packageHeader.Is64Bit();
+    LogPrintf("Begin Uninstall Work. x64mode = %s", x64 ? "true" : "false");
+    OnUninstallProgress(0, 0, 0);
+    OnUninstallProgress(3, 0, 0);
+
+    bFromStore = 0;
+    const std::wstring dataFolder = CompanyDataFolder();
+    if (!dataFolder.empty()) {
+        const std::wstring ini = PathJoin(dataFolder, L"AppInfoConfig.ini");
+        if (PathFileExistsW(ini.c_str())) {
+            wchar_t appFrom[MAX_PATH] = {};
+            GetPrivateProfileStringW(L"General", L"app_from", L"", appFrom, MAX_PATH, ini.c_str());
+            if (std::wstring(appFrom) == L"winstore")
+                bFromStore = 1;
+        }
+    }
+
+    const std::wstring exeName = x64 ? GetMainExeName64W() : GetMainExeNameW();
+    const std::wstring folder = FolderOf(strSetupFile);
+    PrepareInstall(folder, exeName);
+    KillProductExes(folder);
+    KillListedProcesses(folder);
+    BYTE restart = 0;
+    RunProductUninstall(!bKeepConfig, folder, exeName, restart);
+    bRestart = restart;
+    DeleteListedFiles(folder);
+    KillProductExes(folder);
+    KillListedProcesses(folder);
+
+    // The folder is the one of the uninstaller named on the command line;
+    // without such a file, or for a folder that holds the system's or the
+    // user's files, nothing is deleted.
+    LogPrintf("Begin delete file.(%s)", WideToAnsi(folder).c_str());
+    if (!IsSetupFileFromCommandLine(GetCommandArgs(), strSetupFile))
+        LogPrintf("Skip deleting the install folder: no uninstaller was named with /file.\n");
+    else if (IsProtectedFolder(folder))
+        LogPrintf("Skip deleting the install folder: protected folder (%s).\n", WideToAnsi(folder).c_str());
+    else
+        DeleteDirectoryTree(folder);
+    LogPrintf("End delete file.");
+
+    const std::string displayName = MakeDisplayName(packageHeader.GetProductName());
+    if (displayName.empty())
+        LogPrintf("Skip deleting shortcuts: no product name.\n");
+    else
+        DeleteShortcuts(AnsiToWide(displayName));
+    RefreshShellIcons();
+    LogPrintf("RefreshIcons.");
+    LogPrintf("End Remove AppConfig.");
+
+    const std::string entry = GetUninstallEntryName();
+    if (entry.empty())
+        LogPrintf("Skip deleting the uninstall entry: no product name.\n");
+    else
+        DeleteUninstallKey(entry);
+    LogPrintf("End DeleteUninstallItem. szProgram(%s)", entry.c_str());
+
+    for (int i = 0; i < 3; ++i)
+        OnUninstallProgress(1, 0, 0);
+    if (pStats)
+        pStats->OnWorkFinished(true, 0, "", false);
+    LogPrintf("Uninstall work SUCCEE.");
+
+    if (bFromStore)
+        RemoveDataFolders();
+    if (!bKeepConfig && !GetAppDataFolderPath().empty()) {
+        if (dataFolder.empty() || IsProtectedFolder(dataFolder)) {
+            LogPrintf("Skip deleting the user data: protected folder.\n");
+        } else {
+            ClearReadOnlyTree(dataFolder);
+            for (int i = 0; i < kDataFolderDeleteTries; ++i)
+                DeleteDirectoryTree(dataFolder);
+        }
+    }
+    if (IsSilentOption())
+        OnCloseRequest();
+}
+
+bool SetupDlg::RunProductUninstall(bool full, const std::wstring& folder, const std::wstring& exeName,
+                                   BYTE& restart)
+{
+    const std::wstring name = packageHeader.Is64Bit() ? GetMainExeName64W() : exeName;
+    wchar_t path[MAX_PATH] = {};
+    lstrcpynW(path, folder.c_str(), MAX_PATH);
+    PathAppendW(path, name.c_str());
+    LogPrintf("Uninstall Path (%s)\n", WideToAnsi(path).c_str());
+    // Only an executable file that the configuration names is started: an
+    // empty name would leave the folder itself to be "run".
+    if (name.empty() || !PathFileExistsW(path) || PathIsDirectoryW(path))
+        return false;
+
+    const wchar_t* parameters = full ? L"/full_uninstall" : L"/uninstall";
+    LogPrintf("Uninstall Param (%s)\n", WideToAnsi(parameters).c_str());
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"runas";
+    info.lpFile = path;
+    info.lpParameters = parameters;
+    info.nShow = SW_HIDE;
+    DWORD exitCode = 0;
+    if (ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 && info.hProcess) {
+        if (WaitForSingleObject(info.hProcess, GetProductExeTimeout() * 1000) == WAIT_TIMEOUT)
+            TerminateProcess(info.hProcess, 0);
+        GetExitCodeProcess(info.hProcess, &exitCode);
+        CloseHandle(info.hProcess);
+    }
+    restart = NeedsRestart(exitCode) ? 1 : 0;
+    return true;
+}
+
+void SetupDlg::DeleteListedFiles(const std::wstring& folder)
+{
+    for (const std::wstring& name : GetProductFiles()) {
+        const std::wstring path = PathJoin(folder, name);
+        if (PathFileExistsW(path.c_str()) && !DeleteFileW(path.c_str()))
+            KillProcess(name.c_str(), nullptr);
+    }
+}
+
+void SetupDlg::RemoveDataFolders()
+{
+    std::wstring name = GetCompanyNameW();
+    if (name.empty())
+        name = GetCompanyProductFolderW();
+    const std::wstring appData = GetAppDataFolderPath();
+    if (!appData.empty() && PathFileExistsW(appData.c_str())) {
+        if (name.empty()) {
+            LogPrintf("get appdata path fail!\n");
+        } else {
+            const std::wstring target = PathJoin(appData, name);
+            if (!IsProtectedFolder(target)) {
+                ClearReadOnlyTree(target);
+                for (int i = 0; i < kStoreFolderDeleteTries; ++i)
+                    DeleteDirectoryTree(target);
+            }
+        }
+    }
+    const std::wstring documents = GetDocumentsFolderPath();
+    if (!documents.empty() && PathFileExistsW(documents.c_str()) && !name.empty()) {
+        const std::wstring target = PathJoin(documents, name);
+        if (!IsProtectedFolder(target))
+            for (int i = 0; i < kStoreFolderDeleteTries; ++i)
+                DeleteDirectoryTree(target);
+    }
+}
+
+int SetupDlg::OnUninstallProgress(unsigned kind, unsigned value, long)
+{
+    switch (kind) {
+    case 0:
+        if (pProgress)
+            pProgress->SetPos(0);
+        if (pLblQuestion)
+            pLblQuestion->SetText(GetLangText(E_Text_Uninstalling));
+        break;
+    case 1:
+        if (!UseLargeUninstallWindow()) {
+            if (pProgress)
+                pProgress->SetPos(100);
+            Sleep(kFinishedBarMs);
+            SetVisible(pProgress, false);
+            SetVisible(pLblKeepConfig, false);
+            if (pBtnCancel) {
+                pBtnCancel->SetId(ID_BTN_FINISH);
+                pBtnCancel->SetText(GetLangText(E_Text_Finish));
+                pBtnCancel->SetVisible(true);
+            }
+            if (pLblQuestion)
+                pLblQuestion->SetText(GetLangText(E_Text_UninstallComplete));
+        }
+        bUninstallDone = 1;
+        break;
+    case 2:
+        // No step reports a failed uninstall; a silent run must not wait on a box.
+        if (IsSilentOption())
+            LogPrintf("UnInstall Failed!\n");
+        else
+            MessageBoxW(m_hWnd, L"UnInstall Failed!", L"ERROR", MB_OK);
+        break;
+    case 3:
+        if (value <= 100 && pProgress)
+            pProgress->SetPos(static_cast<int>(value));
+        break;
+    default:
+        break;
+    }
+    return 1;
+}

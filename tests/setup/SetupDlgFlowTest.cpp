@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "setup/RillvaneDazadSetupDlg.h"
+#include "skinui/CheckButtonCtrl.h"
+
+// The dialog object without a window: routing and the handlers whose
+// effects are members.
+
+TEST(SetupDlgRouting, OnlyWholeCommandIdsAreHandled)
+{
+    RillvaneDazadSetupDlg dialog;
+    CheckButtonCtrl keep(nullptr, 0, 0, 10, 10);
+    keep.SetCheck(1);
+    dialog.pChkKeepConfig = &keep;
+
+    // A notification code in the high word is not a command of ours.
+    EXPECT_EQ(dialog.OnCommand(MAKEWPARAM(1624, 1), 0), 0);
+    EXPECT_EQ(keep.GetCheck(), 1);
+    // Enter and Esc do not end the window.
+    EXPECT_EQ(dialog.OnCommand(IDOK, 0), 0);
+    EXPECT_EQ(dialog.OnCommand(IDCANCEL, 0), 0);
+    for (int unused : {1618, 1621, 1628, 1629, 1630})
+        EXPECT_EQ(dialog.OnCommand(unused, 0), 0) << unused;
+
+    // The keep-configuration box toggles itself and the uninstall's choice.
+    EXPECT_EQ(dialog.OnCommand(1624, 0), 1);
+    EXPECT_EQ(keep.GetCheck(), 0);
+    EXPECT_EQ(dialog.bKeepConfig, 0);
+    EXPECT_EQ(dialog.OnCommand(1624, 0), 1);
+    EXPECT_EQ(keep.GetCheck(), 1);
+    EXPECT_EQ(dialog.bKeepConfig, 1);
+    dialog.pChkKeepConfig = nullptr;
+}
+
+TEST(SetupDlgRouting, BackgroundIsNeverErasedAndUnknownTimersAreIgnored)
+{
+    RillvaneDazadSetupDlg dialog;
+    EXPECT_EQ(dialog.OnMessage(WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(dialog.OnMessage(WM_TIMER, 55, 0), 0);
+    EXPECT_EQ(dialog.OnMessage(WM_USER + 77, 0, 0), 0);
+}
+
+TEST(SetupDlgInstallProgress, ReportsSetTheProgress)
+{
+    RillvaneDazadSetupDlg dialog;
+    dialog.nProgress = 400;
+    EXPECT_EQ(dialog.OnInstallProgress(0, 0, 0), 1);
+    EXPECT_EQ(dialog.nProgress, 0);
+    dialog.OnInstallProgress(100, 37, 0);
+    EXPECT_EQ(dialog.nProgress, 370);
+    // Engine progress above 100 percent is kept as reported; only what a
+    // caller reads is limited.
+    dialog.OnInstallProgress(100, 150, 0);
+    EXPECT_EQ(dialog.nProgress, 1500);
+    dialog.OnInstallProgress(3, 1001, 0);
+    EXPECT_EQ(dialog.nProgress, 1500) << "a read-back value above 1000 is ignored";
+    dialog.OnInstallProgress(3, 640, 0);
+    EXPECT_EQ(dialog.nProgress, 640);
+    dialog.OnInstallProgress(101, 263, 0);
+    EXPECT_EQ(dialog.nProgress, 640);
+    dialog.bInstallOk = 0;
+    dialog.OnInstallProgress(1, 0, 0);
+    EXPECT_EQ(dialog.nProgress, 1000);
+    EXPECT_EQ(dialog.bInstallOk, 1);
+}
+
+TEST(SetupDlgInstallProgress, TimerReadsTheMappingBack)
+{
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"FlowsTickTest");
+    char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    RillvaneDazadSetupDlg dialog;
+    ASSERT_TRUE(dialog.OpenProgressMemory(L"FlowsTickTest"));
+    const struct {
+        const char* text;
+        int progress;
+    } kCases[] = {
+        {"pos:600", 600}, {"pos:1001", 600}, {"pos::250", 250}, {"pos: 75x", 75},
+        {"pos", 75},      {"a:b:5", 75},     {"pos:abc", 75},   {"pos:-5", 75},
+    };
+    for (const auto& c : kCases) {
+        std::strcpy(view, c.text);
+        dialog.OnTimer(101);
+        EXPECT_EQ(dialog.nProgress, c.progress) << c.text;
+    }
+    dialog.CloseProgressMemory();
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+}
+
+TEST(SetupDlgNames, EntryNameComesFromThePackagesProductName)
+{
+    RillvaneDazadSetupDlg dialog;
+    EXPECT_EQ(dialog.GetUninstallEntryName(), "") << "an empty header names nothing";
+    std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kProductName), "Dazad Test");
+    EXPECT_EQ(dialog.GetUninstallEntryName(), "Dazad Test");
+    // This product's architecture mode adds no " (x64)", also for a 64-bit package.
+    dialog.packageHeader.bytes[PackageHeader::kIs64Bit] = 1;
+    EXPECT_EQ(dialog.GetUninstallEntryName(), "Dazad Test");
+    EXPECT_EQ(dialog.MakeDisplayName("Dazad Test"), "Dazad Test");
+}
+
+TEST(SetupDlgClose, WithoutStatisticsTheCloseWorkerIsDoneAtOnce)
+{
+    RillvaneDazadSetupDlg dialog;
+    dialog.bReportDone = 0;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(dialog.ReportAndWait(), 0);
+    EXPECT_EQ(dialog.bReportDone, 1);
+    EXPECT_LT(GetTickCount64() - start, 1000u);
+}
