@@ -20,6 +20,8 @@ constexpr DWORD kEstimatedSize2 = 229986;
 
 std::string AppendToFolder(const std::string& folder, const std::string& name)
 {
+    if (name.empty())
+        return folder;
     char buffer[MAX_PATH] = {};
     lstrcpynA(buffer, folder.c_str(), MAX_PATH);
     PathAppendA(buffer, name.c_str());
