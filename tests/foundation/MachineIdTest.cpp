@@ -130,9 +130,10 @@ protected:
         m_cleanups.emplace_back(new ScopedKeyTree(HKEY_LOCAL_MACHINE, path));
         ASSERT_EQ(ERROR_SUCCESS, WriteRawValue(HKEY_LOCAL_MACHINE, path, "NetCfgInstanceId", REG_SZ,
                                                instanceId.c_str(), static_cast<DWORD>(instanceId.size() + 1)));
-        if (characteristics)
+        if (characteristics) {
             ASSERT_EQ(ERROR_SUCCESS, WriteRawValue(HKEY_LOCAL_MACHINE, path, "Characteristics", type,
                                                    characteristics, cb));
+        }
     }
     void SeedClassEntry(const std::string& instanceId, DWORD characteristics)
     {

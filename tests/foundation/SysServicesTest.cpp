@@ -172,8 +172,9 @@ protected:
 
 TEST_F(DebugIniTest, OnlyTheValueOneCounts)
 {
-    if (!m_bExisted)
+    if (!m_bExisted) {
         EXPECT_FALSE(ReadDebugIniFlag(m_section.c_str(), L"flag")) << "no file";
+    }
     struct Case {
         const wchar_t* value;
         bool on;
