@@ -1,0 +1,86 @@
+#!/bin/bash
+# The main job: builds setup.exe, packs the demo add-on (tools/demo-addon) into
+# a setup file, installs it silently under Wine, shows where the files, the log
+# and the uninstall entry went, then uninstalls it the way Windows does (the
+# installed uninstaller started without a mode relaunches itself from %TEMP%).
+#
+# Usage: scripts/demo.sh [build-dir]
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-$ROOT/build}
+
+"$ROOT/scripts/build.sh" "$BUILD" >/dev/null
+source "$ROOT/scripts/wine-env.sh" "$BUILD"
+PY=/usr/bin/python3
+
+# A prefix of the demo's own, new on every run.
+export WINEPREFIX=$BUILD/wine/demo
+setup_wine_fresh_prefix "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1 </dev/null
+wine cmd /c exit >/dev/null 2>&1 </dev/null
+USER_DIR=$(ls -d "$WINEPREFIX"/drive_c/users/*/ | grep -v -i public | head -1)
+
+DEMO=$BUILD/demo
+rm -rf "$DEMO"; mkdir -p "$DEMO"
+SETUP_FILE=$DEMO/RillvaneDazadSetup.exe
+"$PY" "$ROOT/tools/pack_setup.py" --stub "$BUILD/setup.exe" --source "$ROOT/tools/demo-addon" \
+    --out "$SETUP_FILE" --product-name "Rillvane Dazad" --folder-name "Rillvane Dazad" \
+    --version 1.0.7.2 --date 2026-12-12 --web-address "https://www.tarnix.example/" >/dev/null
+cp "$SETUP_FILE" "$WINEPREFIX/drive_c/RillvaneDazadSetup.exe"
+
+INSTALL_WIN='C:\Program Files (x86)\Tarnix\Rillvane Demo'
+INSTALL_UNIX="$WINEPREFIX/drive_c/Program Files (x86)/Tarnix/Rillvane Demo"
+UNINSTALL_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Rillvane Dazad'
+
+section() { printf '\n== %s\n' "$*"; }
+
+section "Installing (silent): setup.exe /install /very_silent /install_path$INSTALL_WIN"
+start=$(date +%s.%N)
+wine 'C:\RillvaneDazadSetup.exe' /install /very_silent "/install_path$INSTALL_WIN" </dev/null || true
+wineserver -w
+awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "finished in %.1f s\n", e - s }'
+
+section "Installed files in $INSTALL_WIN ($INSTALL_UNIX)"
+if [ -d "$INSTALL_UNIX" ]; then
+    (cd "$INSTALL_UNIX" && find . -type f | sort | while read -r f; do
+        printf '  %-45s %8d bytes  %s\n' "$f" "$(stat -c %s "$f")" \
+            "$(cmp -s "$f" "$ROOT/tools/demo-addon/$f" && echo same-as-source || echo DIFFERS)"
+    done)
+else
+    echo "  (no install folder)"
+fi
+
+section "Uninstall entry $UNINSTALL_KEY (32-bit view)"
+wine reg query "$UNINSTALL_KEY" /reg:32 2>/dev/null | tr -d '\r' | sed -n 's/^    /  /p' || echo "  (absent)"
+
+LOG=$(find "$USER_DIR/Documents" -name install.log 2>/dev/null | head -1)
+section "Log: ${LOG:-(none)}"
+[ -n "$LOG" ] && tr -d '\r' < "$LOG" | sed 's/^/  /'
+
+section "Uninstalling the way Windows does: uninstall.exe in the install folder, started without a mode"
+if [ -d "$INSTALL_UNIX" ]; then
+    # This product's install writes no uninstaller; the installed one would
+    # be the setup program with its package header beside it.
+    cp "$BUILD/setup.exe" "$INSTALL_UNIX/uninstall.exe"
+    "$PY" "$ROOT/tools/pack_setup.py" --stub "$BUILD/setup.exe" --source "$ROOT/tools/demo-addon" \
+        --out "$DEMO/header-source.exe" --product-name "Rillvane Dazad" --folder-name "Rillvane Dazad" \
+        --version 1.0.7.2 --date 2026-12-12 --web-address "https://www.tarnix.example/" \
+        --header-copy "$INSTALL_UNIX/uninstall.exe.bin" >/dev/null
+    wine "$INSTALL_WIN\\uninstall.exe" /very_silent </dev/null || true
+    wineserver -w
+fi
+
+section "After the uninstall"
+if [ -d "$INSTALL_UNIX" ]; then
+    echo "  install folder still there:"; (cd "$INSTALL_UNIX" && find . | sed 's/^/    /')
+else
+    echo "  install folder removed"
+fi
+if wine reg query "$UNINSTALL_KEY" /reg:32 >/dev/null 2>&1; then
+    echo "  uninstall entry still there"
+else
+    echo "  uninstall entry removed"
+fi
+section "Log after the uninstall: ${LOG:-(none)}"
+[ -n "$LOG" ] && tr -d '\r' < "$LOG" | tail -n 25 | sed 's/^/  /'
+echo
