@@ -245,7 +245,7 @@ def parse_multipart(content_type: str, body: bytes):
 class StatsService:
     """The proxy and the services behind it.
 
-    Per host a mode: "ok" (answer), "down" (refuse the tunnel), "hang" (take
+    Per host a mode (modes, else default_mode): "ok" (answer), "down" (refuse the tunnel), "hang" (take
     the request and never answer), "untrusted" (certificate of a CA that no
     prefix trusts), "wrong-name" (trusted certificate for another host).
     """
@@ -254,6 +254,7 @@ class StatsService:
         self.requests = []
         self.tunnels = []          # hosts of every CONNECT, answered or not
         self.modes = {}
+        self.default_mode = "ok"
         self.stats_reply = lambda req: ACCEPTED
         self.profile_reply = lambda req: {"cscode": 1, "msg": "unknown machine"}
         self._lock = threading.Lock()
@@ -332,7 +333,7 @@ class StatsService:
                 conn.sendall(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
                 return
             host = line[1].rsplit(":", 1)[0]
-            mode = self.modes.get(host, "ok")
+            mode = self.modes.get(host, self.default_mode)
             with self._lock:
                 self.tunnels.append(host)
             if mode == "down":
@@ -448,11 +449,7 @@ class StatsService:
         return self.stats_reply(req)
 
 
-def json_keys(obj) -> list:
-    """Member names of a JSON object in document order (duplicates kept)."""
-    return list(obj.keys())
-
-
-def ordered_members(text: str) -> list:
-    """(name, value) pairs of the top-level object in text order, duplicates kept."""
-    return json.loads(text, object_pairs_hook=lambda pairs: pairs)
+def report_object(req):
+    """The report object of a recorded report ("install" or "uninstall")."""
+    doc = req.json or {}
+    return doc.get("install") or doc.get("uninstall") or {}

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <boost/date_time/gregorian/gregorian.hpp>
@@ -139,6 +140,9 @@ TEST(WebStatsManager, TokenReadsOfUnusableProfiles)
 
 TEST(WebStatsManager, ThreadStateBeforeAndAfterAFetch)
 {
+    // The fetch this starts goes to a closed loopback port, never out.
+    SetEnvironmentVariableA("https_proxy", "http://127.0.0.1:9");
+    _putenv("https_proxy=http://127.0.0.1:9");
     WebStatsConfig config;
     config.cache_dir = TempFolder("webstats-thread-test");
     auto manager = Create(config);
