@@ -109,38 +109,59 @@ def damage(payload):
     return bytes(data)
 
 
-def pack(stub, payload, uninstaller, texts, is_64bit=False, broken=None, codepage="cp1252"):
-    """The setup file's bytes: stub, header, payload, uninstaller."""
+def garbage(size):
+    """Bytes that no archive format recognises."""
+    return bytes((i * 131 + 7) & 0xFF for i in range(size))
+
+
+def write_setup(out, stub, payload_path, uninstaller, texts, is_64bit=False, broken=None, codepage="cp1252"):
+    """Writes the setup file (stub, header, payload, uninstaller) and returns
+    its header. The payload is copied from its file in blocks, so payloads
+    larger than memory work."""
     if len(stub) < HEADER_OFFSET_POSITION + 8:
         raise PackError("the stub is too small to hold the header offset")
+    payload_size = Path(payload_path).stat().st_size
+    replacement = None
     if broken == "garbage-payload":
-        payload = bytes((i * 131 + 7) & 0xFF for i in range(len(payload)))
+        replacement = garbage(payload_size)
     elif broken == "damaged-payload":
-        payload = damage(payload)
+        replacement = damage(Path(payload_path).read_bytes())
 
     header_offset = len(stub)
     payload_offset = header_offset + HEADER_SIZE
-    uninstaller_offset = payload_offset + len(payload)
-    payload_size = len(payload)
+    uninstaller_offset = payload_offset + payload_size
+    file_length = uninstaller_offset + len(uninstaller)
+    field_offset, field_size = payload_offset, payload_size
     if broken == "wrapping-range":
         # An offset near 2^64 whose sum with the size wraps around to the
         # real end of the payload: a check of offset + size against the file
         # length alone lets it through.
-        payload_size = payload_offset + len(payload) + 8192
-        payload_offset = (1 << 64) - 8192
-    header = build_header(texts, payload_offset, payload_size, uninstaller_offset, len(uninstaller),
+        field_size = payload_offset + payload_size + 8192
+        field_offset = (1 << 64) - 8192
+    if broken == "header-offset":
+        header_offset = file_length - HEADER_SIZE + 1
+    header = build_header(texts, field_offset, field_size, uninstaller_offset, len(uninstaller),
                           hashlib.md5(uninstaller).digest(), is_64bit, codepage)
 
-    data = bytearray(stub)
-    data += header
-    data += payload
-    data += uninstaller
-    if broken == "header-offset":
-        header_offset = len(data) - HEADER_SIZE + 1
-    struct.pack_into("<Q", data, HEADER_OFFSET_POSITION, header_offset)
-    if broken == "truncated-payload":
-        del data[payload_offset + len(payload) // 2:]
-    return bytes(data), header
+    cut = payload_offset + payload_size // 2 if broken == "truncated-payload" else None
+    head = bytearray(stub)
+    struct.pack_into("<Q", head, HEADER_OFFSET_POSITION, header_offset)
+    out = Path(out)
+    out.parent.mkdir(parents=True, exist_ok=True)
+    part = out.with_name(out.name + ".part")
+    with open(part, "wb") as f:
+        f.write(head)
+        f.write(header)
+        if replacement is not None:
+            f.write(replacement)
+        else:
+            with open(payload_path, "rb") as src:
+                shutil.copyfileobj(src, f, 1 << 20)
+        f.write(uninstaller)
+        if cut is not None:
+            f.truncate(cut)
+    os.replace(part, out)
+    return header
 
 
 def main(argv=None):
@@ -160,7 +181,7 @@ def main(argv=None):
     parser.add_argument("--x64", action="store_true", help="mark the package as 64-bit software")
     parser.add_argument("--codepage", default="cp1252", help="ANSI code page of the header texts")
     parser.add_argument("--7z-option", dest="seven_zip_options", action="append", default=[],
-                        help="extra switch for 7zz when making the payload (repeatable), e.g. -mx=9")
+                        help="extra switch for 7zz when making the payload (repeatable), e.g. --7z-option=-mx=9")
     parser.add_argument("--broken", choices=BROKEN_KINDS, help="write a broken package for tests")
     parser.add_argument("--header-copy", help="also write the 4096 header bytes to this file "
                                               "(as an install writes uninstall.exe.bin)")
@@ -168,21 +189,16 @@ def main(argv=None):
 
     stub = Path(args.stub).read_bytes()
     uninstaller = Path(args.uninstaller).read_bytes() if args.uninstaller else stub
+    texts = {
+        "folder_name": args.folder_name, "product_name": args.product_name, "version": args.version,
+        "label": args.label, "date": args.date, "web_address": args.web_address,
+    }
     with tempfile.TemporaryDirectory() as tmp:
         if args.source:
-            payload = make_payload(args.source, Path(tmp) / "payload.7z", args.seven_zip_options).read_bytes()
+            payload = make_payload(args.source, Path(tmp) / "payload.7z", args.seven_zip_options)
         else:
-            payload = Path(args.payload).read_bytes()
-        texts = {
-            "folder_name": args.folder_name, "product_name": args.product_name, "version": args.version,
-            "label": args.label, "date": args.date, "web_address": args.web_address,
-        }
-        data, header = pack(stub, payload, uninstaller, texts, args.x64, args.broken, args.codepage)
-    out = Path(args.out)
-    out.parent.mkdir(parents=True, exist_ok=True)
-    tmp_out = out.with_name(out.name + ".part")
-    tmp_out.write_bytes(data)
-    os.replace(tmp_out, out)
+            payload = Path(args.payload)
+        header = write_setup(args.out, stub, payload, uninstaller, texts, args.x64, args.broken, args.codepage)
     if args.header_copy:
         Path(args.header_copy).parent.mkdir(parents=True, exist_ok=True)
         Path(args.header_copy).write_bytes(header)
