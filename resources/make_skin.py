@@ -23,6 +23,8 @@ BLUE_DARK = (0x36, 0x33, 0x8F)
 WHITE = (0xFF, 0xFF, 0xFF)
 PAGE = (0xFF, 0xFE, 0xFC)
 BODY = (0xF2, 0xF3, 0xF5)            # body of the uninstall box (0xF5F3F2)
+UNINSTALL_PAGE = (0xF7, 0xF8, 0xFA)  # uninstall page (0xFAF8F7)
+BUTTON_BAND = (0xF7, 0xFB, 0xFD)     # button band of the message box (0xFDFBF7)
 GREY_LINE = (0xE3, 0xE3, 0xE3)
 GREY = (0x9A, 0x9A, 0x9A)
 GREY_DARK = (0x5A, 0x5A, 0x5A)
@@ -161,8 +163,8 @@ def window_button(kind, background, ink):
     return c
 
 
-def push_button(face, edge):
-    c = Canvas(100, 32, WHITE)
+def push_button(face, edge, background):
+    c = Canvas(100, 32, background)
     c.paint(rounded_box(0, 0, 100, 32, 4), edge, (0, 0, 100, 32))
     c.paint(rounded_box(1, 1, 99, 31, 3), face, (1, 1, 99, 31))
     return c
@@ -264,9 +266,9 @@ SKIN = {
     158: lambda: check_box(False, ORANGE, WHITE),
     159: lambda: check_box(True, ORANGE, ORANGE),
     160: lambda: check_box(True, ORANGE_DARK, ORANGE_LIGHT),
-    161: lambda: push_button(ORANGE, ORANGE_DARK),
-    162: lambda: push_button(ORANGE_LIGHT, ORANGE),
-    163: lambda: push_button(ORANGE_DARK, ORANGE_DARK),
+    161: lambda: push_button(ORANGE, ORANGE_DARK, UNINSTALL_PAGE),
+    162: lambda: push_button(ORANGE_LIGHT, ORANGE, UNINSTALL_PAGE),
+    163: lambda: push_button(ORANGE_DARK, ORANGE_DARK, UNINSTALL_PAGE),
     165: lambda: arrow(False, GREY),
     166: lambda: arrow(False, ORANGE),
     167: lambda: arrow(True, GREY),
@@ -274,10 +276,10 @@ SKIN = {
     169: lambda: browse_button(ORANGE_DARK),
     170: lambda: browse_button(ORANGE_LIGHT),
     171: lambda: browse_button(ORANGE),
-    174: lambda: push_button(BLUE_LIGHT, BLUE),
+    174: lambda: push_button(BLUE_LIGHT, BLUE, BUTTON_BAND),
     175: lambda: info_icon(30),
-    176: lambda: push_button(BLUE, BLUE_DARK),
-    177: lambda: push_button(BLUE_DARK, BLUE_DARK),
+    176: lambda: push_button(BLUE, BLUE_DARK, BUTTON_BAND),
+    177: lambda: push_button(BLUE_DARK, BLUE_DARK, BUTTON_BAND),
     178: lambda: window_button("close", BLUE_LIGHT, WHITE),
     179: lambda: window_button("close", BLUE, WHITE),
     180: lambda: window_button("close", BLUE_DARK, WHITE),
