@@ -21,9 +21,10 @@ enum CtrlState
 // it into its own memory device context and feeds it the mouse.
 //
 // Controls are drawn from repaint threads while the UI thread and workers
-// change them: the text is copied under a lock, state, visibility and the
-// enabled flag are atomic words; the other fields are set up before the
-// owner starts painting.
+// change them: the text is copied under a lock; state, visibility and the
+// enabled flag are atomic; the other fields are single words (or a
+// rectangle) that the owner replaces whole, where a stale value costs at
+// most one frame.
 class CommonCtrl
 {
 public:
