@@ -1,0 +1,121 @@
+#include "setup/SetupEntry.h"
+
+#include <objbase.h>
+
+#include <cstring>
+#include <new>
+
+#include "foundation/DebugIni.h"
+#include "foundation/DocumentsPath.h"
+#include "foundation/Log.h"
+#include "foundation/WinVersion.h"
+#include "resources/resource.h"
+#include "setup/DebugInfoWindow.h"
+#include "setup/ProductConfig.h"
+#include "setup/Relaunch.h"
+#include "setup/RillvaneDazadSetupDlg.h"
+#include "setup/SetupOptions.h"
+#include "skinui/AppInstance.h"
+
+std::unique_ptr<SetupDlg> g_SetupDialog;
+CWndShadow g_SetupDialogShadow;
+
+namespace {
+
+bool s_bTestMode = false;
+
+// Set while SetupDialogProc hides the window: hiding sends the window a
+// WM_SHOWWINDOW, which comes back here while the window is still visible.
+bool s_bHidingWindow = false;
+
+void RunSetupDialog(HINSTANCE hInstance)
+{
+    CoInitialize(nullptr);
+    g_hInstance = hInstance;
+    CWndShadow::Initialize(hInstance);
+    CreateSetupDialog();
+    DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_SETUP_MAIN), nullptr, SetupDialogProc, 0);
+    ReleaseSetupDialog();
+    CoUninitialize();
+}
+
+} // namespace
+
+std::wstring MakeLogPath()
+{
+    const std::wstring strSub = GetCompanyProductFolderW() + L"\\Log\\";
+    return MakeDocumentsPath(strSub.c_str(), L"install.log", 1);
+}
+
+bool IsTestMode()
+{
+    if (!s_bTestMode)
+        s_bTestMode = ReadDebugIniFlag(L"root", L"setup_test_mode");
+    return s_bTestMode;
+}
+
+void CreateSetupDialog()
+{
+    // The dialog's members start from zero, whatever their constructors
+    // leave alone.
+    void* pMemory = ::operator new(sizeof(RillvaneDazadSetupDlg));
+    std::memset(pMemory, 0, sizeof(RillvaneDazadSetupDlg));
+    g_SetupDialog.reset(new (pMemory) RillvaneDazadSetupDlg);
+}
+
+void ReleaseSetupDialog()
+{
+    // Worker threads may still use the object while the process ends.
+    g_SetupDialog.release();
+}
+
+INT_PTR CALLBACK SetupDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (IsUiVisible())
+    {
+        g_SetupDialogShadow.Create(hwnd, true);
+    }
+    else
+    {
+        g_SetupDialogShadow.Create(hwnd, false);
+        if (!s_bHidingWindow)
+        {
+            s_bHidingWindow = true;
+            ShowWindow(hwnd, SW_HIDE);
+            s_bHidingWindow = false;
+        }
+    }
+    if (!g_SetupDialog)
+        return 0;
+    return g_SetupDialog->DialogProc(hwnd, message, wParam, lParam);
+}
+
+int RunSetup(HINSTANCE hInstance)
+{
+    ILog* pLog = GetLogInstance();
+    pLog->Init(MakeLogPath().c_str());
+    pLog->SetCallback(ForwardLogToInfoWindow);
+
+    LogPrintf("Setup Init. Version %s", kSetupVersion);
+    LogPrintf("System Mode : %s", Is64BitWindows() ? "x64" : "x86");
+    if (IsTestMode())
+        LogPrintf("Test Mode : true\n");
+
+    ParseCommandLine();
+
+    switch (GetSetupMode())
+    {
+    case SetupMode::Null:
+        LogPrintf("Mode is NULL");
+        return 0;
+    case SetupMode::Relaunch:
+        RelaunchAsUninstaller();
+        return 0;
+    case SetupMode::Install:
+    case SetupMode::Uninstall:
+        RunSetupDialog(hInstance);
+        return 0;
+    default:
+        return 0;
+    }
+}
