@@ -22,6 +22,7 @@ constexpr int32_t kDataVersion = 4006;
 constexpr int kCookieWaitTries = 60;
 constexpr DWORD kCookieWaitStepMs = 500;
 const char* const kMainProductCode = "rillvane";
+const char* const kStartInfoIndex = "orvo_start_info_rillvane";
 
 const char* BoolText(bool b)
 {

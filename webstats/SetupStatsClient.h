@@ -70,12 +70,11 @@ public:
     bool IsStartInfoDone() const;
     std::string GetResultWord();
 
-    // The report documents as they would be sent now (the profile is
-    // fetched first when none is cached).
+private:
+    // The report documents as they are sent now (the profile is fetched
+    // first when none is cached).
     std::string BuildStartReportText();
     std::string BuildResultReportText();
-
-private:
     struct WorkState;
     WorkState SnapshotState() const;
     // The cached profile text, fetched first when empty.

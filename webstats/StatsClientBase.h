@@ -24,9 +24,6 @@ extern boost::mutex g_WebStatsFactoryMutex;
 
 bool CreateWebStatsManagerLocked(const WebStatsConfig& config, boost::shared_ptr<IWebStatsManager>& pManager);
 
-// The upload index of the start-info report.
-extern const char* const kStartInfoIndex;
-
 // Upload modes: plain text, or the JSON text (and the reply) in the
 // program's own Base64 alphabet.
 constexpr int kUploadPlain = 0;

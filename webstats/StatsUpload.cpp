@@ -8,8 +8,6 @@
 #include "webstats/CurlTransfer.h"
 #include "webstats/StatsClientBase.h"
 
-const char* const kStartInfoIndex = "orvo_start_info_rillvane";
-
 namespace {
 
 // The statistics service decodes "json_data" of an encoded upload with the
