@@ -1,0 +1,124 @@
+"""Helpers of the install and uninstall flow tests: packing setup files from
+tools/, running setup.exe and the test callers, and reading what a run left
+(log, uninstall entry, files)."""
+import hashlib
+import shutil
+import subprocess
+import time
+from pathlib import Path
+
+from conftest import BUILD_DIR, SOURCE_DIR, TOOLS_DIR
+
+TEST_TOOLS = BUILD_DIR / "test-tools"
+PROGRESS_CALLER = TEST_TOOLS / "progress_caller.exe"
+POST_COMMAND = TEST_TOOLS / "post_command.exe"
+DEMO_ADDON = TOOLS_DIR / "demo-addon"
+PACKER = TOOLS_DIR / "pack_setup.py"
+
+PRODUCT_NAME = "Rillvane Dazad"
+WINDOW_TITLE = PRODUCT_NAME + " Installer"
+UNINSTALL_ROOT = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
+MAIN_PRODUCT_ENTRIES = ("Rillvane (x64)", "Rillvane")
+
+# A run that has nothing to wait for ends well within this; the close waits
+# at most about a minute for the statistics service.
+RUN_BOUND_S = 150
+
+
+def pack_setup(setup_exe, out, source=DEMO_ADDON, header_copy=None, broken=None, **texts):
+    """Writes a setup file: setup.exe with the folder appended as package.
+    texts: product_name, version, date, label, web_address, folder_name."""
+    args = ["/usr/bin/python3", str(PACKER), "--stub", str(setup_exe), "--source", str(source),
+            "--out", str(out)]
+    for key, value in texts.items():
+        args += ["--" + key.replace("_", "-"), value]
+    if header_copy:
+        args += ["--header-copy", str(header_copy)]
+    if broken:
+        args += ["--broken", broken]
+    subprocess.run(args, check=True, capture_output=True)
+    return Path(out)
+
+
+def tree_digests(folder):
+    """{relative posix path: sha256} of every file below folder."""
+    folder = Path(folder)
+    return {p.relative_to(folder).as_posix(): hashlib.sha256(p.read_bytes()).hexdigest()
+            for p in sorted(folder.rglob("*")) if p.is_file()}
+
+
+def log_path(prefix):
+    return prefix.documents / "Tarnix" / "Rillvane" / "Log" / "install.log"
+
+
+def read_log(prefix):
+    path = log_path(prefix)
+    return path.read_bytes().decode("cp1252", errors="replace") if path.exists() else ""
+
+
+def clear_log(prefix):
+    path = log_path(prefix)
+    if path.exists():
+        path.unlink()
+
+
+def assert_in_order(text, lines):
+    """Each line occurs in text after the one before it."""
+    pos = 0
+    for line in lines:
+        found = text.find(line, pos)
+        assert found >= 0, f"{line!r} missing after offset {pos} in log:\n{text[-4000:]}"
+        pos = found + len(line)
+
+
+def run_setup(prefix, exe, args, timeout=RUN_BOUND_S, env=None):
+    """Runs setup with args and waits; returns (CompletedProcess, seconds)."""
+    start = time.monotonic()
+    proc = prefix.run([exe] + list(args), timeout=timeout, env=env)
+    return proc, time.monotonic() - start
+
+
+def run_with_progress(prefix, exe, args, name="FlowsProgress", timeout=RUN_BOUND_S, env=None):
+    """Runs setup through the test caller that owns the progress mapping;
+    returns (progress values read in order, caller's output lines, seconds)."""
+    start = time.monotonic()
+    proc = prefix.run([PROGRESS_CALLER, name, exe] + list(args), timeout=timeout, env=env)
+    elapsed = time.monotonic() - start
+    lines = proc.stdout.decode(errors="replace").splitlines()
+    values = [int(line[len("read:pos:"):]) for line in lines if line.startswith("read:pos:")]
+    return values, lines, elapsed
+
+
+def post_command(prefix, command_id, wait_ms=60000):
+    """Posts WM_COMMAND command_id to the setup window once it exists; the
+    tool's exit code (0: posted).  Its output is not piped: a desktop process
+    that Wine starts for it would keep a pipe open."""
+    proc = subprocess.Popen(["wine", str(POST_COMMAND), WINDOW_TITLE, str(command_id), str(wait_ms)],
+                            env=prefix.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    return proc.wait(timeout=wait_ms / 1000 + 30)
+
+
+def uninstall_key(entry):
+    return UNINSTALL_ROOT + "\\" + entry
+
+
+def seed_main_product(prefix, location, entry="Rillvane (x64)"):
+    """The main product's uninstall entry, as its own setup writes it (32-bit view)."""
+    prefix.reg_add(uninstall_key(entry), "InstallLocation", location)
+    prefix.reg_add(uninstall_key(entry), "DisplayName", "Rillvane")
+
+
+def default_install_dir(prefix):
+    """<Program Files>\\Tarnix\\Rillvane as a 32-bit program sees it."""
+    x86 = prefix.drive_c / "Program Files (x86)"
+    base = x86 if x86.exists() else prefix.drive_c / "Program Files"
+    return base / "Tarnix" / "Rillvane"
+
+
+def copy_stub(setup_exe, folder, name="setup.exe"):
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    target = folder / name
+    shutil.copy2(setup_exe, target)
+    return target

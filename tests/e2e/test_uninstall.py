@@ -1,0 +1,141 @@
+"""Uninstall runs, black-box: what an installed uninstaller has beside it
+(a copy of setup.exe named uninstall.exe and its header copy), a silent
+uninstall through "/file", and what it must and must not delete."""
+import shutil
+
+import pytest
+
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup,
+                           tree_digests, uninstall_key)
+
+
+def install(prefix, setup_exe, tmp_path, product, folder_win):
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", product_name=product,
+                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
+    assert proc.returncode == 0
+    folder = prefix.unix_path(folder_win)
+    assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+    assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
+    return folder, tmp_path / "pkg" / "uninstall.exe.bin"
+
+
+def place_uninstaller(setup_exe, folder, header_copy=None):
+    """uninstall.exe (a copy of setup.exe) and, when given, its header copy."""
+    uninstaller = copy_stub(setup_exe, folder, "uninstall.exe")
+    if header_copy:
+        shutil.copy2(header_copy, folder / "uninstall.exe.bin")
+    return uninstaller
+
+
+def uninstall(prefix, setup_exe, tmp_path, uninstaller_win, extra=()):
+    """Runs the uninstall from a copy of setup.exe outside the install folder
+    (as the relaunch runs it from the temporary folder)."""
+    runner = copy_stub(setup_exe, prefix.drive_c / "Flows" / "Runner" / tmp_path.name)
+    log_before = len(read_log(prefix))
+    proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller_win, *extra])
+    assert proc.returncode == 0
+    assert elapsed < RUN_BOUND_S
+    return read_log(prefix)[log_before:]
+
+
+def test_silent_uninstall_removes_files_and_entry(shared_prefix, setup_exe, tmp_path):
+    prefix = shared_prefix
+    product = "Dazad Uninstall One"
+    folder_win = "C:\\Flows\\Uninstall One\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    # Another product's entry and a sibling folder must survive.
+    prefix.reg_add(uninstall_key("Someone Else"), "DisplayName", "Someone Else")
+    sibling = prefix.drive_c / "Flows" / "Uninstall One" / "Sibling"
+    sibling.mkdir(parents=True)
+    (sibling / "keep.txt").write_text("keep")
+
+    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe")
+
+    assert not folder.exists()
+    assert prefix.reg_query(uninstall_key(product)) is None
+    assert prefix.reg_query(uninstall_key("Someone Else"), "DisplayName") == "Someone Else"
+    assert (sibling / "keep.txt").read_text() == "keep"
+    assert "Begin Uninstall Work. x64mode = false" in log
+    assert f"End DeleteUninstallItem. szProgram({product})" in log
+    assert "Uninstall work SUCCEE." in log
+    # The configuration names no executable of the product: nothing is run.
+    assert "Uninstall Param" not in log
+
+
+def test_uninstall_without_header_copy_deletes_no_shared_place(shared_prefix, setup_exe, tmp_path):
+    """An empty header names no product: the Start-menu Programs folders and
+    the uninstall list stay as they are; only the uninstaller's folder goes."""
+    prefix = shared_prefix
+    folder = prefix.drive_c / "Flows" / "No Header"
+    folder.mkdir(parents=True)
+    (folder / "addon.dat").write_text("x")
+    place_uninstaller(setup_exe, folder)
+    programs = prefix.user_dir / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs"
+    common_programs = prefix.drive_c / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs"
+    markers = []
+    for place in (programs, common_programs):
+        place.mkdir(parents=True, exist_ok=True)
+        marker = place / "flows-marker.txt"
+        marker.write_text("keep")
+        markers.append(marker)
+    prefix.reg_add(uninstall_key("Someone Else"), "DisplayName", "Someone Else")
+
+    log = uninstall(prefix, setup_exe, tmp_path, "C:\\Flows\\No Header\\uninstall.exe")
+
+    for marker in markers:
+        assert marker.read_text() == "keep"
+    assert prefix.reg_query(uninstall_key("Someone Else"), "DisplayName") == "Someone Else"
+    assert "Skip deleting the uninstall entry: no product name." in log
+    assert "Skip deleting shortcuts: no product name." in log
+    assert not folder.exists()
+
+
+def test_this_products_own_install_leaves_no_uninstaller(shared_prefix, setup_exe, tmp_path):
+    """This product's configuration writes no uninstall.exe: "/file" then
+    names a missing file, the program's own folder stands in for the install
+    folder, and nothing may be deleted there."""
+    prefix = shared_prefix
+    product = "Dazad Own Config"
+    folder_win = "C:\\Flows\\Own Config"
+    folder, _ = install(prefix, setup_exe, tmp_path, product, folder_win)
+    assert not (folder / "uninstall.exe").exists()
+    runner_dir = prefix.drive_c / "Flows" / "Runner" / tmp_path.name
+
+    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe")
+
+    assert "Skip deleting the install folder: no uninstaller was named with /file." in log
+    assert (runner_dir / "setup.exe").exists()
+    assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+    # Without a header the entry cannot be named; it stays.
+    assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
+
+
+GUARDED = [
+    # (name, folder as a function of the prefix)
+    ("documents", lambda p: p.documents),
+    ("desktop", lambda p: p.user_dir / "Desktop"),
+    ("appdata", lambda p: p.user_dir / "AppData" / "Roaming"),
+    ("profile", lambda p: p.user_dir),
+    ("program-files", lambda p: p.drive_c / "Program Files"),
+    ("drive-root", lambda p: p.drive_c),
+    ("windows", lambda p: p.drive_c / "windows"),
+]
+
+
+@pytest.mark.parametrize("name,place", GUARDED, ids=[g[0] for g in GUARDED])
+def test_uninstaller_in_a_protected_folder_deletes_nothing(shared_prefix, setup_exe, tmp_path, name, place):
+    prefix = shared_prefix
+    folder = place(prefix)
+    folder.mkdir(parents=True, exist_ok=True)
+    marker = folder / f"flows-guard-{name}.txt"
+    marker.write_text("keep")
+    uninstaller = place_uninstaller(setup_exe, folder)
+    try:
+        log = uninstall(prefix, setup_exe, tmp_path, prefix.to_win(uninstaller))
+        assert marker.read_text() == "keep"
+        assert "Skip deleting the install folder: protected folder" in log
+    finally:
+        marker.unlink(missing_ok=True)
+        uninstaller.unlink(missing_ok=True)
