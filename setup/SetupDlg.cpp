@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "foundation/UiFont.h"
 #include "skinui/CheckButtonCtrl.h"
 
 BYTE g_AddPlan = 1;
@@ -132,6 +133,13 @@ void SetupDlg::OnKeepConfigToggled()
 COLORREF SetupDlg::GetPageBackgroundColor() const
 {
     return bInstallMode ? 0xFFFFFF : 0xFAF8F7;
+}
+
+// The install pages use a Chinese UI face that also covers Latin text; the
+// uninstall pages the product's default face.
+std::wstring SetupDlg::GetUiFontFace() const
+{
+    return bInstallMode ? std::wstring(L"\u5FAE\u8F6F\u96C5\u9ED1") : GetDefaultFontFace();
 }
 
 COLORREF BlendColor(COLORREF a, COLORREF b, float x)

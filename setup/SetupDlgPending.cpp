@@ -28,7 +28,13 @@ void SetupDlg::DispatchMouseMove(int, int) {}
 void SetupDlg::OnAutoStartTick() {}
 void SetupDlg::OnUninstallTick() {}
 
-void SetupDlg::CreateMainControls() { ChooseInstallPath(); }
+// Until the controls exist, building them only fixes the install folder.
+void SetupDlg::CreateMainControls()
+{
+    if (bInstallMode)
+        ChooseInstallPath();
+}
+
 void SetupDlg::UpdateCtrlStatus(int) {}
 void SetupDlg::CreateOptionsPanel() {}
 void SetupDlg::RelayoutOptions(bool) {}
@@ -40,8 +46,6 @@ void SetupDlg::CollectUninstallFeedback() {}
 std::string SetupDlg::AppendTrackingParams(std::string address, bool, int, std::string) { return address; }
 std::string SetupDlg::AppendAppFromParam(std::string address) { return address; }
 std::string SetupDlg::AppendClientParams(std::string address) { return address; }
-
-std::wstring SetupDlg::GetUiFontFace() const { return bInstallMode ? L"\u5FAE\u8F6F\u96C5\u9ED1" : L"ArialMT"; }
 
 unsigned __stdcall RepaintLoop(void*) { return 0; }
 unsigned __stdcall RenderThreadProc(void*) { return 0; }
