@@ -318,6 +318,14 @@ unsigned __stdcall RenderThreadProc(void* dialog);
 unsigned __stdcall StartReportThreadProc(void* statsClient);
 unsigned __stdcall StartInfoReportThreadProc(void* statsClient);
 
+// Clears the read-only attribute of every file below the folder, so that a
+// deletion of the folder can remove them.
+void ClearReadOnlyTree(std::wstring folder);
+
+// Install folder of an earlier install registered under the name (with
+// " (x64)" for the 64-bit entry); empty when there is none.
+std::string FindInstallPathByName(const std::string& name, bool x64);
+
 // Process-wide outcome of the run, reported by the close worker.
 extern BYTE g_AddPlan;
 extern BYTE g_CreateDesktop;
