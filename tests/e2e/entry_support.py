@@ -1,0 +1,176 @@
+"""Helpers of the start-up tests: scratch copies of setup.exe inside a prefix,
+the log of a run, and the windows of the prefix as window_probe.exe sees them."""
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+from conftest import BUILD_DIR, wait_for
+
+WINDOW_PROBE = BUILD_DIR / "test-tools" / "window_probe.exe"
+PRODUCT_NAME = "Rillvane Dazad"
+WINDOW_TITLE = PRODUCT_NAME + " Installer"
+SETUP_VERSION = "1.0.7.2"
+WM_CLOSE = 0x0010
+WM_COMMAND = 0x0111
+BOX_FIRST_BUTTON = 1629
+
+_LINE = re.compile(r'hwnd=(\S+) pid=(\d+) class="(.*)" title="(.*)" visible=(\d) '
+                   r'rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) style=([0-9a-f]+) exstyle=([0-9a-f]+) owner=(\S+)$')
+
+
+@dataclass
+class Window:
+    hwnd: int
+    pid: int
+    cls: str
+    title: str
+    visible: bool
+    rect: tuple
+    style: int
+    exstyle: int
+    owner: int
+
+    @property
+    def size(self):
+        return self.rect[2] - self.rect[0], self.rect[3] - self.rect[1]
+
+
+def _hex(text):
+    return int(text, 16) if text not in ("(nil)", "00000000") else 0
+
+
+def probe(prefix, *args, timeout=60):
+    """Runs window_probe.exe; returns (exit code, output).  The output goes
+    through a file: the first window of a prefix starts Wine's desktop
+    process, which would keep a pipe open long after the probe ended."""
+    with tempfile.TemporaryFile() as out:
+        proc = subprocess.run(["wine", str(WINDOW_PROBE)] + [str(a) for a in args], env=prefix.env,
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, timeout=timeout)
+        out.seek(0)
+        return proc.returncode, out.read().decode("utf-8", errors="replace")
+
+
+def start(prefix, args):
+    """Starts a program in the prefix without pipes (nothing it leaves
+    running can hold them) and returns the Popen."""
+    return subprocess.Popen(["wine"] + [str(a) for a in args], env=prefix.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run(prefix, args, timeout=120):
+    """Runs a program in the prefix to its end, without pipes (a program it
+    starts would hold them open); returns the exit code."""
+    return subprocess.run(["wine"] + [str(a) for a in args], env=prefix.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout).returncode
+
+
+def list_windows(prefix):
+    _, text = probe(prefix, "list")
+    windows = []
+    for line in text.splitlines():
+        m = _LINE.match(line.strip())
+        if m:
+            g = m.groups()
+            windows.append(Window(_hex(g[0]), int(g[1]), g[2], g[3], g[4] == "1",
+                                  tuple(int(v) for v in g[5:9]), int(g[9], 16), int(g[10], 16), _hex(g[11])))
+    return windows
+
+
+def screen_size(prefix):
+    out = probe(prefix, "screen")[1].split()
+    return int(out[0]), int(out[1])
+
+
+def post(prefix, window, message, wparam=0, lparam=0):
+    code, _ = probe(prefix, "post", f"{window.hwnd:x}", message, wparam, lparam)
+    assert code == 0, f"posting {message} to {window} failed"
+
+
+def find_window(prefix, title=WINDOW_TITLE, cls="#32770", visible=None, timeout=60.0):
+    """The first top-level window with that title and class (and visibility)."""
+    def probe():
+        for w in list_windows(prefix):
+            if w.title == title and w.cls == cls and (visible is None or w.visible == visible):
+                return w
+        return None
+    return wait_for(probe, timeout=timeout, step=0.5)
+
+
+def owned_windows(prefix, owner, cls=None):
+    return [w for w in list_windows(prefix) if w.owner == owner.hwnd and (cls is None or w.cls == cls)]
+
+
+def scratch_copy(prefix, setup_exe, folder, name="setup.exe"):
+    """setup.exe copied to C:\\<folder>\\<name> inside the prefix: runs that
+    delete the folder of their setup file only ever touch the prefix."""
+    target = prefix.drive_c / folder / name
+    target.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(setup_exe, target)
+    return target
+
+
+def log_file(prefix):
+    return prefix.documents / "Tarnix" / "Rillvane" / "Log" / "install.log"
+
+
+def read_log(prefix):
+    path = log_file(prefix)
+    return path.read_bytes().decode("latin-1") if path.exists() else ""
+
+
+def clear_log(prefix):
+    path = log_file(prefix)
+    if path.exists():
+        path.unlink()
+
+
+def log_messages(prefix):
+    """The messages of the log without their time prefixes (run separators
+    and the init line are kept as they are)."""
+    out = []
+    for line in read_log(prefix).replace("\r\n", "\n").split("\n"):
+        m = re.match(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : (.*)$", line)
+        out.append(m.group(1) if m else line)
+    return out
+
+
+def assert_in_order(lines, expected):
+    """Each expected line occurs after the one before it."""
+    pos = 0
+    for want in expected:
+        for i in range(pos, len(lines)):
+            if lines[i] == want:
+                pos = i + 1
+                break
+        else:
+            raise AssertionError(f"{want!r} missing after line {pos} of:\n" + "\n".join(lines))
+
+
+def wait_exit(proc, timeout=120):
+    """Exit code of a started process, waiting at most timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while proc.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if proc.poll() is None:
+        proc.kill()
+        raise AssertionError("the process did not end")
+    return proc.returncode
+
+
+def close_install_window(prefix, window):
+    """Closes an interactive install window as a user would: the close
+    request, then the first button of the confirmation box."""
+    post(prefix, window, WM_CLOSE)
+    box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.5)
+    assert box, "no confirmation box after the close request"
+    post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
+
+
+def temp_copies(prefix):
+    """Every uninstaller copy below %TEMP%\\<product>."""
+    base = prefix.temp / PRODUCT_NAME
+    return sorted(base.glob("*/uninstall.exe")) if base.exists() else []

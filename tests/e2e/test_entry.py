@@ -1,0 +1,186 @@
+"""Start-up of the real setup.exe under Wine: the first log lines, the
+command line, the install window of template 130 with its drop shadow, the
+relaunch of the uninstaller copy from %TEMP%, and the exit code."""
+import re
+
+import pytest
+
+from conftest import wait_for
+from entry_support import (PRODUCT_NAME, SETUP_VERSION, WINDOW_TITLE, WM_CLOSE, assert_in_order, clear_log,
+                           close_install_window, find_window, log_file, log_messages, owned_windows, post, read_log, run,
+                           scratch_copy, screen_size, start, temp_copies, wait_exit)
+
+WS_POPUP = 0x80000000
+WS_CAPTION = 0x00C00000
+WS_EX_LAYERED = 0x00080000
+WS_EX_TRANSPARENT = 0x00000020
+
+
+def block_relaunch_folder(prefix):
+    """A file where the relaunch puts its product folder: the copy cannot be
+    written, so a relaunch ends right after its start-up lines."""
+    blocker = prefix.temp / PRODUCT_NAME
+    if blocker.is_dir():
+        for p in sorted(blocker.rglob("*"), reverse=True):
+            p.unlink() if p.is_file() else p.rmdir()
+        blocker.rmdir()
+    blocker.parent.mkdir(parents=True, exist_ok=True)
+    blocker.write_bytes(b"not a folder")
+    return blocker
+
+
+def unblock_relaunch_folder(prefix):
+    blocker = prefix.temp / PRODUCT_NAME
+    if blocker.is_file():
+        blocker.unlink()
+
+
+def test_install_window_opens_with_its_shadow_and_ends_when_closed(shared_prefix, setup_exe):
+    prefix = shared_prefix
+    exe = scratch_copy(prefix, setup_exe, "EntryInstall")
+    clear_log(prefix)
+    proc = start(prefix, [exe, "/install"])
+    try:
+        window = find_window(prefix, visible=True)
+        assert window, "no visible install window"
+        assert window.pid
+
+        # Template 130's caption-less popup, sized to 622 x 405 at 96 dpi
+        # and centred on the screen.
+        assert window.style & WS_POPUP and not window.style & WS_CAPTION
+        assert window.size == (622, 405)
+        sw, sh = screen_size(prefix)
+        assert window.rect[:2] == ((sw - 622) // 2, (sh - 405) // 2)
+
+        # The drop shadow: a layered, click-through window 30 pixels larger
+        # on every side.
+        shadows = owned_windows(prefix, window, "MorvelShadowWnd")
+        assert len(shadows) == 1
+        shadow = shadows[0]
+        assert shadow.visible
+        assert shadow.exstyle & WS_EX_LAYERED and shadow.exstyle & WS_EX_TRANSPARENT
+        left, top, right, bottom = window.rect
+        assert shadow.rect == (left - 30, top - 30, right + 30, bottom + 30)
+
+        close_install_window(prefix, window)
+        assert wait_exit(proc, timeout=150) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+    messages = log_messages(prefix)
+    win_exe = prefix.to_win(exe)
+    assert_in_order(messages, [
+        "", "", "-" * 40,
+        "00:00:00 : Init Log OK.",
+        f"Setup Init. Version {SETUP_VERSION}",
+        "System Mode : x64",
+        f"Cmd Line :  {win_exe} /install",
+        "Cmd Num : 2",
+    ])
+    # The first lines come in exactly this order, nothing between them.
+    first = messages.index("00:00:00 : Init Log OK.")
+    assert messages[first + 1:first + 5] == [f"Setup Init. Version {SETUP_VERSION}", "System Mode : x64",
+                                             f"Cmd Line :  {win_exe} /install", "Cmd Num : 2"]
+    assert "Test Mode : true" not in messages
+
+
+def test_log_file_is_written_below_documents(shared_prefix, setup_exe):
+    prefix = shared_prefix
+    exe = scratch_copy(prefix, setup_exe, "EntryLog")
+    company = prefix.documents / "Tarnix"
+    if company.exists():
+        for p in sorted(company.rglob("*"), reverse=True):
+            p.unlink() if p.is_file() else p.rmdir()
+        company.rmdir()
+    block_relaunch_folder(prefix)
+    try:
+        assert run(prefix, [exe]) == 0
+    finally:
+        unblock_relaunch_folder(prefix)
+    path = log_file(prefix)
+    assert path == prefix.documents / "Tarnix" / "Rillvane" / "Log" / "install.log"
+    data = path.read_bytes()
+    # A new run: two blank lines, 40 dashes, the init line; CR LF on disk.
+    assert data.startswith(b"\r\n\r\n" + b"-" * 40 + b"\r\n00:00:00 : Init Log OK.\r\n")
+    assert re.search(rb"\r\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : Setup Init\. Version 1\.0\.7\.2\r\n", data)
+
+
+@pytest.mark.parametrize("value, shown", [("1", True), ("2", False), (None, False)])
+def test_test_mode_line_follows_the_debug_ini(shared_prefix, setup_exe, value, shown):
+    prefix = shared_prefix
+    exe = scratch_copy(prefix, setup_exe, "EntryTestMode")
+    ini = prefix.documents / "OrvoDebugConfig.ini"
+    if value is None:
+        ini.unlink(missing_ok=True)
+    else:
+        ini.write_text(f"[root]\r\nsetup_test_mode={value}\r\n")
+    clear_log(prefix)
+    block_relaunch_folder(prefix)
+    try:
+        assert run(prefix, [exe, "/no_desktop"]) == 0
+    finally:
+        unblock_relaunch_folder(prefix)
+        ini.unlink(missing_ok=True)
+    messages = log_messages(prefix)
+    if shown:
+        i = messages.index("System Mode : x64")
+        assert messages[i + 1] == "Test Mode : true"
+        assert messages[i + 2].startswith("Cmd Line : ")
+    else:
+        assert "Test Mode : true" not in messages
+
+
+def test_relaunch_starts_an_identical_copy_as_the_uninstaller(shared_prefix, setup_exe):
+    prefix = shared_prefix
+    # An installed uninstaller in a folder with a blank in its name, started
+    # by Windows without a mode switch, with arguments of its caller.
+    exe = scratch_copy(prefix, setup_exe, "Entry Relaunch/Rillvane", "uninstall.exe")
+    win_exe = prefix.to_win(exe)
+    before = set(temp_copies(prefix))
+    clear_log(prefix)
+
+    assert run(prefix, [exe, "/no_desktop", "/option:two words"]) == 0
+
+    copies = wait_for(lambda: [p for p in temp_copies(prefix) if p not in before], timeout=30)
+    assert len(copies) == 1
+    copy = copies[0]
+    assert re.fullmatch(r"[0-9A-F]{32}", copy.parent.name)
+    assert copy.read_bytes() == exe.read_bytes()
+
+    # The copy's own start: uninstall mode, the quoted own path as "/file",
+    # the caller's arguments after it, the one with a blank kept whole.
+    win_copy = prefix.to_win(copy)
+    expected_cmd = f"Cmd Line :  {win_copy} /uninstall /file{win_exe} /no_desktop /option:two words"
+    assert wait_for(lambda: expected_cmd in log_messages(prefix), timeout=60), read_log(prefix)[-3000:]
+    messages = log_messages(prefix)
+    assert messages[messages.index(expected_cmd) + 1] == "Cmd Num : 5"
+    # The first process logged its own start before the copy's.
+    assert_in_order(messages, [f"Cmd Line :  {win_exe} /no_desktop /option:two words", "Cmd Num : 3",
+                               f"Setup Init. Version {SETUP_VERSION}", expected_cmd])
+    assert not any(m.startswith("Relaunch failed") for m in messages)
+
+    # The copy shows the uninstall window; closing it ends the copy.
+    window = find_window(prefix, timeout=60)
+    assert window, "the copy shows no window"
+    post(prefix, window, WM_CLOSE)
+    assert wait_for(lambda: find_window(prefix, timeout=0) is None, timeout=90)
+
+
+def test_relaunch_that_cannot_write_its_copy_logs_and_starts_nothing(shared_prefix, setup_exe):
+    prefix = shared_prefix
+    exe = scratch_copy(prefix, setup_exe, "EntryBlocked", "uninstall.exe")
+    clear_log(prefix)
+    block_relaunch_folder(prefix)
+    try:
+        assert run(prefix, [exe, "/silent"]) == 0
+        messages = log_messages(prefix)
+        failures = [m for m in messages if m.startswith("Relaunch failed: cannot create ")]
+        assert len(failures) == 1, messages
+        assert re.fullmatch(r"Relaunch failed: cannot create .*\\Rillvane Dazad\\[0-9A-F]{32}\\uninstall\.exe "
+                            r"\(error \d+\)\.", failures[0]), failures[0]
+        # Nothing was started: no second run in the log, no window.
+        assert sum(1 for m in messages if m.startswith("Setup Init.")) == 1
+        assert find_window(prefix, timeout=3) is None
+    finally:
+        unblock_relaunch_folder(prefix)
