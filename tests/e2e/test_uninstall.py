@@ -5,6 +5,8 @@ import shutil
 
 import pytest
 
+from conftest import wait_for
+
 from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup,
                            tree_digests, uninstall_key)
 
@@ -139,3 +141,20 @@ def test_uninstaller_in_a_protected_folder_deletes_nothing(shared_prefix, setup_
     finally:
         marker.unlink(missing_ok=True)
         uninstaller.unlink(missing_ok=True)
+
+
+def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_prefix, setup_exe, tmp_path):
+    """As Windows starts it from the entry: the installed uninstall.exe copies
+    itself to the temporary folder, the copy uninstalls the folder (the
+    original uninstaller included) and removes the entry."""
+    prefix = shared_prefix
+    product = "Dazad Relaunched"
+    folder_win = "C:\\Flows\\Relaunched\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    uninstaller = place_uninstaller(setup_exe, folder, header_copy)
+
+    proc, _ = run_setup(prefix, uninstaller, ["/very_silent"])
+    assert proc.returncode == 0
+    assert wait_for(lambda: not folder.exists(), timeout=RUN_BOUND_S)
+    assert wait_for(lambda: prefix.reg_query(uninstall_key(product)) is None, timeout=30)
+    prefix.wait_idle(timeout=RUN_BOUND_S)
