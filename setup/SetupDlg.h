@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "package/PackageHeader.h"
+#include "setup/SetupDlgItems.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/SkinBitmap.h"
 #include "skinui/WndShadow.h"
@@ -27,8 +28,6 @@ class HyLinkCtrlEx;
 class ProcessCtrl;
 class SetupStatsClient;
 struct ShortcutInfo;
-struct ReasonItem;
-struct LinkItem;
 struct FailurePageDownload;
 
 // The page state of the main window.
@@ -244,8 +243,8 @@ public:
     StaticCtrl* pLblResult = nullptr;
     StaticCtrl* pLblUninstalling = nullptr;
     StaticCtrl* pLblRemaining = nullptr;
-    std::vector<ReasonItem*> vecReasonItems;
-    std::vector<LinkItem*> vecLinkItems;
+    std::vector<ReasonItem> vecReasonItems;
+    std::vector<LinkItem> vecLinkItems;
     std::atomic<int> nWriteFrame{0};
     std::atomic<int> nShowFrame{0};
     std::atomic<int> bFrameReady[2]{{0}, {0}};

@@ -18,6 +18,7 @@
 #include "setup/SetupOptions.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
+#include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/SkinMessageBox.h"
 #include "webstats/SetupStatsClient.h"
 
@@ -35,6 +36,7 @@ constexpr int kStartInfoReportTries = 5;
 constexpr DWORD kReportRetryMs = 500;
 constexpr DWORD kStartInfoWaitStepMs = 300;
 constexpr DWORD kTokenCheckerWaitMs = 2000;
+constexpr int kCommentChars = 780;
 
 } // namespace
 
@@ -60,6 +62,24 @@ void SetupDlg::CloseWithReason(std::string reason)
 {
     g_ExitReason = reason;
     SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+void SetupDlg::CollectUninstallFeedback()
+{
+    strUninstallReason.clear();
+    strUninstallComment.clear();
+    for (const ReasonItem& item : vecReasonItems) {
+        if (!item.pCheck || !item.pCheck->GetCheck())
+            continue;
+        // The statistics take the English text whatever language is shown.
+        strUninstallReason = GetEnglishText(item.reason.nTextId);
+        if ((item.reason.nFlags & UninstallReason::HasCommentBox) && item.hComment) {
+            wchar_t comment[kCommentChars] = {};
+            GetWindowTextW(item.hComment, comment, kCommentChars);
+            strUninstallComment = comment;
+        }
+        break;
+    }
 }
 
 int SetupDlg::OnCloseRequest()

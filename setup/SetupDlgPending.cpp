@@ -41,7 +41,6 @@ void SetupDlg::RelayoutOptions(bool) {}
 void SetupDlg::CreateFeedbackPage() {}
 void SetupDlg::CreateSurveyPage() {}
 void SetupDlg::RenderLoop() {}
-void SetupDlg::CollectUninstallFeedback() {}
 
 std::string SetupDlg::AppendTrackingParams(std::string address, bool, int, std::string) { return address; }
 std::string SetupDlg::AppendAppFromParam(std::string address) { return address; }

@@ -7,6 +7,8 @@
 
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "skinui/CheckButtonCtrl.h"
+#include "skinui/CheckButtonCtrlEx.h"
+#include "skinui/LangText.h"
 
 // The dialog object without a window: routing and the handlers whose
 // effects are members.
@@ -112,4 +114,40 @@ TEST(SetupDlgClose, WithoutStatisticsTheCloseWorkerIsDoneAtOnce)
     EXPECT_EQ(dialog.ReportAndWait(), 0);
     EXPECT_EQ(dialog.bReportDone, 1);
     EXPECT_LT(GetTickCount64() - start, 1000u);
+}
+
+TEST(SetupDlgClose, FeedbackIsTheFirstTickedReasonInEnglish)
+{
+    SelectLanguage(L"Rillvane Dazad", 0);
+    RillvaneDazadSetupDlg dialog;
+    CheckButtonCtrlEx first(nullptr, 0, 0, 10, 10), second(nullptr, 0, 20, 10, 30), third(nullptr, 0, 40, 10, 50);
+    HWND comment = CreateWindowW(L"EDIT", L"too slow", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(comment, nullptr);
+    ReasonItem a, b, c;
+    a.pCheck = &first;
+    a.reason.nTextId = 11; // "OK"
+    b.pCheck = &second;
+    b.reason.nTextId = 12; // "Cancel"
+    b.reason.nFlags = UninstallReason::HasCommentBox;
+    b.hComment = comment;
+    c.pCheck = &third;
+    c.reason.nTextId = 19;
+    dialog.vecReasonItems = {a, b, c};
+    dialog.strUninstallReason = L"stale";
+
+    dialog.CollectUninstallFeedback();
+    EXPECT_EQ(dialog.strUninstallReason, L"");
+    EXPECT_EQ(dialog.strUninstallComment, L"");
+
+    second.SetCheck(1);
+    third.SetCheck(1);
+    dialog.CollectUninstallFeedback();
+    EXPECT_EQ(dialog.strUninstallReason, L"Cancel");
+    EXPECT_EQ(dialog.strUninstallComment, L"too slow");
+
+    // Without the comment flag the box is not read.
+    dialog.vecReasonItems[1].reason.nFlags = 0;
+    dialog.CollectUninstallFeedback();
+    EXPECT_EQ(dialog.strUninstallComment, L"");
+    DestroyWindow(comment);
 }
