@@ -35,3 +35,20 @@ def test_broken_package_fails_cleanly(shared_prefix, setup_exe, tmp_path, kind, 
     assert "UpdateCtrlStatus(AfterInstall)" not in log
     assert prefix.reg_query(uninstall_key(product)) is None
     assert 1000 not in values
+
+
+def test_silent_run_with_a_window_does_not_wait_on_a_box(shared_prefix, setup_exe, tmp_path):
+    """"/silent" shows the window; a failure still only goes to the log and
+    the run closes itself instead of waiting for a click."""
+    prefix = shared_prefix
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload",
+                         product_name="Broken Visible")
+    log_before = len(read_log(prefix))
+    values, lines, elapsed = run_with_progress(
+        prefix, package, ["/install", "/silent", "/install_pathC:\\Flows\\Broken\\Visible"], name="BrokenVisible")
+    assert lines[-1] == "exit:0", lines
+    assert elapsed < RUN_BOUND_S
+    log = read_log(prefix)[log_before:]
+    assert "Install Failed! (10001)" in log
+    assert "package error 10008 (UnzipFileError)" in log
+    assert prefix.reg_query(uninstall_key("Broken Visible")) is None
