@@ -140,7 +140,10 @@ bool SetupDlg::CheckInstallTarget()
     LogPrintf("Install Path Info : %s .", candidateText.c_str());
     if (candidate.empty() || !PathFileExistsW(candidate.c_str()))
         return refuse(E_Text_InvalidPath, "install folder cannot be created");
-    strInstallPath = candidate;
+    // The token checker may be reading the folder right now: it is only
+    // replaced when it really changes.
+    if (strInstallPath != candidate)
+        strInstallPath = candidate;
 
     const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), strInstallPath);
     const long long freeMB = GetDiskFreeMB(static_cast<char>(strInstallPath[0] & 0xFF));
