@@ -78,6 +78,10 @@ INT_PTR CALLBACK SetupDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     else
     {
         g_SetupDialogShadow.Create(hwnd, false);
+        // The dialog manager shows the window once its queue is idle; refuse
+        // that show instead of hiding the window after it appeared.
+        if (message == WM_WINDOWPOSCHANGING && lParam)
+            reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~SWP_SHOWWINDOW;
         if (!s_bHidingWindow)
         {
             s_bHidingWindow = true;

@@ -81,7 +81,9 @@ void CWndShadow::Create(HWND hParent, bool bShow)
     m_hWnd = CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, kShadowClassName, nullptr,
                              WS_POPUPWINDOW, CW_USEDEFAULT, 0, 0, 0, hParent, nullptr,
                              s_hInstance, nullptr);
-    m_Status = SS_ENABLED | SS_VISIBLE;
+    // A shadow created hidden is not marked shown: it would otherwise show
+    // itself on the parent's next show request, even one that is refused.
+    m_Status = SS_ENABLED | (bShow ? SS_VISIBLE : 0);
     if (bShow)
         Show(hParent);
 

@@ -7,7 +7,8 @@ import pytest
 
 from conftest import wait_for
 from entry_support import (PRODUCT_NAME, SETUP_VERSION, WINDOW_TITLE, WM_CLOSE, assert_in_order, clear_log,
-                           close_install_window, find_window, log_file, log_messages, owned_windows, post, read_log, run,
+                           close_install_window, find_window, list_windows, log_file, log_messages, owned_windows, post,
+                           read_log, run,
                            scratch_copy, screen_size, start, temp_copies, wait_exit)
 
 WS_POPUP = 0x80000000
@@ -184,3 +185,31 @@ def test_relaunch_that_cannot_write_its_copy_logs_and_starts_nothing(shared_pref
         assert find_window(prefix, timeout=3) is None
     finally:
         unblock_relaunch_folder(prefix)
+
+
+def test_very_silent_run_keeps_its_window_and_shadow_hidden(shared_prefix, setup_exe):
+    prefix = shared_prefix
+    # A setup file without a package: the silent install fails at once, logs
+    # it and ends by itself.
+    exe = scratch_copy(prefix, setup_exe, "EntryVerySilent")
+    clear_log(prefix)
+    proc = start(prefix, [exe, "/install", "/very_silent", "/install_pathC:\\EntryVerySilent\\Target"])
+    seen_hidden = False
+    try:
+        while proc.poll() is None:
+            windows = list_windows(prefix)
+            mains = [w for w in windows if w.title == WINDOW_TITLE and w.cls == "#32770"]
+            for main in mains:
+                assert not main.visible, "the very silent window was shown"
+                shadows = [w for w in windows if w.owner == main.hwnd and w.cls == "MorvelShadowWnd"]
+                assert len(shadows) == 1 and not shadows[0].visible
+                seen_hidden = True
+        assert proc.returncode == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert seen_hidden, "the main window was never seen"
+    messages = log_messages(prefix)
+    assert_in_order(messages, [f"Setup Init. Version {SETUP_VERSION}", "System Mode : x64",
+                               f"Cmd Line :  {prefix.to_win(exe)} /install /very_silent "
+                               "/install_pathC:\\EntryVerySilent\\Target", "Cmd Num : 4"])

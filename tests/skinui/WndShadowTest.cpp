@@ -300,7 +300,7 @@ TEST(WndShadowWindow, MinimisingHidesTheShadowAndRestoringShowsItAgain)
     DestroyWindow(hParent);
 }
 
-TEST(WndShadowWindow, ShadowCreatedHiddenStaysHiddenWithAHiddenParent)
+TEST(WndShadowWindow, ShadowCreatedHiddenStaysHiddenWhileItsParentIs)
 {
     CWndShadow::Initialize(GetModuleHandleW(nullptr));
     HWND hParent = MakePopup(50, 60, 300, 200, false);
@@ -309,6 +309,12 @@ TEST(WndShadowWindow, ShadowCreatedHiddenStaysHiddenWithAHiddenParent)
     PumpMessages();
     std::vector<HWND> shadows = ShadowsOf(hParent);
     ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_FALSE(IsWindowVisible(shadows[0]));
+
+    // A show request that leaves the parent hidden leaves the shadow hidden.
+    SendMessageW(hParent, WM_SHOWWINDOW, TRUE, 0);
+    PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(hParent));
     EXPECT_FALSE(IsWindowVisible(shadows[0]));
     DestroyWindow(hParent);
 }
