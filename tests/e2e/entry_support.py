@@ -174,3 +174,58 @@ def temp_copies(prefix):
     """Every uninstaller copy below %TEMP%\\<product>."""
     base = prefix.temp / PRODUCT_NAME
     return sorted(base.glob("*/uninstall.exe")) if base.exists() else []
+
+
+def pe_resources(path):
+    """{(type, name): {language: bytes}} of a PE file's resources with
+    numeric ids (enough for the ids setup.exe uses)."""
+    import struct
+    data = Path(path).read_bytes()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections = struct.unpack_from("<H", data, pe + 6)[0]
+    opt_size = struct.unpack_from("<H", data, pe + 20)[0]
+    opt = pe + 24
+    rsrc_rva = struct.unpack_from("<I", data, opt + 96 + 2 * 8)[0]   # data directory 2 of a PE32
+    table = opt + opt_size
+
+    def offset(rva):
+        for i in range(sections):
+            s = table + 40 * i
+            vsize, vaddr, rsize, raddr = struct.unpack_from("<IIII", data, s + 8)
+            if vaddr <= rva < vaddr + max(vsize, rsize):
+                return rva - vaddr + raddr
+        raise ValueError(f"RVA {rva:#x} outside the sections")
+
+    base = offset(rsrc_rva)
+
+    def entries(dir_off):
+        named, ids = struct.unpack_from("<HH", data, base + dir_off + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", data, base + dir_off + 16 + 8 * i)
+            yield name, target
+
+    out = {}
+    for rtype, t in entries(0):
+        for name, n in entries(t & 0x7FFFFFFF):
+            for lang, leaf in entries(n & 0x7FFFFFFF):
+                rva, size = struct.unpack_from("<II", data, base + leaf)
+                if not (rtype & 0x80000000 or name & 0x80000000):
+                    out.setdefault((rtype, name), {})[lang] = data[offset(rva):offset(rva) + size]
+    return out
+
+
+def resource_string(resources, string_id):
+    """The text of a string resource (any language), or None."""
+    import struct
+    block = resources.get((6, string_id // 16 + 1))
+    if not block:
+        return None
+    data = next(iter(block.values()))
+    pos = 0
+    for i in range(16):
+        length = struct.unpack_from("<H", data, pos)[0]
+        text = data[pos + 2:pos + 2 + 2 * length].decode("utf-16-le")
+        if i == string_id % 16:
+            return text
+        pos += 2 + 2 * length
+    return None

@@ -11,8 +11,8 @@ from entry_support import (PRODUCT_NAME, SETUP_VERSION, WINDOW_TITLE, WM_CLOSE, 
                            read_log, run,
                            scratch_copy, screen_size, start, temp_copies, wait_exit)
 
-WS_POPUP = 0x80000000
 WS_CAPTION = 0x00C00000
+TEMPLATE_STYLE = 0x80000000 | 0x00080000 | 0x40 | 0x08    # WS_POPUP, WS_SYSMENU, DS_SETFONT, DS_FIXEDSYS
 WS_EX_LAYERED = 0x00080000
 WS_EX_TRANSPARENT = 0x00000020
 
@@ -48,7 +48,7 @@ def test_install_window_opens_with_its_shadow_and_ends_when_closed(shared_prefix
 
         # Template 130's caption-less popup, sized to 622 x 405 at 96 dpi
         # and centred on the screen.
-        assert window.style & WS_POPUP and not window.style & WS_CAPTION
+        assert window.style & TEMPLATE_STYLE == TEMPLATE_STYLE and not window.style & WS_CAPTION
         assert window.size == (622, 405)
         sw, sh = screen_size(prefix)
         assert window.rect[:2] == ((sw - 622) // 2, (sh - 405) // 2)
@@ -132,16 +132,17 @@ def test_test_mode_line_follows_the_debug_ini(shared_prefix, setup_exe, value, s
         assert "Test Mode : true" not in messages
 
 
-def test_relaunch_starts_an_identical_copy_as_the_uninstaller(shared_prefix, setup_exe):
+@pytest.mark.parametrize("args", [[], ["/no_desktop", "/option:two words"]], ids=["no-arguments", "arguments"])
+def test_relaunch_starts_an_identical_copy_as_the_uninstaller(shared_prefix, setup_exe, args):
     prefix = shared_prefix
     # An installed uninstaller in a folder with a blank in its name, started
-    # by Windows without a mode switch, with arguments of its caller.
+    # by Windows without a mode switch (and with arguments of its caller).
     exe = scratch_copy(prefix, setup_exe, "Entry Relaunch/Rillvane", "uninstall.exe")
     win_exe = prefix.to_win(exe)
     before = set(temp_copies(prefix))
     clear_log(prefix)
 
-    assert run(prefix, [exe, "/no_desktop", "/option:two words"]) == 0
+    assert run(prefix, [exe] + args) == 0
 
     copies = wait_for(lambda: [p for p in temp_copies(prefix) if p not in before], timeout=30)
     assert len(copies) == 1
@@ -152,12 +153,13 @@ def test_relaunch_starts_an_identical_copy_as_the_uninstaller(shared_prefix, set
     # The copy's own start: uninstall mode, the quoted own path as "/file",
     # the caller's arguments after it, the one with a blank kept whole.
     win_copy = prefix.to_win(copy)
-    expected_cmd = f"Cmd Line :  {win_copy} /uninstall /file{win_exe} /no_desktop /option:two words"
+    passed_on = "".join(" " + a for a in args)
+    expected_cmd = f"Cmd Line :  {win_copy} /uninstall /file{win_exe}{passed_on}"
     assert wait_for(lambda: expected_cmd in log_messages(prefix), timeout=60), read_log(prefix)[-3000:]
     messages = log_messages(prefix)
-    assert messages[messages.index(expected_cmd) + 1] == "Cmd Num : 5"
+    assert messages[messages.index(expected_cmd) + 1] == f"Cmd Num : {3 + len(args)}"
     # The first process logged its own start before the copy's.
-    assert_in_order(messages, [f"Cmd Line :  {win_exe} /no_desktop /option:two words", "Cmd Num : 3",
+    assert_in_order(messages, [f"Cmd Line :  {win_exe}{passed_on}", f"Cmd Num : {1 + len(args)}",
                                f"Setup Init. Version {SETUP_VERSION}", expected_cmd])
     assert not any(m.startswith("Relaunch failed") for m in messages)
 
@@ -213,3 +215,44 @@ def test_very_silent_run_keeps_its_window_and_shadow_hidden(shared_prefix, setup
     assert_in_order(messages, [f"Setup Init. Version {SETUP_VERSION}", "System Mode : x64",
                                f"Cmd Line :  {prefix.to_win(exe)} /install /very_silent "
                                "/install_pathC:\\EntryVerySilent\\Target", "Cmd Num : 4"])
+
+
+def test_resources_hold_the_templates_icon_and_strings(setup_exe):
+    import struct
+    from entry_support import pe_resources, resource_string
+    res = pe_resources(setup_exe)
+    RT_DIALOG, RT_GROUP_ICON = 5, 14
+    popup = 0x80000000 | 0x00080000 | 0x40 | 0x08     # WS_POPUP, WS_SYSMENU, DS_SETFONT, DS_FIXEDSYS
+
+    def template(dialog_id):
+        langs = res[(RT_DIALOG, dialog_id)]
+        lang, data = next(iter(langs.items()))
+        ver, sig, _help, _ex, style, items, _x, _y, cx, cy = struct.unpack_from("<HHIIIHhhhh", data)
+        assert (ver, sig) == (1, 0xFFFF)                  # an extended template
+        return lang, style, items, cx, cy
+
+    # The main window: no controls, no caption, 414 x 230 units, Chinese (PRC).
+    assert template(130) == (2052, popup, 0, 414, 230)
+    # The message boxes' empty popup.
+    assert template(173)[1:] == (popup, 0, 311, 177)
+
+    icon = next(iter(res[(RT_GROUP_ICON, 107)].values()))
+    assert struct.unpack_from("<HHH", icon) == (0, 1, 3)   # three sizes
+
+    assert resource_string(res, 1500) == "official"
+    assert resource_string(res, 103) is not None and resource_string(res, 109) is not None
+
+
+def test_overlong_command_line_values_are_refused_and_logged(shared_prefix, setup_exe):
+    prefix = shared_prefix
+    exe = scratch_copy(prefix, setup_exe, "EntryLong")
+    clear_log(prefix)
+    block_relaunch_folder(prefix)
+    try:
+        assert run(prefix, [exe, "/install_path" + "x" * 300, "/option:" + "y" * 259]) == 0
+    finally:
+        unblock_relaunch_folder(prefix)
+    messages = log_messages(prefix)
+    assert "Command line value of /install_path is too long (300 characters), ignored." in messages
+    assert not any(m.startswith("Command line value of /option") for m in messages)
+    assert "Cmd Num : 3" in messages
