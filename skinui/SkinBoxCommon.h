@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "resources/resource.h"
 #include "skinui/AppInstance.h"
 #include "skinui/CommonCtrl.h"
-
-// Dialog resource of both message boxes: an empty caption-less popup.
-const int IDD_SKIN_MESSAGE_BOX = 173;
 
 // A font of nPixels at 96 dpi, scaled to the window's screen; owned by the
 // caller.
@@ -61,13 +59,13 @@ INT_PTR ForwardToBox(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return pBox ? pBox->DialogProc(hwnd, message, wParam, lParam) : 0;
 }
 
-// Runs the box's modal loop on the message-box template while it is the
-// current box.
+// Runs the box's modal loop on the message-box template (an empty
+// caption-less popup) while it is the current box.
 template <class Box>
 void RunBoxModal(Box* pBox, std::atomic<Box*>& current, HWND hParent, DLGPROC pfnProc, const char* szName)
 {
     current.store(pBox);
-    INT_PTR nResult = DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(IDD_SKIN_MESSAGE_BOX), hParent, pfnProc,
+    INT_PTR nResult = DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(IDD_SETUP_MESSAGE_BOX), hParent, pfnProc,
                                       reinterpret_cast<LPARAM>(pBox));
     if (nResult == -1)
         LogPrintf("%s: the box cannot be shown, error %lu.", szName, GetLastError());
