@@ -1,0 +1,416 @@
+#!/usr/bin/python3
+"""Speed and memory of the package step against 7-Zip and NSIS.
+
+Makes a reference add-on tree (about 120 MB in about 1,700 files: code-like
+binaries, text resources, incompressible media, many tiny files), packs it
+into a setup file with tools/pack_setup.py, and times, side by side:
+
+  setup.exe     a silent install of the packed setup file under Wine: from the
+                start to the end of the extraction (the whole tree on disk),
+                and to the process's exit
+  unpacker      the package step alone (UnpackPackage through the package test
+                driver) under Wine: its own time, and the process's
+  7za.exe       7-Zip's console program for Windows built from the same source,
+                extracting the same archive under Wine
+  7zz           Debian's 7-Zip extracting the same archive natively
+  NSIS          an NSIS installer of the same tree (SetCompressor /SOLID lzma)
+                run silently under Wine
+
+Each is run --repeat times into an empty folder; the median time and the
+largest peak resident memory (of the process and what it waited for) are
+printed, with the ratios and the targets:
+
+  package step <= 1.1 x 7za.exe under Wine, and faster than NSIS;
+  peak memory  <= 7za.exe's peak + the payload size.
+
+Run through bench/run_package_bench.sh, which builds and sets up Wine.
+"""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+TREE_VERSION = "2"
+
+
+# -- the reference tree --------------------------------------------------------
+
+def code_like(rng, size, vocabulary):
+    """Bytes shaped like machine code: a fixed vocabulary of instruction runs
+    with addresses and constants sprinkled in."""
+    parts = []
+    total = 0
+    while total < size:
+        run = b"".join(rng.choices(vocabulary, k=64))
+        parts.append(run)
+        parts.append(rng.randbytes(8))
+        total += len(run) + 8
+    return (b"MZ\x90\x00" + b"".join(parts))[:size]
+
+
+def text_like(rng, size, words):
+    lines = []
+    total = 0
+    while total < size:
+        line = " ".join(rng.choices(words, k=12)) + "\r\n"
+        lines.append(line)
+        total += len(line)
+    return "".join(lines).encode()[:size]
+
+
+def make_tree(root: Path):
+    """Writes the reference tree (deterministic) unless it is there already."""
+    marker = root / ".bench-tree"
+    if marker.exists() and marker.read_text() == TREE_VERSION:
+        return
+    shutil.rmtree(root, ignore_errors=True)
+    rng = random.Random(20240305)
+    vocabulary = [rng.randbytes(rng.randint(2, 9)) for _ in range(600)]
+    words = ["".join(rng.choices("abcdefghijklmnopqrstuvwxyz", k=rng.randint(2, 10))) for _ in range(3000)]
+
+    def write(rel, data):
+        path = root / rel
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+
+    # Code-like binaries: 80 modules, about 52 MB.
+    for i in range(80):
+        size = rng.randint(110_000, 1_300_000)
+        folder = "bin" if i < 20 else f"plugins/plugin{i % 12:02d}"
+        write(f"{folder}/module{i:03d}.{'exe' if i % 10 == 0 else 'dll'}", code_like(rng, size, vocabulary))
+    # Text resources: 500 files, about 25 MB.
+    kinds = ["ini", "xml", "lang", "txt", "json"]
+    for i in range(500):
+        write(f"resources/{kinds[i % 5]}/res{i:03d}.{kinds[i % 5]}", text_like(rng, rng.randint(20_000, 80_000), words))
+    # Incompressible media: 25 files, about 40 MB.
+    for i in range(25):
+        write(f"media/clip{i:02d}.{['ogg', 'png', 'jpg'][i % 3]}", rng.randbytes(rng.randint(1_200_000, 2_000_000)))
+    # Many tiny files: 1,100 files of 50 bytes to 4 KB.
+    for i in range(1100):
+        write(f"data/items/{i % 40:02d}/item{i:04d}.dat", text_like(rng, rng.randint(50, 4000), words))
+    marker.write_text(TREE_VERSION)
+
+
+def tree_stats(root: Path):
+    count = size = 0
+    for dirpath, _, names in os.walk(root):
+        for name in names:
+            if name == ".bench-tree":
+                continue
+            count += 1
+            size += (Path(dirpath) / name).stat().st_size
+    return count, size
+
+
+# -- running and measuring --------------------------------------------------------
+
+class Result:
+    def __init__(self, name):
+        self.name = name
+        self.times = []       # seconds, the figure compared
+        self.exit_times = []  # seconds to the process's exit, where it differs
+        self.inner_times = [] # the step's own time, where the program reports it
+        self.peaks = []       # KiB
+
+    @property
+    def time(self):
+        return statistics.median(self.times) if self.times else None
+
+    @property
+    def peak_mb(self):
+        return max(self.peaks) / 1024 if self.peaks else None
+
+
+def measure_child(cmd):
+    """The --measure mode: runs cmd and prints, after its output, when it
+    started and ended (system-wide monotonic clock) and its peak resident
+    memory. A small process of its own does this, because a child forked
+    from this large one would report this one's memory as its peak."""
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    end = time.monotonic()
+    sys.stdout.flush()
+    print(f"\nMEASURE {start} {end} {usage.ru_maxrss} {os.waitstatus_to_exitcode(status)}", flush=True)
+    return 0
+
+
+def run_measured(cmd, env, done=None, timeout=1800, marks=None):
+    """Runs cmd; returns (seconds to done() or to the exit, seconds to the
+    exit, peak resident KiB, exit code, output). `marks` maps names to
+    conditions polled alongside; the seconds at which each first held are
+    stored back into it."""
+    marks = marks if marks is not None else {}
+    seen = {}
+    helper = subprocess.Popen([sys.executable, "-S", "-E", __file__, "--measure", "--"] + [str(c) for c in cmd],
+                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    os.set_blocking(helper.stdout.fileno(), False)
+    output = b""
+    done_at = None
+    began = time.monotonic()
+    while helper.poll() is None:
+        chunk = helper.stdout.read()
+        if chunk:
+            output += chunk
+        if done and done_at is None and done():
+            done_at = time.monotonic()
+        for name, condition in marks.items():
+            if name not in seen and callable(condition) and condition():
+                seen[name] = time.monotonic()
+        if time.monotonic() - began > timeout:
+            helper.kill()
+        time.sleep(0.05 if done else 0.02)
+    chunk = helper.stdout.read()
+    if chunk:
+        output += chunk
+    text = output.decode(errors="replace")
+    lines = text.rstrip().splitlines()
+    _, start, end, peak, rc = lines[-1].split()
+    start, end = float(start), float(end)
+    if done and done_at is None and done():
+        done_at = end
+    for name in list(marks):
+        marks[name] = seen[name] - start if name in seen else None
+    return (done_at or end) - start, end - start, int(peak), int(rc), "\n".join(lines[:-1])
+
+
+def win(path: Path) -> str:
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def prefix_path(prefix: Path, win_path: str) -> Path:
+    return prefix / "drive_c" / win_path[3:].replace("\\", "/")
+
+
+def last_written(payload: Path, tree: Path):
+    """The file 7-Zip writes last (the archive's last file entry)."""
+    listing = subprocess.run(["7zz", "l", "-slt", "-ba", str(payload)], check=True, capture_output=True,
+                             text=True).stdout
+    last = None
+    for block in listing.split("\n\n"):
+        fields = dict(line.split(" = ", 1) for line in block.splitlines() if " = " in line)
+        if "Path" in fields and not fields.get("Attributes", "").startswith("D"):
+            last = fields["Path"]
+    return last
+
+
+def extraction_finished(folder: Path, last: str, tree: Path):
+    """True once the last file of the archive is on disk whole, with its time
+    set (7-Zip sets it when it closes the file)."""
+    source = (tree / last).stat()
+    target = folder / last
+
+    def check():
+        try:
+            st = target.stat()
+        except OSError:
+            return False
+        return st.st_size == source.st_size and abs(st.st_mtime - source.st_mtime) < 2
+    return check
+
+
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    if argv[:2] == ["--measure", "--"]:
+        return measure_child(argv[2:])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--deps", required=True, type=Path, help="the dependency prefix (for bin/7za.exe)")
+    parser.add_argument("--work", type=Path, help="work folder (default: <build>/bench)")
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--skip-setup", action="store_true", help="leave out the silent setup.exe run")
+    args = parser.parse_args(argv)
+
+    build = args.build.resolve()
+    work = (args.work or build / "bench").resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    prefix = Path(os.environ["WINEPREFIX"])
+    env = dict(os.environ)
+    seven_za = args.deps / "bin" / "7za.exe"
+    driver = build / "tests" / "package" / "package_driver.exe"
+    setup_exe = build / "setup.exe"
+
+    tree = work / "tree"
+    print("reference tree ...", flush=True)
+    make_tree(tree)
+    expected = tree_stats(tree)
+    print(f"  {expected[0]} files, {expected[1] / 1e6:.1f} MB")
+
+    print("packing ...", flush=True)
+    setup_file = work / "bench-setup.exe"
+    subprocess.run([sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(setup_exe),
+                    "--source", str(tree), "--out", str(setup_file), "--folder-name", "Tarnix\\Bench"], check=True)
+    with open(setup_file, "rb") as f:
+        f.seek(32)
+        header_offset = struct.unpack("<Q", f.read(8))[0]
+        f.seek(header_offset + 24)
+        payload_offset, payload_size = struct.unpack("<QQ", f.read(16))
+        f.seek(payload_offset)
+        payload = work / "payload.7z"
+        payload.write_bytes(f.read(payload_size))
+    print(f"  payload {payload_size / 1e6:.1f} MB")
+
+    last = last_written(payload, tree)
+
+    print("NSIS installer ...", flush=True)
+    nsis_exe = work / "bench-nsis.exe"
+    script = work / "bench.nsi"
+    script.write_text(
+        'Unicode true\n'
+        'SetCompressor /SOLID lzma\n'
+        'Name "Bench"\n'
+        f'OutFile "{nsis_exe}"\n'
+        'InstallDir "C:\\bench\\nsis"\n'
+        'RequestExecutionLevel user\n'
+        'SilentInstall silent\n'
+        'Section\n'
+        '  SetOutPath "$INSTDIR"\n'
+        f'  File /r "{tree}/*"\n'
+        'SectionEnd\n')
+    subprocess.run(["makensis", "-V1", str(script)], check=True)
+    print(f"  installer {nsis_exe.stat().st_size / 1e6:.1f} MB")
+
+    results = {name: Result(name) for name in ("setup.exe", "unpacker", "7za.exe", "7zz", "NSIS")}
+    native_out = work / "native-out"
+
+    def clean(win_path):
+        shutil.rmtree(prefix_path(prefix, win_path), ignore_errors=True)
+
+    # What each program holds without an archive to work on: the memory
+    # target compares what the archive costs on top of that.
+    print("idle baselines ...", flush=True)
+    # The first programs of a new prefix also pay for its start-up.
+    for _ in range(2):
+        run_measured(["wine", "cmd", "/c", "exit"], env)
+    idle_runs = {
+        "7za.exe": ["wine", str(seven_za)],
+        "unpacker": ["wine", str(driver), "unpack", win(work / "no-such-setup.exe"), "C:\\bench\\idle"],
+    }
+    if not args.skip_setup:
+        # The bare setup program carries no package: its run ends at the
+        # package step with nothing extracted.
+        idle_runs["setup.exe"] = ["wine", win(setup_exe), "/install", "/very_silent", "/install_pathC:\\bench\\idle"]
+    idle = {name: min(run_measured(cmd, env)[2] for _ in range(2)) for name, cmd in idle_runs.items()}
+    clean("C:\\bench\\idle")
+
+    for round_no in range(args.repeat):
+        print(f"round {round_no + 1} of {args.repeat} ...", flush=True)
+
+        out = "C:\\bench\\unpacker"
+        clean(out)
+        t, t_exit, peak, rc, output = run_measured(["wine", str(driver), "unpack", win(setup_file), out], env)
+        lines = dict(line.split(" ", 1) for line in output.splitlines() if " " in line)
+        assert lines.get("result") == "0x00000000", output[-2000:]
+        assert tree_stats(prefix_path(prefix, out)) == expected
+        r = results["unpacker"]
+        r.times.append(t_exit)
+        r.inner_times.append(int(lines["elapsed_ms"]) / 1000)
+        r.peaks.append(peak)
+        clean(out)
+
+        out = "C:\\bench\\7za"
+        clean(out)
+        t, _, peak, rc, _ = run_measured(["wine", str(seven_za), "x", win(payload), "-o" + out], env)
+        assert rc == 0 and tree_stats(prefix_path(prefix, out)) == expected
+        results["7za.exe"].times.append(t)
+        results["7za.exe"].peaks.append(peak)
+        clean(out)
+
+        shutil.rmtree(native_out, ignore_errors=True)
+        t, _, peak, rc, _ = run_measured(["7zz", "x", "-bd", str(payload), f"-o{native_out}"], env)
+        assert rc == 0 and tree_stats(native_out) == expected
+        results["7zz"].times.append(t)
+        results["7zz"].peaks.append(peak)
+        shutil.rmtree(native_out, ignore_errors=True)
+
+        out = "C:\\bench\\nsis"
+        clean(out)
+        t, _, peak, rc, _ = run_measured(["wine", str(nsis_exe), "/S", "/D=" + out], env)
+        assert rc == 0 and tree_stats(prefix_path(prefix, out)) == expected, rc
+        results["NSIS"].times.append(t)
+        results["NSIS"].peaks.append(peak)
+        clean(out)
+
+        if not args.skip_setup:
+            out = "C:\\bench\\setup"
+            clean(out)
+            folder = prefix_path(prefix, out)
+            # The install worker makes InstallerTemp just before its package step.
+            marks = {"step": lambda: (folder / "InstallerTemp").exists()}
+            t, t_exit, peak, rc, _ = run_measured(
+                ["wine", win(setup_file), "/install", "/very_silent", "/install_path" + out], env,
+                done=extraction_finished(folder, last, tree), marks=marks)
+            complete = tree_stats(folder) == expected
+            r = results["setup.exe"]
+            if complete:
+                r.times.append(t)
+                r.exit_times.append(t_exit)
+                if marks["step"] is not None:
+                    r.inner_times.append(t - marks["step"])
+                r.peaks.append(peak)
+            else:
+                print(f"  setup.exe did not install the whole tree (exit code {rc})")
+            clean(out)
+
+    # -- report -------------------------------------------------------------------
+    base = results["7za.exe"]
+    print()
+    print(f"reference tree: {expected[0]} files, {expected[1] / 1e6:.1f} MB; payload {payload_size / 1e6:.1f} MB; "
+          f"median of {args.repeat}")
+    print("peak MB: largest resident set (MiB); idle MB: the same program without an archive")
+    print(f"{'':28}{'seconds':>9}{'x 7za':>8}{'peak MB':>9}{'idle MB':>9}")
+
+    def row(label, seconds, result=None):
+        if seconds is None:
+            print(f"{label:28}{'-':>9}")
+            return
+        peak = f"{result.peak_mb:9.1f}" if result and result.peak_mb is not None else f"{'':9}"
+        idle_mb = f"{idle[result.name] / 1024:9.1f}" if result and result.name in idle else ""
+        print(f"{label:28}{seconds:9.2f}{seconds / base.time:8.2f}{peak}{idle_mb}")
+
+    setup = results["setup.exe"]
+    row("setup.exe start to extracted", setup.time, setup)
+    row("setup.exe package step", statistics.median(setup.inner_times) if setup.inner_times else None)
+    row("setup.exe start to exit", statistics.median(setup.exit_times) if setup.exit_times else None)
+    unpacker = results["unpacker"]
+    row("unpacker process", unpacker.time, unpacker)
+    row("unpacker step (in process)", statistics.median(unpacker.inner_times))
+    row("7za.exe (Wine)", base.time, base)
+    row("7zz (native)", results["7zz"].time, results["7zz"])
+    row("NSIS (Wine)", results["NSIS"].time, results["NSIS"])
+
+    # The package step: the silent setup.exe run when it installed the tree,
+    # else the unpacker's process.
+    step = setup if setup.times else unpacker
+    step_name = "setup.exe" if setup.times else "unpacker (setup.exe run unavailable)"
+    payload_mb = payload_size / (1024 * 1024)
+    memory_bound = base.peak_mb + payload_mb
+    step_key = "setup.exe" if setup.times else "unpacker"
+    step_extra = step.peak_mb - idle[step_key] / 1024
+    extra_bound = base.peak_mb - idle["7za.exe"] / 1024 + payload_mb
+    checks = [
+        (f"package step ({step_name}) <= 1.1 x 7za.exe", step.time <= 1.1 * base.time,
+         f"{step.time / base.time:.2f}"),
+        ("package step faster than NSIS", step.time < results["NSIS"].time,
+         f"{step.time:.2f} s vs {results['NSIS'].time:.2f} s"),
+        ("peak memory <= 7za.exe peak + payload", step.peak_mb <= memory_bound,
+         f"{step.peak_mb:.1f} MB vs {memory_bound:.1f} MB"),
+        ("peak memory over idle <= 7za.exe's over idle + payload", step_extra <= extra_bound,
+         f"{step_extra:.1f} MB vs {extra_bound:.1f} MB"),
+    ]
+    print()
+    for label, ok, detail in checks:
+        print(f"{'PASS' if ok else 'MISS'}  {label}: {detail}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
