@@ -4,7 +4,6 @@
 #
 #   bench/run_package_bench.sh [build-dir] [--repeat N] [--skip-setup]
 set -euo pipefail
-trap 'echo "run_package_bench.sh: line $LINENO failed" >&2' ERR
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 shift || true
