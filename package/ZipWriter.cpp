@@ -243,7 +243,8 @@ public:
         }
         case Kind::Memory:
             nGot = nCapacity;
-            std::memcpy(pBuffer, m_pData + m_nBytesRead, nGot);
+            if (nGot)
+                std::memcpy(pBuffer, m_pData + m_nBytesRead, nGot);
             break;
         case Kind::Folder:
             break;
