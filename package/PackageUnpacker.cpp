@@ -103,8 +103,10 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
 
     const std::wstring strTempFolder = MakeTempArchiveFolder();
     const std::wstring strArchive = strTempFolder.empty() ? std::wstring() : PathJoin(strTempFolder, kTempArchiveName);
+    if (!strArchive.empty())
+        CreateDirectoryTree(strTempFolder);
     JFile archive;
-    if (strArchive.empty() || (CreateDirectoryTree(strTempFolder), !archive.Open(strArchive, JFILE_WRITE | JFILE_BINARY))) {
+    if (strArchive.empty() || !archive.Open(strArchive, JFILE_WRITE | JFILE_BINARY)) {
         const int nCode = strArchive.empty() ? -1 : archive.GetErrorCode();
         LogPrintf("Open file 7z error %d.\n", nCode);
         Notify(callback, UnpackFailed, 10001);
