@@ -2,9 +2,9 @@
 # Cross-builds the third-party libraries for i686 Windows (static) from
 # Debian's source packages into a cache outside the work tree.
 #
-# Each library lands in its own prefix keyed by a hash of this script, the
-# toolchain file, the library's patches, its orig tarball and the versions of
-# the toolchain packages; the combined prefix is assembled from those by hard
+# Each library lands in its own prefix keyed by a hash of the function that
+# builds it, the toolchain file, the library's patches, its orig tarball and
+# the versions of the toolchain packages; the combined prefix is assembled from those by hard
 # links.  A warm run only checks the keys.  The combined prefix path is
 # printed as the last line of standard output.
 set -euo pipefail
@@ -22,7 +22,7 @@ log() { echo "[deps] $*" >&2; }
 TOOLCHAIN_VERSIONS=$(dpkg-query -W -f='${Package}=${Version}\n' \
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
     mingw-w64-i686-dev libz-mingw-w64-dev libutfcpp-dev googletest 2>/dev/null | sort)
-COMMON_KEY=$( { cat "$0" "$ROOT/cmake/toolchain-i686-mingw.cmake"; echo "$TOOLCHAIN_VERSIONS"; } | sha256sum | cut -c1-16)
+COMMON_KEY=$( { cat "$ROOT/cmake/toolchain-i686-mingw.cmake"; echo "$TOOLCHAIN_VERSIONS"; } | sha256sum | cut -c1-16)
 
 # Fetches the orig tarball of a Debian source package into $SRC (a no-op when
 # it is there).  Tries the candidate versions newest first: a security
@@ -47,7 +47,8 @@ orig_tarball() { ls "$SRC/${1}_"*.orig.tar.* | grep -v '\.asc$' | sort -V | tail
 # key_of <lib> <tarball> [extra files...]
 key_of() {
     local lib=$1 tarball=$2; shift 2
-    { echo "$COMMON_KEY $lib"; sha256sum "$tarball"; for f in "$@"; do [ -e "$f" ] && cat "$f"; done; } \
+    { echo "$COMMON_KEY $lib"; declare -f "build_$lib" unpack; sha256sum "$tarball"
+      for f in "$@"; do [ -e "$f" ] && cat "$f"; done; } \
         | sha256sum | cut -c1-16
 }
 
@@ -156,6 +157,9 @@ build_7zip() {
     objs=$(ls _o/*.o | grep -v -e '/MainAr\.o$' -e '/resource\.o$')
     mkdir -p "$prefix/lib" "$prefix/bin" "$prefix/src"
     $HOST-ld -r -o _o/engine_all.o $objs
+    # The console's module handle would clash with the host program's own
+    # global of that name: keep it private to the engine.
+    $HOST-objcopy --localize-symbol=_g_hInstance _o/engine_all.o
     rm -f "$prefix/lib/lib7zip.a"
     $AR rcs "$prefix/lib/lib7zip.a" _o/engine_all.o
     cp _o/7za.exe "$prefix/bin/7za.exe"

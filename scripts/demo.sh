@@ -6,6 +6,7 @@
 #
 # Usage: scripts/demo.sh [build-dir]
 set -euo pipefail
+trap 'echo "demo.sh: failed at line $LINENO" >&2' ERR
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 
@@ -34,10 +35,30 @@ UNINSTALL_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Rillvane
 
 section() { printf '\n== %s\n' "$*"; }
 
+# Waits (at most two minutes) until no program of the demo's setup runs in
+# the prefix: the uninstaller relaunches itself, so waiting for the started
+# process alone is not enough.  (The prefix's wineserver persists, so
+# "wineserver -w" would not return.)
+wait_for_setup() {
+    local i p found
+    for i in $(seq 600); do
+        found=0
+        for p in $(pgrep -f -i 'RillvaneDazadSetup\.exe|uninstall\.exe' 2>/dev/null); do
+            if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+                found=1; break
+            fi
+        done
+        [ $found = 0 ] && return 0
+        sleep 0.2
+    done
+    echo "setup still running after two minutes" >&2
+    return 1
+}
+
 section "Installing (silent): setup.exe /install /very_silent /install_path$INSTALL_WIN"
 start=$(date +%s.%N)
-wine 'C:\RillvaneDazadSetup.exe' /install /very_silent "/install_path$INSTALL_WIN" </dev/null || true
-wineserver -w
+wine 'C:\RillvaneDazadSetup.exe' /install /very_silent "/install_path$INSTALL_WIN" </dev/null >/dev/null 2>&1 || true
+wait_for_setup
 awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "finished in %.1f s\n", e - s }'
 
 section "Installed files in $INSTALL_WIN ($INSTALL_UNIX)"
@@ -66,8 +87,9 @@ if [ -d "$INSTALL_UNIX" ]; then
         --out "$DEMO/header-source.exe" --product-name "Rillvane Dazad" --folder-name "Rillvane Dazad" \
         --version 1.0.7.2 --date 2026-12-12 --web-address "https://www.tarnix.example/" \
         --header-copy "$INSTALL_UNIX/uninstall.exe.bin" >/dev/null
-    wine "$INSTALL_WIN\\uninstall.exe" /very_silent </dev/null || true
-    wineserver -w
+    wine "$INSTALL_WIN\\uninstall.exe" /very_silent </dev/null >/dev/null 2>&1 || true
+    sleep 1
+    wait_for_setup
 fi
 
 section "After the uninstall"

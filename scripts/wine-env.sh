@@ -85,5 +85,5 @@ fi
 
 # The wineserver and Wine's background services must not inherit a pipe of a
 # caller that waits for its end (ctest would hang).
-wineserver -p >/dev/null 2>&1 </dev/null
-wine cmd /c exit >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
