@@ -1,8 +1,5 @@
 #include "skinui/SkinMessageBox.h"
 
-#include "foundation/Log.h"
-#include "skinui/AppInstance.h"
-#include "skinui/SkinBitmap.h"
 #include "skinui/SkinBoxCommon.h"
 
 std::atomic<SkinMessageBox*> g_CurSkinMessageBox{nullptr};
@@ -13,9 +10,7 @@ const int kWidth = 480;
 const int kHeight = 225;
 const int kTitleBandHeight = 36;
 const int kButtonBandHeight = 54;
-const COLORREF kTitleBandColor = 0xB5474A;
 const COLORREF kButtonBandColor = 0xFDFBF7;
-const COLORREF kMessageColor = 0x373737;
 const COLORREF kWhite = 0xFFFFFF;
 
 } // namespace
@@ -30,8 +25,6 @@ SkinMessageBox::SkinMessageBox(int nIconFlag) : m_nIconFlag(nIconFlag)
 SkinMessageBox::~SkinMessageBox()
 {
     m_repaint.Stop();
-    for (HBITMAP hBitmap : m_vecBitmaps)
-        DeleteObject(hBitmap);
     if (m_hFont)
         DeleteObject(m_hFont);
 }
@@ -46,14 +39,6 @@ void SkinMessageBox::SetTexts(const wchar_t* szTitle, const wchar_t* szMessage, 
 }
 
 void SkinMessageBox::SetTwoButtons(int nTwoButtons) { m_nTwoButtons = nTwoButtons; }
-
-HBITMAP SkinMessageBox::LoadOwnedBitmap(UINT uId)
-{
-    HBITMAP hBitmap = LoadSkinBitmap(uId);
-    if (hBitmap)
-        m_vecBitmaps.push_back(hBitmap);
-    return hBitmap;
-}
 
 int SkinMessageBox::OnInitDialog(HWND hwnd)
 {
@@ -73,46 +58,25 @@ void SkinMessageBox::CreateControls()
     const int w = kWidth, h = kHeight;
     m_hFont = CreateBoxFont(m_hWnd, 14, 0, L"微软雅黑");
 
-    m_pLblTitle = std::make_unique<StaticCtrl>(m_hWnd, 10, 5, w - 100, 30);
-    m_pLblTitle->SetFont(m_hFont);
-    m_pLblTitle->SetCurTextColor(kWhite);
-    m_pLblTitle->SetTextFormat(DT_VCENTER | DT_SINGLELINE);
-    m_pLblTitle->SetText(m_strTitle.c_str());
-
-    m_pBtnClose = std::make_unique<ButtonCtrlEx>(m_hWnd, w - 19, 0, w - 2, 21);
-    m_pBtnClose->SetId(IDC_CLOSE);
-    m_pBtnClose->SetBitmaps(LoadOwnedBitmap(179), LoadOwnedBitmap(178), LoadOwnedBitmap(180), nullptr);
-    m_pBtnClose->SetUseBitmap(1);
-    m_pBtnClose->SetTextColors(kWhite, kWhite, kWhite, kWhite);
-    m_pBtnClose->SetFont(m_hFont);
+    m_pLblTitle = CreateBoxTitle(m_hWnd, w, m_hFont, m_strTitle.c_str());
+    m_pBtnClose = CreateBoxCloseButton(m_hWnd, w, m_hFont, m_bitmaps);
 
     if (m_nIconFlag) {
         m_pLblIcon = std::make_unique<StaticCtrl>(m_hWnd, 20, h / 2 - 15, 50, h / 2 + 15);
-        m_pLblIcon->SetBitmaps(LoadOwnedBitmap(175), nullptr, nullptr, nullptr);
+        m_pLblIcon->SetBitmaps(m_bitmaps.Load(175), nullptr, nullptr, nullptr);
     } else {
         m_pLblIcon = std::make_unique<StaticCtrl>(m_hWnd, 20, h / 2 - 34, 72, h / 2 + 18);
-        m_pLblIcon->SetBitmaps(LoadOwnedBitmap(192), nullptr, nullptr, nullptr);
+        m_pLblIcon->SetBitmaps(m_bitmaps.Load(192), nullptr, nullptr, nullptr);
     }
     m_pLblIcon->SetUseBitmap(1);
 
-    if (m_nIconFlag)
-        m_pLblMessage = std::make_unique<StaticCtrl>(m_hWnd, 60, 36, w - 10, h - 54);
-    else
-        m_pLblMessage = std::make_unique<StaticCtrl>(m_hWnd, 104, 30, w - 15, h - 54);
-    m_pLblMessage->SetUseBitmap(0);
-    m_pLblMessage->SetFont(m_hFont);
-    m_pLblMessage->SetCurTextColor(kMessageColor);
-    m_pLblMessage->SetTextFormat(DT_WORDBREAK | DT_EDITCONTROL);
-    m_pLblMessage->SetText(m_strMessage.c_str());
+    const RECT rcMessage = m_nIconFlag ? RECT{60, 36, w - 10, h - 54} : RECT{104, 30, w - 15, h - 54};
+    m_pLblMessage = CreateBoxMessage(m_hWnd, rcMessage, m_hFont, m_strMessage.c_str());
 
     auto makeButton = [&](int nId, const std::wstring& strText) {
         auto pButton = std::make_unique<ButtonCtrlEx>(m_hWnd, 0, 0, 0, 0);
-        pButton->SetId(nId);
-        pButton->SetBitmaps(LoadOwnedBitmap(176), LoadOwnedBitmap(174), LoadOwnedBitmap(177), nullptr);
-        pButton->SetUseBitmap(1);
-        pButton->SetTextColors(kWhite, kWhite, kWhite, kWhite);
-        pButton->SetFont(m_hFont);
-        pButton->SetText(strText.c_str());
+        pButton->SetBitmaps(m_bitmaps.Load(176), m_bitmaps.Load(174), m_bitmaps.Load(177), nullptr);
+        StyleBoxButton(*pButton, nId, m_hFont, strText.c_str());
         return pButton;
     };
     m_pBtnFirst = makeButton(IDC_MSGBOX_BUTTON1, m_strFirstButton);
@@ -139,7 +103,7 @@ void SkinMessageBox::OnPaint()
     PaintBox(m_hWnd, kWidth, kHeight, m_vecPaint, [&](HDC hdcMem, const RECT& rc) {
         FillSolid(hdcMem, &rc, kWhite);
         RECT rcTitle = {rc.left, rc.top, rc.right, kTitleBandHeight};
-        FillSolid(hdcMem, &rcTitle, kTitleBandColor);
+        FillSolid(hdcMem, &rcTitle, kBoxTitleBandColor);
         RECT rcButtons = {rc.left, rc.bottom - kButtonBandHeight, rc.right, rc.bottom};
         FillSolid(hdcMem, &rcButtons, kButtonBandColor);
     });
@@ -147,22 +111,9 @@ void SkinMessageBox::OnPaint()
 
 int SkinMessageBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_CLOSE:
+    if (message == WM_CLOSE)
         return OnClose();
-    case WM_DESTROY:
-        // Esc and Enter end the dialog without WM_CLOSE: the loop stops here.
-        m_repaint.Stop();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        return m_mouse.Dispatch(message, wParam, lParam, m_vecClick);
-    default:
-        return 0;
-    }
+    return HandleBoxMessage(message, wParam, lParam, m_repaint, m_mouse, m_vecClick);
 }
 
 int SkinMessageBox::OnCommand(WPARAM wParam, LPARAM)

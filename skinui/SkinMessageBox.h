@@ -10,6 +10,7 @@
 #include "skinui/ButtonCtrlEx.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/CtrlMouseDispatch.h"
+#include "skinui/SkinBoxCommon.h"
 #include "skinui/StaticCtrl.h"
 
 // Control ids of the skinned message boxes, which are also their results.
@@ -59,7 +60,6 @@ public:
 private:
     void CreateControls();
     void PlaceButtons();
-    HBITMAP LoadOwnedBitmap(UINT uId);
 
     int m_nTwoButtons = 0;
     int m_nResult = IDC_MSGBOX_DEFAULT;
@@ -79,7 +79,7 @@ private:
     BoxRepaintThread m_repaint;
     int m_nIconFlag;
     HFONT m_hFont = nullptr;
-    std::vector<HBITMAP> m_vecBitmaps;
+    BoxBitmaps m_bitmaps;
 };
 
 // The box being shown (the last one, when boxes run on several threads).

@@ -2,7 +2,6 @@
 
 #include "foundation/UiFont.h"
 #include "skinui/LangText.h"
-#include "skinui/SkinBitmap.h"
 #include "skinui/SkinBoxCommon.h"
 #include "skinui/SkinMessageBox.h"
 
@@ -12,11 +11,8 @@ namespace {
 
 const int kWidth = 500;
 const int kHeight = 206;
-const COLORREF kTitleBandColor = 0xB5474A;
 const COLORREF kBodyColor = 0xF5F3F2;
-const COLORREF kMessageColor = 0x373737;
 const COLORREF kCheckTextColor = 0x4A4A4A;
-const COLORREF kWhite = 0xFFFFFF;
 
 } // namespace
 
@@ -30,20 +26,10 @@ UninstallMessageBox::UninstallMessageBox()
 UninstallMessageBox::~UninstallMessageBox()
 {
     m_repaint.Stop();
-    for (HBITMAP hBitmap : m_vecBitmaps)
-        DeleteObject(hBitmap);
     if (m_hFontTitle)
         DeleteObject(m_hFontTitle);
     if (m_hFontBody)
         DeleteObject(m_hFontBody);
-}
-
-HBITMAP UninstallMessageBox::LoadOwnedBitmap(UINT uId)
-{
-    HBITMAP hBitmap = LoadSkinBitmap(uId);
-    if (hBitmap)
-        m_vecBitmaps.push_back(hBitmap);
-    return hBitmap;
 }
 
 int UninstallMessageBox::OnInitDialog(HWND hwnd)
@@ -65,31 +51,16 @@ void UninstallMessageBox::CreateControls()
     m_hFontTitle = CreateBoxFont(m_hWnd, 16, FW_BOLD, strFace.c_str());
     m_hFontBody = CreateBoxFont(m_hWnd, 14, 0, strFace.c_str());
 
-    m_pLblTitle = std::make_unique<StaticCtrl>(m_hWnd, 10, 5, 400, 30);
-    m_pLblTitle->SetFont(m_hFontTitle);
-    m_pLblTitle->SetCurTextColor(kWhite);
-    m_pLblTitle->SetTextFormat(DT_VCENTER | DT_SINGLELINE);
-    m_pLblTitle->SetText(GetTextProductName().c_str());
-
-    m_pBtnClose = std::make_unique<ButtonCtrlEx>(m_hWnd, 481, 0, 498, 21);
-    m_pBtnClose->SetId(IDC_CLOSE);
-    m_pBtnClose->SetBitmaps(LoadOwnedBitmap(179), LoadOwnedBitmap(178), LoadOwnedBitmap(180), nullptr);
-    m_pBtnClose->SetUseBitmap(1);
-    m_pBtnClose->SetTextColors(kWhite, kWhite, kWhite, kWhite);
-    m_pBtnClose->SetFont(m_hFontTitle);
-
-    m_pLblMessage = std::make_unique<StaticCtrl>(m_hWnd, 20, B + 25, w - 20, B + 55);
-    m_pLblMessage->SetUseBitmap(0);
-    m_pLblMessage->SetFont(m_hFontTitle);
-    m_pLblMessage->SetCurTextColor(kMessageColor);
-    m_pLblMessage->SetTextFormat(DT_WORDBREAK | DT_EDITCONTROL);
-    m_pLblMessage->SetText(GetLangText(E_Text_ConfirmRemoveProduct));
+    m_pLblTitle = CreateBoxTitle(m_hWnd, w, m_hFontTitle, GetTextProductName().c_str());
+    m_pBtnClose = CreateBoxCloseButton(m_hWnd, w, m_hFontTitle, m_bitmaps);
+    m_pLblMessage = CreateBoxMessage(m_hWnd, RECT{20, B + 25, w - 20, B + 55}, m_hFontTitle,
+                                     GetLangText(E_Text_ConfirmRemoveProduct));
 
     m_pChkRemoveConfig = std::make_unique<CheckButtonCtrlEx>(m_hWnd, 20, B + 62, w - 20, B + 92);
     m_pChkRemoveConfig->SetId(IDC_CHECK_REMOVE_CONFIG);
     m_pChkRemoveConfig->SetUseBitmap(1);
-    HBITMAP hUnchecked = LoadOwnedBitmap(157), hHover = LoadOwnedBitmap(158);
-    HBITMAP hChecked = LoadOwnedBitmap(159), hCheckedHover = LoadOwnedBitmap(160);
+    HBITMAP hUnchecked = m_bitmaps.Load(157), hHover = m_bitmaps.Load(158);
+    HBITMAP hChecked = m_bitmaps.Load(159), hCheckedHover = m_bitmaps.Load(160);
     m_pChkRemoveConfig->SetBitmaps(hUnchecked, hHover, hChecked, nullptr);
     m_pChkRemoveConfig->SetCheckedBitmaps(hChecked, hCheckedHover, hUnchecked, nullptr);
     m_pChkRemoveConfig->SetImageRect(0, 3, 14, 14);
@@ -107,16 +78,12 @@ void UninstallMessageBox::CreateControls()
     // the uninstall page's button skin.
     auto makeButton = [&](int nId, int left, int right, const wchar_t* szText) {
         auto pButton = std::make_unique<ButtonCtrlEx>(m_hWnd, left, B + 113, right, B + 145);
-        pButton->SetId(nId);
-        HBITMAP hNormal = LoadOwnedBitmap(302);
+        HBITMAP hNormal = m_bitmaps.Load(302);
         if (hNormal)
-            pButton->SetBitmaps(hNormal, LoadOwnedBitmap(303), LoadOwnedBitmap(304), LoadOwnedBitmap(305));
+            pButton->SetBitmaps(hNormal, m_bitmaps.Load(303), m_bitmaps.Load(304), m_bitmaps.Load(305));
         else
-            pButton->SetBitmaps(LoadOwnedBitmap(161), LoadOwnedBitmap(162), LoadOwnedBitmap(163), nullptr);
-        pButton->SetUseBitmap(1);
-        pButton->SetTextColors(kWhite, kWhite, kWhite, kWhite);
-        pButton->SetFont(m_hFontBody);
-        pButton->SetText(szText);
+            pButton->SetBitmaps(m_bitmaps.Load(161), m_bitmaps.Load(162), m_bitmaps.Load(163), nullptr);
+        StyleBoxButton(*pButton, nId, m_hFontBody, szText);
         return pButton;
     };
     m_pBtnCancel = makeButton(IDC_MSGBOX_BUTTON2, w - 120, w - 20, GetLangText(E_Text_Cancel));
@@ -131,7 +98,7 @@ void UninstallMessageBox::OnPaint()
 {
     PaintBox(m_hWnd, kWidth, kHeight, m_vecPaint, [&](HDC hdcMem, const RECT& rc) {
         RECT rcTitle = {rc.left, rc.top, rc.right, m_nBodyTop};
-        FillSolid(hdcMem, &rcTitle, kTitleBandColor);
+        FillSolid(hdcMem, &rcTitle, kBoxTitleBandColor);
         RECT rcBody = {rc.left, m_nBodyTop, rc.right, rc.bottom};
         FillSolid(hdcMem, &rcBody, kBodyColor);
     });
@@ -139,22 +106,9 @@ void UninstallMessageBox::OnPaint()
 
 int UninstallMessageBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_CLOSE:
+    if (message == WM_CLOSE)
         return OnClose();
-    case WM_DESTROY:
-        // Esc and Enter end the dialog without WM_CLOSE: the loop stops here.
-        m_repaint.Stop();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        return m_mouse.Dispatch(message, wParam, lParam, m_vecClick);
-    default:
-        return 0;
-    }
+    return HandleBoxMessage(message, wParam, lParam, m_repaint, m_mouse, m_vecClick);
 }
 
 int UninstallMessageBox::OnCommand(WPARAM wParam, LPARAM)

@@ -10,6 +10,7 @@
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/CtrlMouseDispatch.h"
+#include "skinui/SkinBoxCommon.h"
 #include "skinui/StaticCtrl.h"
 
 // Asks whether to remove the product, with a "Remove the configuration" check
@@ -43,7 +44,6 @@ public:
 
 private:
     void CreateControls();
-    HBITMAP LoadOwnedBitmap(UINT uId);
 
     int m_nResult = 1628;
     std::unique_ptr<ButtonCtrlEx> m_pBtnRemove;
@@ -59,7 +59,7 @@ private:
     int m_nBodyTop = 36;
     HFONT m_hFontTitle = nullptr;
     HFONT m_hFontBody = nullptr;
-    std::vector<HBITMAP> m_vecBitmaps;
+    BoxBitmaps m_bitmaps;
 };
 
 // The confirmation being shown (the last one, when several run at once).
