@@ -75,19 +75,32 @@ HBITMAP ButtonCtrlEx::PickStateLook()
     return m_hBitmaps[nState];
 }
 
-int ButtonCtrlEx::Draw(HDC hdc)
+bool ButtonCtrlEx::DrawStateBitmap(HDC hdc)
 {
     if (!IsVisible())
-        return 0;
+        return false;
     HBITMAP hBitmap = PickStateLook();
     if (!hdc)
-        return 0;
+        return false;
     if (m_nUseBitmap)
         DrawBitmap(hdc, hBitmap);
+    return true;
+}
+
+bool ButtonCtrlEx::DrawCaption(HDC hdc, HFONT hFont)
+{
     std::wstring strText = GetText();
     if (strText.empty())
-        return 1;
-    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, m_hFont);
-    m_rcLastText = *m_rect.GetRect();
+        return false;
+    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, hFont);
+    return true;
+}
+
+int ButtonCtrlEx::Draw(HDC hdc)
+{
+    if (!DrawStateBitmap(hdc))
+        return 0;
+    if (DrawCaption(hdc, m_hFont))
+        m_rcLastText = *m_rect.GetRect();
     return 1;
 }

@@ -25,4 +25,11 @@ protected:
     // The bitmap of the current state (null for a state outside 0..3), and the
     // state's text colour made current.
     virtual HBITMAP PickStateLook();
+    // The drawing steps every state-drawn button shares.  DrawStateBitmap
+    // picks the state's look of a visible control and, with a DC, paints the
+    // state's bitmap when bitmaps are in use; false when drawing stops there
+    // (hidden, or no DC).  DrawCaption draws the text, if any, over the whole
+    // control in hFont; true when there was text to draw.
+    bool DrawStateBitmap(HDC hdc);
+    bool DrawCaption(HDC hdc, HFONT hFont);
 };

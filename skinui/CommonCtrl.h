@@ -74,6 +74,26 @@ protected:
     // the parent so that the next paint shows it.
     void DrawTextInRect(HDC hdc, const std::wstring& strText, const RECT& rc, UINT uFormat, HFONT hFont);
     void InvalidateInParent(const RECT& rc);
+    // Draws a visible control through drawInto: into hdc or, when hdc is
+    // null, into the parent window's device context.  0 when hidden or when
+    // no context can be had; else what drawInto returns.
+    template <class DrawFn>
+    int DrawIntoDcOrParent(HDC hdc, DrawFn drawInto)
+    {
+        if (!IsVisible())
+            return 0;
+        if (hdc)
+            return drawInto(hdc);
+        // Without a parent GetDC would hand out the whole screen.
+        if (!m_hParent)
+            return 0;
+        HDC hdcParent = GetDC(m_hParent);
+        if (!hdcParent)
+            return 0;
+        int nResult = drawInto(hdcParent);
+        ReleaseDC(m_hParent, hdcParent);
+        return nResult;
+    }
 
     std::atomic<int> m_nState{E_State_Normal};
     std::atomic<bool> m_bPressed{false};

@@ -9,18 +9,11 @@ void HyLinkCtrlEx::SetHoverFont(HFONT hFont) { m_hHoverFont = hFont; }
 
 int HyLinkCtrlEx::Draw(HDC hdc)
 {
-    if (!IsVisible())
+    // Unlike a plain button, a link keeps no last text rectangle.
+    const int nState = m_nState;
+    if (!DrawStateBitmap(hdc))
         return 0;
-    int nState = m_nState;
-    HBITMAP hBitmap = PickStateLook();
-    if (!hdc)
-        return 0;
-    if (m_nUseBitmap)
-        DrawBitmap(hdc, hBitmap);
-    std::wstring strText = GetText();
-    if (strText.empty())
-        return 1;
-    bool bHot = nState == E_State_Hover || nState == E_State_Pressed;
-    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, bHot ? m_hHoverFont : m_hFont);
+    const bool bHot = nState == E_State_Hover || nState == E_State_Pressed;
+    DrawCaption(hdc, bHot ? m_hHoverFont : m_hFont);
     return 1;
 }

@@ -94,19 +94,7 @@ void StaticCtrl::MeasureLines(HDC hdc, int nWidth)
 
 int StaticCtrl::Draw(HDC hdc)
 {
-    if (!IsVisible())
-        return 0;
-    if (hdc)
-        return DrawInto(hdc);
-    // Without a parent GetDC would hand out the whole screen.
-    if (!m_hParent)
-        return 0;
-    HDC hdcParent = GetDC(m_hParent);
-    if (!hdcParent)
-        return 0;
-    int nResult = DrawInto(hdcParent);
-    ReleaseDC(m_hParent, hdcParent);
-    return nResult;
+    return DrawIntoDcOrParent(hdc, [this](HDC hdcTarget) { return DrawInto(hdcTarget); });
 }
 
 int StaticCtrl::DrawInto(HDC hdc)
