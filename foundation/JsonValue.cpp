@@ -68,7 +68,33 @@ struct Parser
     const char* parse_string(JsonNode* pItem, const char* p);
     const char* parse_array(JsonNode* pItem, const char* p, int nDepth);
     const char* parse_object(JsonNode* pItem, const char* p, int nDepth);
+
+    // The steps arrays and objects share.  open_container takes the opening
+    // bracket at p: checks the depth, sets the type and returns the first
+    // character after the bracket and its whitespace.  after_member reads
+    // what follows a member: the closing bracket (*pbEnd set; returns the
+    // position after it) or a comma (returns the position after it).
+    const char* open_container(JsonNode* pItem, const char* p, int nDepth, int nType);
+    const char* after_member(const char* p, char chClose, bool* pbEnd);
 };
+
+// Appends a fresh node to pItem's children after pLast, which then names it;
+// null when memory runs out.
+JsonNode* append_child(JsonNode* pItem, JsonNode*& pLast)
+{
+    JsonNode* pChild = JsonAllocNode();
+    if (!pChild)
+        return nullptr;
+    if (pLast)
+    {
+        pLast->next = pChild;
+        pChild->prev = pLast;
+    }
+    else
+        pItem->child = pChild;
+    pLast = pChild;
+    return pChild;
+}
 
 const char* Parser::parse_number(JsonNode* pItem, const char* p)
 {
@@ -302,65 +328,62 @@ const char* Parser::parse_value(JsonNode* pItem, const char* p, int nDepth)
     return Fail(p);
 }
 
-const char* Parser::parse_array(JsonNode* pItem, const char* p, int nDepth)
+const char* Parser::open_container(JsonNode* pItem, const char* p, int nDepth, int nType)
 {
     if (nDepth > kJsonMaxDepth)
         return Fail(p);
-    pItem->type = JsonTypeArray;
-    p = skip_whitespace(p + 1);
+    pItem->type = nType;
+    return skip_whitespace(p + 1);
+}
+
+const char* Parser::after_member(const char* p, char chClose, bool* pbEnd)
+{
+    *pbEnd = *p == chClose;
+    if (*pbEnd)
+        return p + 1;
+    if (*p != ',')
+        return Fail(p);
+    return p + 1;
+}
+
+const char* Parser::parse_array(JsonNode* pItem, const char* p, int nDepth)
+{
+    p = open_container(pItem, p, nDepth, JsonTypeArray);
+    if (!p)
+        return nullptr;
     if (*p == ']')
         return p + 1;
 
     JsonNode* pLast = nullptr;
     for (;;)
     {
-        JsonNode* pChild = JsonAllocNode();
+        JsonNode* pChild = append_child(pItem, pLast);
         if (!pChild)
             return nullptr;
-        if (pLast)
-        {
-            pLast->next = pChild;
-            pChild->prev = pLast;
-        }
-        else
-            pItem->child = pChild;
-        pLast = pChild;
-
         p = skip_whitespace(parse_value(pChild, skip_whitespace(p), nDepth));
         if (!p)
             return nullptr;
-        if (*p == ']')
-            return p + 1;
-        if (*p != ',')
-            return Fail(p);
-        ++p;
+        bool bEnd = false;
+        p = after_member(p, ']', &bEnd);
+        if (!p || bEnd)
+            return p;
     }
 }
 
 const char* Parser::parse_object(JsonNode* pItem, const char* p, int nDepth)
 {
-    if (nDepth > kJsonMaxDepth)
-        return Fail(p);
-    pItem->type = JsonTypeObject;
-    p = skip_whitespace(p + 1);
+    p = open_container(pItem, p, nDepth, JsonTypeObject);
+    if (!p)
+        return nullptr;
     if (*p == '}')
         return p + 1;
 
     JsonNode* pLast = nullptr;
     for (;;)
     {
-        JsonNode* pChild = JsonAllocNode();
+        JsonNode* pChild = append_child(pItem, pLast);
         if (!pChild)
             return nullptr;
-        if (pLast)
-        {
-            pLast->next = pChild;
-            pChild->prev = pLast;
-        }
-        else
-            pItem->child = pChild;
-        pLast = pChild;
-
         p = skip_whitespace(p);
         if (*p != '"')
             return Fail(p);
@@ -375,11 +398,10 @@ const char* Parser::parse_object(JsonNode* pItem, const char* p, int nDepth)
         p = skip_whitespace(parse_value(pChild, skip_whitespace(p + 1), nDepth));
         if (!p)
             return nullptr;
-        if (*p == '}')
-            return p + 1;
-        if (*p != ',')
-            return Fail(p);
-        ++p;
+        bool bEnd = false;
+        p = after_member(p, '}', &bEnd);
+        if (!p || bEnd)
+            return p;
     }
 }
 
