@@ -91,12 +91,31 @@ INT_PTR RunModal(ProbeDlg& dlg)
     return nResult;
 }
 
-HWND CreateModeless(ProbeDlg& dlg, short cx = 200, short cy = 100)
+// A modeless dialog on the probe for the length of a test: the window goes
+// and the probe pointer is cleared however the test ends.
+class ModelessProbe
 {
-    TestDialogTemplate tpl(cx, cy);
-    g_pProbe = &dlg;
-    return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), tpl.Get(), nullptr, ProbeProc, 0);
-}
+public:
+    explicit ModelessProbe(ProbeDlg& dlg, short cx = 200, short cy = 100)
+    {
+        TestDialogTemplate tpl(cx, cy);
+        g_pProbe = &dlg;
+        m_hwnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), tpl.Get(), nullptr, ProbeProc, 0);
+    }
+    ModelessProbe(const ModelessProbe&) = delete;
+    ModelessProbe& operator=(const ModelessProbe&) = delete;
+    ~ModelessProbe()
+    {
+        if (m_hwnd)
+            DestroyWindow(m_hwnd);
+        g_pProbe = nullptr;
+    }
+
+    HWND Get() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd = nullptr;
+};
 
 class FixedDpiDlg : public CommonDlg
 {
@@ -129,7 +148,8 @@ TEST(CommonDlgScale, ConvertsNinetySixDpiPixelsTruncatingTowardZero)
 TEST(CommonDlgInit, FixedSizeIsScaledAndCentredOnThePrimaryScreen)
 {
     ProbeDlg dlg(3, true, 622, 405);
-    HWND hwnd = CreateModeless(dlg);
+    ModelessProbe window(dlg);
+    HWND hwnd = window.Get();
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(dlg.GetHwnd(), hwnd);
 
@@ -140,8 +160,6 @@ TEST(CommonDlgInit, FixedSizeIsScaledAndCentredOnThePrimaryScreen)
     EXPECT_EQ(rc.bottom - rc.top, h);
     EXPECT_EQ(rc.left, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
     EXPECT_EQ(rc.top, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
-    DestroyWindow(hwnd);
-    g_pProbe = nullptr;
 }
 
 TEST(CommonDlgInit, WithoutFixedSizeTheTemplateSizeIsKeptAndCentred)
@@ -156,7 +174,8 @@ TEST(CommonDlgInit, WithoutFixedSizeTheTemplateSizeIsKeptAndCentred)
     DestroyWindow(hRef);
 
     ProbeDlg dlg;
-    HWND hwnd = CreateModeless(dlg, 150, 80);
+    ModelessProbe window(dlg, 150, 80);
+    HWND hwnd = window.Get();
     RECT rc;
     GetWindowRect(hwnd, &rc);
     const int w = rcRef.right - rcRef.left, h = rcRef.bottom - rcRef.top;
@@ -164,8 +183,6 @@ TEST(CommonDlgInit, WithoutFixedSizeTheTemplateSizeIsKeptAndCentred)
     EXPECT_EQ(rc.bottom - rc.top, h);
     EXPECT_EQ(rc.left, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
     EXPECT_EQ(rc.top, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
-    DestroyWindow(hwnd);
-    g_pProbe = nullptr;
 }
 
 TEST(CommonDlgCommands, EndFlagsDecideWhetherOkAndCancelEndTheDialogOrReachOnCommand)
@@ -216,7 +233,8 @@ TEST(CommonDlgCommands, CloseSendsWmCloseWhichEndsTheDialogThroughCancel)
 TEST(CommonDlgMessages, InitAlwaysAnswersOneAndPaintAnswersWhatOnMessageSaid)
 {
     ProbeDlg dlg;
-    HWND hwnd = CreateModeless(dlg);
+    ModelessProbe window(dlg);
+    HWND hwnd = window.Get();
     ASSERT_NE(hwnd, nullptr);
 
     dlg.answers[WM_INITDIALOG] = 0;
@@ -235,14 +253,13 @@ TEST(CommonDlgMessages, InitAlwaysAnswersOneAndPaintAnswersWhatOnMessageSaid)
     dlg.answers[WM_ERASEBKGND] = 1;
     EXPECT_EQ(dlg.DialogProc(hwnd, WM_ERASEBKGND, 0, 0), 1);
     EXPECT_EQ(dlg.DialogProc(hwnd, WM_TIMER + 0x100, 0, 0), 0);
-    DestroyWindow(hwnd);
-    g_pProbe = nullptr;
 }
 
 TEST(CommonDlgMouse, PressOnAControlCapturesAndReleaseAlwaysReleases)
 {
     ProbeDlg dlg;
-    HWND hwnd = CreateModeless(dlg);
+    ModelessProbe window(dlg);
+    HWND hwnd = window.Get();
 
     dlg.answers[WM_LBUTTONDOWN] = 1;
     EXPECT_EQ(dlg.DialogProc(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20)), 1);
@@ -251,14 +268,13 @@ TEST(CommonDlgMouse, PressOnAControlCapturesAndReleaseAlwaysReleases)
 
     dlg.DialogProc(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(10, 20));
     EXPECT_EQ(GetCapture(), nullptr);
-    DestroyWindow(hwnd);
-    g_pProbe = nullptr;
 }
 
 TEST(CommonDlgMouse, PressOnFreeAreaDragsTheWindowFromThePressedPoint)
 {
     ProbeDlg dlg;
-    HWND hwnd = CreateModeless(dlg);
+    ModelessProbe window(dlg);
+    HWND hwnd = window.Get();
 
     dlg.answers[WM_LBUTTONDOWN] = 0;
     EXPECT_EQ(dlg.DialogProc(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20)), 0);
@@ -267,8 +283,6 @@ TEST(CommonDlgMouse, PressOnFreeAreaDragsTheWindowFromThePressedPoint)
     EXPECT_EQ(dlg.ncHit, WPARAM(HTCAPTION));
     EXPECT_EQ(dlg.ncPoint, MAKELPARAM(pt.x, pt.y));
     EXPECT_NE(GetCapture(), hwnd);
-    DestroyWindow(hwnd);
-    g_pProbe = nullptr;
 }
 
 TEST(CommonDlgPaint, FillSolidFillsExactlyTheRectangle)

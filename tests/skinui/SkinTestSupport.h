@@ -20,21 +20,34 @@ inline void UseTestModule()
     g_hInstance = GetModuleHandleW(nullptr);
 }
 
+// A 32-bit top-down DIB section; *ppBits receives its pixels, one DWORD
+// 0x00RRGGBB each (see ToDib).
+inline HBITMAP CreateDib32(HDC hdc, int nWidth, int nHeight, DWORD** ppBits)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = nWidth;
+    bi.bmiHeader.biHeight = -nHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(ppBits), nullptr, 0);
+}
+
+// A colour as a pixel of such a DIB.
+inline DWORD ToDib(COLORREF clr)
+{
+    return (GetRValue(clr) << 16) | (GetGValue(clr) << 8) | GetBValue(clr);
+}
+
 // A 32-bit top-down DIB selected into a memory DC.
 class DibCanvas
 {
 public:
     DibCanvas(int nWidth, int nHeight, COLORREF clrFill = RGB(255, 255, 255)) : m_nWidth(nWidth), m_nHeight(nHeight)
     {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = nWidth;
-        bi.bmiHeader.biHeight = -nHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
         m_hdc = CreateCompatibleDC(nullptr);
-        m_hBitmap = CreateDIBSection(m_hdc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_pBits), nullptr, 0);
+        m_hBitmap = CreateDib32(m_hdc, nWidth, nHeight, &m_pBits);
         m_hOld = SelectObject(m_hdc, m_hBitmap);
         Fill(clrFill);
     }
@@ -95,8 +108,6 @@ public:
     }
 
 private:
-    static DWORD ToDib(COLORREF clr) { return (GetRValue(clr) << 16) | (GetGValue(clr) << 8) | GetBValue(clr); }
-
     int m_nWidth, m_nHeight;
     HDC m_hdc = nullptr;
     HBITMAP m_hBitmap = nullptr;
@@ -104,36 +115,39 @@ private:
     DWORD* m_pBits = nullptr;
 };
 
+// Owns one GDI object of a test and hands out its handle.
+template <class Handle>
+class OwnedGdiObject
+{
+public:
+    OwnedGdiObject(const OwnedGdiObject&) = delete;
+    OwnedGdiObject& operator=(const OwnedGdiObject&) = delete;
+    ~OwnedGdiObject() { DeleteObject(m_hObject); }
+    operator Handle() const { return m_hObject; }
+
+protected:
+    OwnedGdiObject() = default;
+
+    Handle m_hObject = nullptr;
+};
+
 // A bitmap of one colour (a DIB section, so that it keeps the exact colour
 // on any screen).
-class SolidBitmap
+class SolidBitmap : public OwnedGdiObject<HBITMAP>
 {
 public:
     SolidBitmap(int nWidth, int nHeight, COLORREF clr)
     {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = nWidth;
-        bi.bmiHeader.biHeight = -nHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
         DWORD* pBits = nullptr;
-        m_hBitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&pBits), nullptr, 0);
+        m_hObject = CreateDib32(nullptr, nWidth, nHeight, &pBits);
         for (int i = 0; i < nWidth * nHeight; ++i)
-            pBits[i] = (GetRValue(clr) << 16) | (GetGValue(clr) << 8) | GetBValue(clr);
+            pBits[i] = ToDib(clr);
     }
-    ~SolidBitmap() { DeleteObject(m_hBitmap); }
-    SolidBitmap(const SolidBitmap&) = delete;
-    SolidBitmap& operator=(const SolidBitmap&) = delete;
-    operator HBITMAP() const { return m_hBitmap; }
-
-private:
-    HBITMAP m_hBitmap = nullptr;
 };
 
 // A font without anti-aliasing, so that every text pixel has exactly the
 // text colour.
-class ExactFont
+class ExactFont : public OwnedGdiObject<HFONT>
 {
 public:
     explicit ExactFont(int nHeight = 18, const wchar_t* szFace = L"Tahoma", int nWeight = FW_BOLD)
@@ -143,15 +157,8 @@ public:
         lf.lfWeight = nWeight;
         lf.lfQuality = NONANTIALIASED_QUALITY;
         wcsncpy(lf.lfFaceName, szFace, LF_FACESIZE - 1);
-        m_hFont = CreateFontIndirectW(&lf);
+        m_hObject = CreateFontIndirectW(&lf);
     }
-    ~ExactFont() { DeleteObject(m_hFont); }
-    ExactFont(const ExactFont&) = delete;
-    ExactFont& operator=(const ExactFont&) = delete;
-    operator HFONT() const { return m_hFont; }
-
-private:
-    HFONT m_hFont = nullptr;
 };
 
 // A real top-level window (under Xvfb) that records the WM_COMMANDs that

@@ -87,6 +87,65 @@ RECT WindowRect(HWND hwnd)
     return rc;
 }
 
+// The image shadow draws for a hidden w x h popup whose shape is hRgn (taken
+// over by the window), or the whole window without one.
+ShadowImage RenderShadow(CWndShadow& shadow, int w, int h, int nSize, HRGN hRgn = nullptr)
+{
+    HWND hParent = MakePopup(0, 0, w, h, false);
+    if (hRgn)
+        SetWindowRgn(hParent, hRgn, FALSE);
+    ShadowImage img(w, h, nSize);
+    RECT rc = {0, 0, w, h};
+    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
+    DestroyWindow(hParent);
+    return img;
+}
+
+// Checks every pixel: transparent under the shape (image coordinates, edges
+// included), elsewhere the fading edge of its distance to the shape, so that
+// rounded corners come with it.  Reports the first five wrong pixels and
+// returns how many there were.
+int CountWrongEdgePixels(const ShadowImage& img, const RECT& rcShape, int nSize, int nSharpness)
+{
+    int nWrong = 0;
+    for (int y = 0; y < img.H; ++y)
+        for (int x = 0; x < img.W; ++x)
+        {
+            const double d = DistanceToRect(x, y, rcShape.left, rcShape.top, rcShape.right, rcShape.bottom);
+            const uint32_t expected = d == 0 ? 0 : Pixel(EdgeAlpha(d, nSize, nSharpness));
+            if (img.At(x, y) != expected && nWrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
+        }
+    return nWrong;
+}
+
+// A shown or hidden popup parent with one shadow attached; the parent goes
+// at the end of the test unless the test destroyed it.
+class WndShadowWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { CWndShadow::Initialize(GetModuleHandleW(nullptr)); }
+    void TearDown() override
+    {
+        if (m_hParent && IsWindow(m_hParent))
+            DestroyWindow(m_hParent);
+    }
+
+    void Attach(int x, int y, int w, int h, bool bVisible)
+    {
+        m_hParent = MakePopup(x, y, w, h, bVisible);
+        m_shadow.Create(m_hParent, bVisible);
+        PumpMessages();
+        std::vector<HWND> shadows = ShadowsOf(m_hParent);
+        ASSERT_EQ(shadows.size(), 1u);
+        m_hShadow = shadows[0];
+    }
+
+    CWndShadow m_shadow;
+    HWND m_hParent = nullptr;
+    HWND m_hShadow = nullptr;
+};
+
 } // namespace
 
 TEST(WndShadowPixels, PreMultiplyScalesEachChannelIntoDibByteOrder)
@@ -106,24 +165,9 @@ TEST(WndShadowPixels, PreMultiplyScalesEachChannelIntoDibByteOrder)
 TEST(WndShadowPixels, DefaultShadowFadesWithTheDistanceToTheWindowAndLeavesItTransparent)
 {
     const int w = 100, h = 80, s = 30;
-    HWND hParent = MakePopup(0, 0, w, h, false);
     CWndShadow shadow;
-    ShadowImage img(w, h, s);
-    RECT rc = {0, 0, w, h};
-    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
-
-    // Every pixel: transparent under the window, elsewhere the fading edge
-    // of its distance to the window (rounded corners come with it).
-    int nWrong = 0;
-    for (int y = 0; y < img.H; ++y)
-        for (int x = 0; x < img.W; ++x)
-        {
-            const double d = DistanceToRect(x, y, s, s, s + w - 1, s + h - 1);
-            const uint32_t expected = d == 0 ? 0 : Pixel(EdgeAlpha(d, s, 30));
-            if (img.At(x, y) != expected && nWrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
-        }
-    EXPECT_EQ(nWrong, 0);
+    const ShadowImage img = RenderShadow(shadow, w, h, s);
+    EXPECT_EQ(CountWrongEdgePixels(img, RECT{s, s, s + w - 1, s + h - 1}, s, 30), 0);
 
     // The figures behind it: next to the window 29/255, fading to nothing at
     // the outer rim and in the far corners.
@@ -135,66 +179,33 @@ TEST(WndShadowPixels, DefaultShadowFadesWithTheDistanceToTheWindowAndLeavesItTra
     EXPECT_EQ(img.At(0, 0), 0u);
     EXPECT_EQ(img.At(img.W - 1, img.H - 1), 0u);
     EXPECT_EQ(img.At(s - 10, s - 10) >> 24, 16u);  // corner at distance 14.1
-    DestroyWindow(hParent);
 }
 
 TEST(WndShadowPixels, ShadowFollowsTheWindowRegion)
 {
     const int w = 100, h = 80, s = 30;
-    HWND hParent = MakePopup(0, 0, w, h, false);
-    // The window's shape leaves out its 20 leftmost columns.
-    SetWindowRgn(hParent, CreateRectRgn(20, 0, w, h), FALSE);
     CWndShadow shadow;
-    ShadowImage img(w, h, s);
-    RECT rc = {0, 0, w, h};
-    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
-
-    int nWrong = 0;
-    for (int y = 0; y < img.H; ++y)
-        for (int x = 0; x < img.W; ++x)
-        {
-            const double d = DistanceToRect(x, y, s + 20, s, s + w - 1, s + h - 1);
-            const uint32_t expected = d == 0 ? 0 : Pixel(EdgeAlpha(d, s, 30));
-            if (img.At(x, y) != expected && nWrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
-        }
-    EXPECT_EQ(nWrong, 0);
+    // The window's shape leaves out its 20 leftmost columns.
+    const ShadowImage img = RenderShadow(shadow, w, h, s, CreateRectRgn(20, 0, w, h));
+    EXPECT_EQ(CountWrongEdgePixels(img, RECT{s + 20, s, s + w - 1, s + h - 1}, s, 30), 0);
     EXPECT_EQ(img.At(s + 19, s + 40), 0x1D050505u);   // shadow where the shape is cut away
-    DestroyWindow(hParent);
 }
 
 TEST(WndShadowPixels, NarrowSoftEdgeKeepsAFullDarknessBandAroundTheWindow)
 {
     const int w = 60, h = 50, s = 30, S = 10;
-    HWND hParent = MakePopup(0, 0, w, h, false);
     TunableShadow shadow(s, S);
-    ShadowImage img(w, h, s);
-    RECT rc = {0, 0, w, h};
-    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
-
-    int nWrong = 0;
-    for (int y = 0; y < img.H; ++y)
-        for (int x = 0; x < img.W; ++x)
-        {
-            const double d = DistanceToRect(x, y, s, s, s + w - 1, s + h - 1);
-            const uint32_t expected = d == 0 ? 0 : Pixel(EdgeAlpha(d, s, S));
-            if (img.At(x, y) != expected && nWrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
-        }
-    EXPECT_EQ(nWrong, 0);
+    const ShadowImage img = RenderShadow(shadow, w, h, s);
+    EXPECT_EQ(CountWrongEdgePixels(img, RECT{s, s, s + w - 1, s + h - 1}, s, S), 0);
     EXPECT_EQ(img.At(s - 19, s + 20), Pixel(30));        // inside the band of 20
     EXPECT_EQ(img.At(s - 25, s + 20), Pixel(16));        // fading: (1 - 5/11) * 30
-    DestroyWindow(hParent);
 }
 
 TEST(WndShadowPixels, OffsetShadowIsSolidBesideTheWindowAndClearUnderIt)
 {
     const int w = 60, h = 50, s = 30, off = 10;
-    HWND hParent = MakePopup(0, 0, w, h, false);
     TunableShadow shadow(s, 30, off, off);
-    ShadowImage img(w, h, s);
-    RECT rc = {0, 0, w, h};
-    shadow.MakeShadow(img.pixels.data(), hParent, &rc);
+    const ShadowImage img = RenderShadow(shadow, w, h, s);
 
     // The window covers image columns and rows [s - off, s - off + size).
     for (int y = s - off; y < s - off + h; ++y)
@@ -208,26 +219,19 @@ TEST(WndShadowPixels, OffsetShadowIsSolidBesideTheWindowAndClearUnderIt)
     EXPECT_EQ(img.At(s + w - 1 + 6, s + h / 2), Pixel(24));
     // The corner of the image that the shifted shadow leaves is empty.
     EXPECT_EQ(img.At(0, 0), 0u);
-    DestroyWindow(hParent);
 }
 
-TEST(WndShadowWindow, InitializeSucceedsOnlyOnce)
+TEST_F(WndShadowWindow, InitializeSucceedsOnlyOnce)
 {
-    CWndShadow::Initialize(GetModuleHandleW(nullptr));
+    // SetUp has initialised already.
     EXPECT_FALSE(CWndShadow::Initialize(GetModuleHandleW(nullptr)));
 }
 
-TEST(WndShadowWindow, ShadowWindowSurroundsTheParentAndFollowsIt)
+TEST_F(WndShadowWindow, ShadowWindowSurroundsTheParentAndFollowsIt)
 {
-    CWndShadow::Initialize(GetModuleHandleW(nullptr));
-    HWND hParent = MakePopup(100, 120, 622, 405);
-    CWndShadow shadow;
-    shadow.Create(hParent, true);
-    PumpMessages();
-
-    std::vector<HWND> shadows = ShadowsOf(hParent);
-    ASSERT_EQ(shadows.size(), 1u);
-    HWND hShadow = shadows[0];
+    ASSERT_NO_FATAL_FAILURE(Attach(100, 120, 622, 405, true));
+    const HWND hParent = m_hParent, hShadow = m_hShadow;
+    CWndShadow& shadow = m_shadow;
     EXPECT_TRUE(IsWindowVisible(hShadow));
     EXPECT_EQ(GetWindowLongW(hShadow, GWL_EXSTYLE) & (WS_EX_LAYERED | WS_EX_TRANSPARENT),
               WS_EX_LAYERED | WS_EX_TRANSPARENT);
@@ -274,16 +278,10 @@ TEST(WndShadowWindow, ShadowWindowSurroundsTheParentAndFollowsIt)
     EXPECT_FALSE(IsWindow(hShadow));
 }
 
-TEST(WndShadowWindow, MinimisingHidesTheShadowAndRestoringShowsItAgain)
+TEST_F(WndShadowWindow, MinimisingHidesTheShadowAndRestoringShowsItAgain)
 {
-    CWndShadow::Initialize(GetModuleHandleW(nullptr));
-    HWND hParent = MakePopup(50, 60, 300, 200);
-    CWndShadow shadow;
-    shadow.Create(hParent, true);
-    PumpMessages();
-    std::vector<HWND> shadows = ShadowsOf(hParent);
-    ASSERT_EQ(shadows.size(), 1u);
-    HWND hShadow = shadows[0];
+    ASSERT_NO_FATAL_FAILURE(Attach(50, 60, 300, 200, true));
+    const HWND hParent = m_hParent, hShadow = m_hShadow;
     ASSERT_TRUE(IsWindowVisible(hShadow));
 
     ShowWindow(hParent, SW_MINIMIZE);
@@ -297,24 +295,16 @@ TEST(WndShadowWindow, MinimisingHidesTheShadowAndRestoringShowsItAgain)
     RECT rp = WindowRect(hParent);
     EXPECT_EQ(rc.left, rp.left - 30);
     EXPECT_EQ(rc.right, rp.right + 30);
-    DestroyWindow(hParent);
 }
 
-TEST(WndShadowWindow, ShadowCreatedHiddenStaysHiddenWhileItsParentIs)
+TEST_F(WndShadowWindow, ShadowCreatedHiddenStaysHiddenWhileItsParentIs)
 {
-    CWndShadow::Initialize(GetModuleHandleW(nullptr));
-    HWND hParent = MakePopup(50, 60, 300, 200, false);
-    CWndShadow shadow;
-    shadow.Create(hParent, false);
-    PumpMessages();
-    std::vector<HWND> shadows = ShadowsOf(hParent);
-    ASSERT_EQ(shadows.size(), 1u);
-    EXPECT_FALSE(IsWindowVisible(shadows[0]));
+    ASSERT_NO_FATAL_FAILURE(Attach(50, 60, 300, 200, false));
+    EXPECT_FALSE(IsWindowVisible(m_hShadow));
 
     // A show request that leaves the parent hidden leaves the shadow hidden.
-    SendMessageW(hParent, WM_SHOWWINDOW, TRUE, 0);
+    SendMessageW(m_hParent, WM_SHOWWINDOW, TRUE, 0);
     PumpMessages();
-    EXPECT_FALSE(IsWindowVisible(hParent));
-    EXPECT_FALSE(IsWindowVisible(shadows[0]));
-    DestroyWindow(hParent);
+    EXPECT_FALSE(IsWindowVisible(m_hParent));
+    EXPECT_FALSE(IsWindowVisible(m_hShadow));
 }
