@@ -19,6 +19,28 @@ uint64_t LoadLE64(const unsigned char* p)
     return nValue;
 }
 
+// Opens szPath for the given binary access: E_POINTER without a path,
+// E_FAIL when it cannot be opened.
+HRESULT OpenBinary(JFile& file, const wchar_t* szPath, unsigned nAccess)
+{
+    if (!szPath)
+        return E_POINTER;
+    return file.Open(szPath, nAccess | JFILE_BINARY) ? S_OK : E_FAIL;
+}
+
+// Reads a header from the file's position into a scratch copy, so that a
+// failed read leaves the caller's header as it was; closes the file.
+HRESULT ReadHeaderAndClose(JFile& file, PackageHeader& header)
+{
+    unsigned char buffer[PackageHeader::kSize];
+    const bool bRead = file.Read(buffer, sizeof(buffer)) == static_cast<int64_t>(sizeof(buffer));
+    file.Close();
+    if (!bRead)
+        return E_FAIL;
+    std::memcpy(header.bytes, buffer, sizeof(buffer));
+    return S_OK;
+}
+
 uint32_t LoadLE32(const unsigned char* p)
 {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -65,11 +87,10 @@ bool IsRangeInsideFile(uint64_t nOffset, uint64_t nSize, uint64_t nFileLength)
 
 HRESULT ReadPackageHeader(const wchar_t* szSetupPath, PackageHeader& header)
 {
-    if (!szSetupPath)
-        return E_POINTER;
     JFile file;
-    if (!file.Open(szSetupPath, JFILE_READ | JFILE_BINARY))
-        return E_FAIL;
+    const HRESULT hr = OpenBinary(file, szSetupPath, JFILE_READ);
+    if (hr != S_OK)
+        return hr;
 
     // Bytes that cannot be read count as zero.
     unsigned char offsetBytes[8] = {};
@@ -82,41 +103,28 @@ HRESULT ReadPackageHeader(const wchar_t* szSetupPath, PackageHeader& header)
         return E_FAIL;
     }
 
-    // Read into a scratch copy so that a failed read leaves the caller's
-    // header as it was.
-    unsigned char buffer[PackageHeader::kSize];
-    const bool bRead = file.Seek(static_cast<int64_t>(nHeaderOffset), SEEK_SET) == 0 &&
-                       file.Read(buffer, sizeof(buffer)) == static_cast<int64_t>(sizeof(buffer));
-    file.Close();
-    if (!bRead)
+    if (file.Seek(static_cast<int64_t>(nHeaderOffset), SEEK_SET) != 0) {
+        file.Close();
         return E_FAIL;
-    std::memcpy(header.bytes, buffer, sizeof(buffer));
-    return S_OK;
+    }
+    return ReadHeaderAndClose(file, header);
 }
 
 HRESULT ReadPackageHeaderFile(const wchar_t* szPath, PackageHeader& header)
 {
-    if (!szPath)
-        return E_POINTER;
     JFile file;
-    if (!file.Open(szPath, JFILE_READ | JFILE_BINARY))
-        return E_FAIL;
-    unsigned char buffer[PackageHeader::kSize];
-    const bool bRead = file.Read(buffer, sizeof(buffer)) == static_cast<int64_t>(sizeof(buffer));
-    file.Close();
-    if (!bRead)
-        return E_FAIL;
-    std::memcpy(header.bytes, buffer, sizeof(buffer));
-    return S_OK;
+    const HRESULT hr = OpenBinary(file, szPath, JFILE_READ);
+    if (hr != S_OK)
+        return hr;
+    return ReadHeaderAndClose(file, header);
 }
 
 HRESULT WritePackageHeaderFile(const wchar_t* szPath, const PackageHeader& header)
 {
-    if (!szPath)
-        return E_POINTER;
     JFile file;
-    if (!file.Open(szPath, JFILE_WRITE | JFILE_BINARY))
-        return E_FAIL;
+    const HRESULT hr = OpenBinary(file, szPath, JFILE_WRITE);
+    if (hr != S_OK)
+        return hr;
     file.Write(header.bytes, sizeof(header.bytes));
     file.Close();
     return S_OK;

@@ -360,6 +360,22 @@ struct CentralRecord {
     std::string strName;
 };
 
+// The fields the local and the central header share, from the version
+// needed to the extra field's length.
+void WriteSharedHeaderFields(ByteWriter& out, const CentralRecord& record, uint32_t nExtraSize)
+{
+    out.U16(kVersionNeeded);
+    out.U16(record.nFlags);
+    out.U16(record.nMethod);
+    out.U16(record.nDosTime);
+    out.U16(record.nDosDate);
+    out.U32(record.nCrc);
+    out.U32(record.nCompressedSize);
+    out.U32(record.nUncompressedSize);
+    out.U16(static_cast<uint32_t>(record.strName.size()));
+    out.U16(nExtraSize);
+}
+
 class ZipWriter {
 public:
     enum class SinkKind { File, Handle, Memory };
@@ -561,16 +577,7 @@ void ZipWriter::BuildLocalHeader(ByteWriter& out, const CentralRecord& record, b
                                  const EntryInput* pInput)
 {
     out.U32(kLocalHeaderSignature);
-    out.U16(kVersionNeeded);
-    out.U16(record.nFlags);
-    out.U16(record.nMethod);
-    out.U16(record.nDosTime);
-    out.U16(record.nDosDate);
-    out.U32(record.nCrc);
-    out.U32(record.nCompressedSize);
-    out.U32(record.nUncompressedSize);
-    out.U16(static_cast<uint32_t>(record.strName.size()));
-    out.U16(kLocalExtraSize);
+    WriteSharedHeaderFields(out, record, kLocalExtraSize);
     if (!bWithNameAndExtra)
         return;
     out.Bytes(record.strName.data(), record.strName.size());
@@ -710,16 +717,7 @@ ZipResult ZipWriter::Finish()
         ByteWriter out;
         out.U32(kCentralHeaderSignature);
         out.U16(kVersionMadeBy);
-        out.U16(kVersionNeeded);
-        out.U16(record.nFlags);
-        out.U16(record.nMethod);
-        out.U16(record.nDosTime);
-        out.U16(record.nDosDate);
-        out.U32(record.nCrc);
-        out.U32(record.nCompressedSize);
-        out.U32(record.nUncompressedSize);
-        out.U16(static_cast<uint32_t>(record.strName.size()));
-        out.U16(kCentralExtraSize);
+        WriteSharedHeaderFields(out, record, kCentralExtraSize);
         out.U16(0);  // comment
         out.U16(0);  // disk number
         out.U16(0);  // internal attributes
