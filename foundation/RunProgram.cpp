@@ -115,16 +115,36 @@ bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wc
     return ShellExecuteSucceeded(ShellExecuteW(nullptr, L"runas", szProgram, params.c_str(), szFolder, nShowCmd));
 }
 
-bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)
+bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)
 {
-    SHELLEXECUTEINFOW info = {};
+    info = {};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = L"runas";
     info.lpFile = szProgram;
     info.lpParameters = szParameters;
     info.nShow = nShowCmd;
-    if (!ShellExecuteExW(&info) || !info.hProcess)
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+DWORD RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs)
+{
+    SHELLEXECUTEINFOW info;
+    DWORD dwExitCode = 0;
+    if (ShellExecuteRunAs(info, szProgram, szParameters, SW_HIDE) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 &&
+        info.hProcess) {
+        if (WaitForSingleObject(info.hProcess, dwTimeoutMs) == WAIT_TIMEOUT)
+            TerminateProcess(info.hProcess, 0);
+        GetExitCodeProcess(info.hProcess, &dwExitCode);
+        CloseHandle(info.hProcess);
+    }
+    return dwExitCode;
+}
+
+bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)
+{
+    SHELLEXECUTEINFOW info;
+    if (!ShellExecuteRunAs(info, szProgram, szParameters, nShowCmd) || !info.hProcess)
         return false;
     DWORD dwExitCode = STILL_ACTIVE;
     while (GetExitCodeProcess(info.hProcess, &dwExitCode) && dwExitCode == STILL_ACTIVE)

@@ -3,6 +3,7 @@
 // check.
 
 #include <windows.h>
+#include <shellapi.h>
 
 // True when the process token is a member of the built-in Administrators group.
 bool IsRunAsAdmin();
@@ -24,3 +25,12 @@ bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wc
 // Starts the program elevated and waits for it; true only when it started
 // and exited with code 0.
 bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd);
+
+// ShellExecuteExW "runas" of the program, keeping its process handle in
+// info.hProcess (the caller closes it); info also tells what started.  True
+// when ShellExecuteExW succeeded.
+bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd);
+
+// Starts the program elevated and hidden and waits up to dwTimeoutMs for it,
+// ending it when it takes longer; its exit code, 0 when it did not start.
+DWORD RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs);

@@ -10,6 +10,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/JFile.h"
 #include "foundation/Log.h"
+#include "foundation/RunProgram.h"
 #include "foundation/TextConv.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
@@ -186,14 +187,8 @@ bool RelaunchAsUninstaller()
         return false;
 
     const std::wstring strParams = BuildRelaunchParameters(szOwnPath, GetCommandArgs());
-    SHELLEXECUTEINFOW sei = {};
-    sei.cbSize = sizeof(sei);
-    sei.fMask = SEE_MASK_NOCLOSEPROCESS;
-    sei.lpVerb = L"runas";
-    sei.lpFile = strTarget.c_str();
-    sei.lpParameters = strParams.c_str();
-    sei.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&sei))
+    SHELLEXECUTEINFOW sei;
+    if (!ShellExecuteRunAs(sei, strTarget.c_str(), strParams.c_str(), SW_HIDE))
     {
         LogPrintf("Relaunch failed: cannot start %s (error %lu).\n", LogText(strTarget).c_str(), GetLastError());
         return false;

@@ -14,6 +14,7 @@
 #include "foundation/WinVersion.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/PathUtil.h"
+#include "foundation/RunProgram.h"
 #include "foundation/SysServices.h"
 #include "package/PackageError.h"
 #include "package/PackageUnpacker.h"
@@ -370,20 +371,7 @@ bool SetupDlg::RunProductInstall(const std::wstring& folder, const std::wstring&
     }
     LogPrintf("Run Install Params: %s.\n", WideToAnsi(parameters).c_str());
 
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = L"runas";
-    info.lpFile = path.c_str();
-    info.lpParameters = parameters.c_str();
-    info.nShow = SW_HIDE;
-    DWORD exitCode = 0;
-    if (ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 && info.hProcess) {
-        if (WaitForSingleObject(info.hProcess, GetProductExeTimeout() * 1000) == WAIT_TIMEOUT)
-            TerminateProcess(info.hProcess, 0);
-        GetExitCodeProcess(info.hProcess, &exitCode);
-        CloseHandle(info.hProcess);
-    }
+    const DWORD exitCode = RunElevatedHiddenWithTimeout(path.c_str(), parameters.c_str(), GetProductExeTimeout() * 1000);
     restart = NeedsRestart(exitCode) ? 1 : 0;
     return true;
 }

@@ -19,6 +19,7 @@
 #include "setup/UninstallGuards.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/PathUtil.h"
+#include "foundation/RunProgram.h"
 #include "setup/UserFolders.h"
 #include "foundation/SysServices.h"
 #include "skinui/LangText.h"
@@ -261,20 +262,7 @@ bool SetupDlg::RunProductUninstall(bool full, const std::wstring& folder, const 
 
     const wchar_t* parameters = full ? L"/full_uninstall" : L"/uninstall";
     LogPrintf("Uninstall Param (%s)\n", WideToAnsi(parameters).c_str());
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = L"runas";
-    info.lpFile = path;
-    info.lpParameters = parameters;
-    info.nShow = SW_HIDE;
-    DWORD exitCode = 0;
-    if (ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 && info.hProcess) {
-        if (WaitForSingleObject(info.hProcess, GetProductExeTimeout() * 1000) == WAIT_TIMEOUT)
-            TerminateProcess(info.hProcess, 0);
-        GetExitCodeProcess(info.hProcess, &exitCode);
-        CloseHandle(info.hProcess);
-    }
+    const DWORD exitCode = RunElevatedHiddenWithTimeout(path, parameters, GetProductExeTimeout() * 1000);
     restart = NeedsRestart(exitCode) ? 1 : 0;
     return true;
 }
