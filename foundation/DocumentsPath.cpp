@@ -14,7 +14,12 @@ std::wstring MakeDocumentsPath(const wchar_t* szSub, const wchar_t* szFile, int 
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath)) ||
         szPath[0] == L'\0')
         return std::wstring();
-    if (szSub && *szSub)
+    return AppendSubFolderAndFile(szPath, szSub && *szSub ? szSub : nullptr, szFile, bCreate);
+}
+
+std::wstring AppendSubFolderAndFile(wchar_t* szPath, const wchar_t* szSub, const wchar_t* szFile, int bCreate)
+{
+    if (szSub)
         PathAppendW(szPath, szSub);
     if (bCreate)
         CreateDirectoryTree(szPath);

@@ -7,3 +7,8 @@
 // then szFile appended when it is not null. Empty, with nothing created,
 // when the Documents folder cannot be determined.
 std::wstring MakeDocumentsPath(const wchar_t* szSub, const wchar_t* szFile, int bCreate);
+
+// The common tail of the folder paths built below a shell folder: szSub
+// appended to szPath (a MAX_PATH buffer) when not null, its folder chain
+// created when bCreate is non-zero, then szFile appended when not null.
+std::wstring AppendSubFolderAndFile(wchar_t* szPath, const wchar_t* szSub, const wchar_t* szFile, int bCreate);

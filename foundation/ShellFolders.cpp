@@ -96,13 +96,7 @@ std::wstring MakeDownloadsPath(const wchar_t* szSub, const wchar_t* szFile, int 
     SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath);
     PathRemoveFileSpecW(szPath);
     PathAppendW(szPath, L"Downloads");
-    if (szSub)
-        PathAppendW(szPath, szSub);
-    if (bCreate)
-        CreateDirectoryTree(szPath);
-    if (szFile)
-        PathAppendW(szPath, szFile);
-    return szPath;
+    return AppendSubFolderAndFile(szPath, szSub, szFile, bCreate);
 }
 
 int GetProgramFilesPath(wchar_t* szPath, const wchar_t* szSubFolder, bool bCreate, bool b64Bit)
