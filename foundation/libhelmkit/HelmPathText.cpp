@@ -24,6 +24,26 @@ const char* CopyDoubleByteChar(const char* p, char*& pOut)
     return pNext;
 }
 
+// Copies pszSource to pszDest with double-byte characters whole and every
+// other byte through mapByte (the byte, its offset in the source).
+template <class MapFn>
+void MapSingleBytes(const char* pszSource, char* pszDest, MapFn mapByte)
+{
+    const char* p = pszSource;
+    char* pOut = pszDest;
+    while (*p)
+    {
+        if (const char* pNext = CopyDoubleByteChar(p, pOut))
+        {
+            p = pNext;
+            continue;
+        }
+        *pOut++ = mapByte(*p, p - pszSource);
+        ++p;
+    }
+    *pOut = '\0';
+}
+
 size_t ReplaceChar(char* pszText, char cFrom, char cTo)
 {
     size_t n = 0;
@@ -48,41 +68,20 @@ bool IsFileNameChar(unsigned char c)
 
 void SanitizeFileName(const char* pszSource, char* pszDest, bool bTrim)
 {
-    const char* p = pszSource;
-    char* pOut = pszDest;
-    while (*p)
-    {
-        if (const char* pNext = CopyDoubleByteChar(p, pOut))
-        {
-            p = pNext;
-            continue;
-        }
-        *pOut++ = IsFileNameChar(static_cast<unsigned char>(*p)) ? *p : ' ';
-        ++p;
-    }
-    *pOut = '\0';
+    MapSingleBytes(pszSource, pszDest,
+                   [](char c, ptrdiff_t) { return IsFileNameChar(static_cast<unsigned char>(c)) ? c : ' '; });
     if (bTrim)
         TrimBuffer(pszDest);
 }
 
 void SanitizePathText(const char* pszSource, char* pszDest)
 {
-    const char* p = pszSource;
-    char* pOut = pszDest;
-    while (*p)
-    {
-        if (const char* pNext = CopyDoubleByteChar(p, pOut))
-        {
-            p = pNext;
-            continue;
-        }
-        char c = *p;
-        bool bKeep = IsFileNameChar(static_cast<unsigned char>(c)) || c == '/' || c == '\\' ||
-                     (c == ':' && p - pszSource == 1);
-        *pOut++ = bKeep ? c : '_';
-        ++p;
-    }
-    *pOut = '\0';
+    MapSingleBytes(pszSource, pszDest, [](char c, ptrdiff_t nOffset) {
+        // A colon stays only as the drive's, right after its letter.
+        const bool bKeep =
+            IsFileNameChar(static_cast<unsigned char>(c)) || c == '/' || c == '\\' || (c == ':' && nOffset == 1);
+        return bKeep ? c : '_';
+    });
 }
 
 size_t ToForwardSlashes(char* pszText)
