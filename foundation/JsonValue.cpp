@@ -69,13 +69,13 @@ struct Parser
     const char* parse_array(JsonNode* pItem, const char* p, int nDepth);
     const char* parse_object(JsonNode* pItem, const char* p, int nDepth);
 
-    // The steps arrays and objects share.  open_container takes the opening
-    // bracket at p: checks the depth, sets the type and returns the first
-    // character after the bracket and its whitespace.  after_member reads
-    // what follows a member: the closing bracket (*pbEnd set; returns the
-    // position after it) or a comma (returns the position after it).
-    const char* open_container(JsonNode* pItem, const char* p, int nDepth, int nType);
-    const char* after_member(const char* p, char chClose, bool* pbEnd);
+    // What arrays and objects share: the opening bracket at p, then members
+    // separated by commas up to chClose.  parse_member reads one member into
+    // its fresh node and returns the position after it and its whitespace,
+    // or null.
+    template <class MemberFn>
+    const char* parse_container(JsonNode* pItem, const char* p, int nDepth, int nType, char chClose,
+                                MemberFn parse_member);
 };
 
 // Appends a fresh node to pItem's children after pLast, which then names it;
@@ -328,81 +328,57 @@ const char* Parser::parse_value(JsonNode* pItem, const char* p, int nDepth)
     return Fail(p);
 }
 
-const char* Parser::open_container(JsonNode* pItem, const char* p, int nDepth, int nType)
+template <class MemberFn>
+const char* Parser::parse_container(JsonNode* pItem, const char* p, int nDepth, int nType, char chClose,
+                                    MemberFn parse_member)
 {
     if (nDepth > kJsonMaxDepth)
         return Fail(p);
     pItem->type = nType;
-    return skip_whitespace(p + 1);
-}
-
-const char* Parser::after_member(const char* p, char chClose, bool* pbEnd)
-{
-    *pbEnd = *p == chClose;
-    if (*pbEnd)
+    p = skip_whitespace(p + 1);
+    if (*p == chClose)
         return p + 1;
-    if (*p != ',')
-        return Fail(p);
-    return p + 1;
+
+    JsonNode* pLast = nullptr;
+    for (;;)
+    {
+        JsonNode* pChild = append_child(pItem, pLast);
+        if (!pChild)
+            return nullptr;
+        p = parse_member(pChild, p);
+        if (!p)
+            return nullptr;
+        if (*p == chClose)
+            return p + 1;
+        if (*p != ',')
+            return Fail(p);
+        ++p;
+    }
 }
 
 const char* Parser::parse_array(JsonNode* pItem, const char* p, int nDepth)
 {
-    p = open_container(pItem, p, nDepth, JsonTypeArray);
-    if (!p)
-        return nullptr;
-    if (*p == ']')
-        return p + 1;
-
-    JsonNode* pLast = nullptr;
-    for (;;)
-    {
-        JsonNode* pChild = append_child(pItem, pLast);
-        if (!pChild)
-            return nullptr;
-        p = skip_whitespace(parse_value(pChild, skip_whitespace(p), nDepth));
-        if (!p)
-            return nullptr;
-        bool bEnd = false;
-        p = after_member(p, ']', &bEnd);
-        if (!p || bEnd)
-            return p;
-    }
+    return parse_container(pItem, p, nDepth, JsonTypeArray, ']', [&](JsonNode* pChild, const char* q) {
+        return skip_whitespace(parse_value(pChild, skip_whitespace(q), nDepth));
+    });
 }
 
 const char* Parser::parse_object(JsonNode* pItem, const char* p, int nDepth)
 {
-    p = open_container(pItem, p, nDepth, JsonTypeObject);
-    if (!p)
-        return nullptr;
-    if (*p == '}')
-        return p + 1;
-
-    JsonNode* pLast = nullptr;
-    for (;;)
-    {
-        JsonNode* pChild = append_child(pItem, pLast);
-        if (!pChild)
-            return nullptr;
-        p = skip_whitespace(p);
-        if (*p != '"')
-            return Fail(p);
-        p = skip_whitespace(parse_string(pChild, p));
-        if (!p)
+    return parse_container(pItem, p, nDepth, JsonTypeObject, '}', [&](JsonNode* pChild, const char* q) -> const char* {
+        q = skip_whitespace(q);
+        if (*q != '"')
+            return Fail(q);
+        q = skip_whitespace(parse_string(pChild, q));
+        if (!q)
             return nullptr;
         pChild->key = pChild->text;
         pChild->text = nullptr;
         pChild->type = JsonTypeFalse;
-        if (*p != ':')
-            return Fail(p);
-        p = skip_whitespace(parse_value(pChild, skip_whitespace(p + 1), nDepth));
-        if (!p)
-            return nullptr;
-        bool bEnd = false;
-        p = after_member(p, '}', &bEnd);
-        if (!p || bEnd)
-            return p;
-    }
+        if (*q != ':')
+            return Fail(q);
+        return skip_whitespace(parse_value(pChild, skip_whitespace(q + 1), nDepth));
+    });
 }
 
 // ---------------------------------------------------------------- printing
