@@ -255,12 +255,17 @@ TEST(CommonDlgMessages, InitAlwaysAnswersOneAndPaintAnswersWhatOnMessageSaid)
     EXPECT_EQ(dlg.DialogProc(hwnd, WM_TIMER + 0x100, 0, 0), 0);
 }
 
-TEST(CommonDlgMouse, PressOnAControlCapturesAndReleaseAlwaysReleases)
+// A plain probe dialog, shown modeless, that takes the mouse messages.
+class CommonDlgMouse : public ::testing::Test
 {
+protected:
     ProbeDlg dlg;
-    ModelessProbe window(dlg);
-    HWND hwnd = window.Get();
+    ModelessProbe window{dlg};
+    const HWND hwnd = window.Get();
+};
 
+TEST_F(CommonDlgMouse, PressOnAControlCapturesAndReleaseAlwaysReleases)
+{
     dlg.answers[WM_LBUTTONDOWN] = 1;
     EXPECT_EQ(dlg.DialogProc(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20)), 1);
     EXPECT_EQ(GetCapture(), hwnd);
@@ -270,12 +275,8 @@ TEST(CommonDlgMouse, PressOnAControlCapturesAndReleaseAlwaysReleases)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST(CommonDlgMouse, PressOnFreeAreaDragsTheWindowFromThePressedPoint)
+TEST_F(CommonDlgMouse, PressOnFreeAreaDragsTheWindowFromThePressedPoint)
 {
-    ProbeDlg dlg;
-    ModelessProbe window(dlg);
-    HWND hwnd = window.Get();
-
     dlg.answers[WM_LBUTTONDOWN] = 0;
     EXPECT_EQ(dlg.DialogProc(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20)), 0);
     POINT pt = {10, 20};
