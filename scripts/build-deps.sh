@@ -19,6 +19,11 @@ export CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib
 mkdir -p "$SRC"
 log() { echo "[deps] $*" >&2; }
 
+# One run at a time per cache: a second run would remove the prefix that the
+# first is building.
+exec 9>"$CACHE/.lock"
+flock 9
+
 TOOLCHAIN_VERSIONS=$(dpkg-query -W -f='${Package}=${Version}\n' \
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
     mingw-w64-i686-dev libz-mingw-w64-dev libutfcpp-dev googletest 2>/dev/null | sort)
@@ -47,7 +52,7 @@ orig_tarball() { ls "$SRC/${1}_"*.orig.tar.* | grep -v '\.asc$' | sort -V | tail
 # key_of <lib> <tarball> [extra files...]
 key_of() {
     local lib=$1 tarball=$2; shift 2
-    { echo "$COMMON_KEY $lib"; declare -f "build_$lib" unpack; sha256sum "$tarball"
+    { echo "$COMMON_KEY $lib"; declare -f "build_$lib" unpack; sha256sum < "$tarball"
       for f in "$@"; do [ -e "$f" ] && cat "$f"; done; } \
         | sha256sum | cut -c1-16
 }
