@@ -64,8 +64,9 @@ TEST(ProcessCtrlTest, TheFilledWidthFollowsThePositionWithinTheRange)
         EXPECT_EQ(CountInRow(canvas, 10, kBorder), 2 * c.nBorder);
         EXPECT_EQ(canvas.Pixel(4, 10), kPaper);
         EXPECT_EQ(canvas.Pixel(5 + c.nWidth, 10), kPaper);
-        if (c.nBorder)
+        if (c.nBorder) {
             EXPECT_EQ(canvas.Pixel(50, 4), kBorder);
+        }
     }
 }
 
