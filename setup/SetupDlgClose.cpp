@@ -35,6 +35,10 @@ constexpr int kStartReportTries = 10;
 constexpr int kStartInfoReportTries = 5;
 constexpr DWORD kReportRetryMs = 500;
 constexpr DWORD kStartInfoWaitStepMs = 300;
+// How long the close lets a start report still in its tries finish before
+// the result report: one transfer's time-out.
+constexpr DWORD kStartReportWaitMs = 20 * 1000;
+constexpr DWORD kStartReportWaitStepMs = 200;
 constexpr DWORD kTokenCheckerWaitMs = 2000;
 constexpr int kCommentChars = 780;
 
@@ -138,6 +142,12 @@ int SetupDlg::ReportAndWait()
             info.shellexe_return = g_ShellExeReturn;
             pStats->SetUninstallInfo(info);
         }
+        // A quick silent run can reach its close while the start report is
+        // still on its way; ending the process then would lose it, and the
+        // service would see a result without a start.
+        const ULONGLONG startWaitEnd = GetTickCount64() + kStartReportWaitMs;
+        while (!pStats->IsStartReportDone() && GetTickCount64() < startWaitEnd && BeforeCloseDeadline())
+            SleepBeforeCloseDeadline(kStartReportWaitStepMs);
         for (int i = 0; i < kResultReportTries && BeforeCloseDeadline(); ++i) {
             if (pStats->SendResultReport())
                 break;
@@ -215,6 +225,7 @@ unsigned __stdcall StartReportThreadProc(void* statsClient)
             break;
         Sleep(kReportRetryMs);
     }
+    stats->SetStartReportDone();
     return 0;
 }
 

@@ -202,7 +202,8 @@ int SetupDlg::OnInitDialog(HWND hWnd)
     pStats = new SetupStatsClient(GetStatsUrl(), bInstallMode != 0, config);
     pStats->SetAppFrom(strAppFrom);
 
-    _beginthreadex(nullptr, 0, StartReportThreadProc, pStats, 0, nullptr);
+    if (!_beginthreadex(nullptr, 0, StartReportThreadProc, pStats, 0, nullptr))
+        pStats->SetStartReportDone();
     _beginthreadex(nullptr, 0, StartInfoReportThreadProc, pStats, 0, nullptr);
     if (bInstallMode)
         _beginthreadex(nullptr, 0, CookieTokenThreadProc, this, 0, nullptr);

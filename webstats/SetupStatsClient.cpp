@@ -151,6 +151,16 @@ bool SetupStatsClient::IsStartInfoDone() const
     return m_bStartInfoDone;
 }
 
+void SetupStatsClient::SetStartReportDone()
+{
+    m_bStartReportDone = true;
+}
+
+bool SetupStatsClient::IsStartReportDone() const
+{
+    return m_bStartReportDone;
+}
+
 std::string SetupStatsClient::GetResultWord()
 {
     return SnapshotState().ResultWord();

@@ -68,6 +68,10 @@ public:
 
     void SetStartInfoDone();
     bool IsStartInfoDone() const;
+    // Raised by the start report's thread once its tries are over, so that
+    // the close can let it finish before the result report goes out.
+    void SetStartReportDone();
+    bool IsStartReportDone() const;
     std::string GetResultWord();
 
 private:
@@ -132,4 +136,5 @@ private:
     std::string m_strUninstallDetail;
 
     std::atomic<bool> m_bStartInfoDone{false};
+    std::atomic<bool> m_bStartReportDone{false};
 };
