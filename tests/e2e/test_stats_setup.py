@@ -58,6 +58,8 @@ def test_successful_install_sends_start_and_one_success(prefix, demo_setup, serv
     results = [r for r in reports(service) if report_object(r).get("install_status") != "start"]
     assert len(starts) == 1
     assert len(results) == 1, [report_object(r) for r in results]
+    statuses = [report_object(r).get("install_status") for r in reports(service)]
+    assert statuses == ["start", "success"], "the start report goes out before the result"
     start, result = starts[0].json, results[0].json
     assert result["install"]["install_status"] == "success"
     assert result["install"]["install_last_error"] == "NoError"
