@@ -1,13 +1,21 @@
 #include "webstats/CurlTransfer.h"
 
 namespace {
-// libcurl's global state for the whole process, made before any thread
-// exists and released at exit.
+// libcurl's global state for the whole process, released at exit.
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
     ~CurlGlobal() { curl_global_cleanup(); }
-} g_curlGlobal;
+};
 }  // namespace
+
+void InitCurlGlobal()
+{
+    // Made on first use, not by a static constructor: its TLS and socket
+    // set-up loads DLLs, which must wait until the entry has confined DLL
+    // lookups to the system folder. The static is made once, whichever
+    // thread comes first.
+    static CurlGlobal s_curlGlobal;
+}
 
 void ApplySecureTransferOptions(CURL* curl)
 {

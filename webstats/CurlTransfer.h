@@ -10,6 +10,10 @@
 constexpr long kConnectTimeoutSeconds = 20;
 constexpr long kTransferTimeoutSeconds = 20;
 
+// libcurl's global initialisation, once per process; every handle is made
+// after it (CurlEasy does so itself).
+void InitCurlGlobal();
+
 // TLS peer and host verification against the roots of the Windows
 // certificate store (the static libcurl has no CA bundle of its own),
 // connect and total time-outs, and no signals (requests run on many threads).
@@ -21,7 +25,7 @@ size_t CurlAppendToString(char* pData, size_t nSize, size_t nCount, void* pUser)
 
 class CurlEasy {
 public:
-    CurlEasy() : m_curl(curl_easy_init()) {}
+    CurlEasy() : m_curl((InitCurlGlobal(), curl_easy_init())) {}
     ~CurlEasy()
     {
         if (m_curl)

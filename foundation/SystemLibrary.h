@@ -1,0 +1,18 @@
+#pragma once
+// Windows' own DLLs come from the system folder only. The setup runs
+// elevated from wherever it was downloaded: its own folder, the current
+// folder and the PATH may hold a DLL that anyone planted there.
+
+#include <windows.h>
+
+// Makes the system folder the only folder that LoadLibrary and the loader's
+// lookups of a DLL's own imports search, for the rest of the process
+// (SetDefaultDllDirectories). The process entry calls it before anything
+// else runs. On a system without that call, at least the current folder
+// leaves the search (SetDllDirectoryW); false when neither worked.
+bool RestrictDllSearchToSystemFolder();
+
+// The named DLL from the system folder (LoadLibraryExW with
+// LOAD_LIBRARY_SEARCH_SYSTEM32, or its full path in the system folder where
+// that flag is unknown); null when it is not there.
+HMODULE LoadSystemLibrary(const wchar_t* szName);
