@@ -4,6 +4,7 @@ the names of DLLs that Windows would look for there first are never loaded,
 even with Wine told to prefer a program's own copy of them, and the install
 still completes."""
 import shutil
+import subprocess
 
 import pytest
 
@@ -54,11 +55,18 @@ def test_install_beside_planted_dlls_loads_none_of_them(shared_prefix, download_
     target = prefix.drive_c / "Planted" / "Target"
     log_before = len(read_log(prefix))
 
-    proc = prefix.run([download_folder / "setup.exe", "/install", "/very_silent",
-                       "/install_path" + prefix.to_win(target)], timeout=RUN_BOUND_S, env=NATIVE_FIRST)
+    try:
+        returncode = prefix.run([download_folder / "setup.exe", "/install", "/very_silent",
+                                 "/install_path" + prefix.to_win(target)], timeout=RUN_BOUND_S,
+                                env=NATIVE_FIRST).returncode
+    except subprocess.TimeoutExpired:
+        # A loaded stand-in lacks the functions the setup calls: the run
+        # may hang instead of ending; the marks tell which were loaded.
+        prefix.kill()
+        returncode = None
 
     assert marks(download_folder) == []
-    assert proc.returncode == 0
+    assert returncode == 0
     assert tree_digests(target) == tree_digests(DEMO_ADDON)
     log = read_log(prefix)[log_before:]
     assert_in_order(log, ["Install File Result 0", "Finish(AfterInstall)"])
