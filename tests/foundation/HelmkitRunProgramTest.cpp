@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "HelmkitFileTestSupport.h"
+#include "foundation/Processes.h"
 #include "foundation/libhelmkit/HelmRunProgram.h"
 
 using namespace libhelmkit;
@@ -50,18 +52,36 @@ TEST_F(HelmkitRunProgramTest, RunAndWaitRunsInTheProgramsFolder)
     EXPECT_TRUE(Exists(m_strRoot + "marker"));
 }
 
-TEST_F(HelmkitRunProgramTest, ATimeOutIsAFailureAndEndsTheProgram)
+TEST_F(HelmkitRunProgramTest, ATimeOutIsAFailureAndEndsTheProgramWithAFailureCode)
 {
-    // The sleeper would touch its marker only after sleeping to the end.
-    const std::string strProbe = m_strRoot + "sleeper.exe";
+    // A sleeper under a name of its own, watched from outside while the run
+    // waits for it.
+    const std::string strName = "helmkit-sleeper-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    const std::string strProbe = m_strRoot + strName;
     ASSERT_TRUE(CopyFileA(ProbePath().c_str(), strProbe.c_str(), FALSE));
     DWORD dwExitCode = 12345;
+    bool bResult = true;
     const DWORD dwStart = GetTickCount();
-    EXPECT_FALSE(RunAndWait(strProbe.c_str(), "sleep 30", SW_HIDE, 200, &dwExitCode));
-    EXPECT_LT(GetTickCount() - dwStart, 15000u);
+    std::thread run([&] { bResult = RunAndWait(strProbe.c_str(), "sleep 30", SW_HIDE, 3000, &dwExitCode); });
+    HANDLE hSleeper = nullptr;
+    DWORD dwProcessId = 0;
+    for (int i = 0; i < 50 && !hSleeper; ++i)
+    {
+        if (FindProcessIdByName(Wide(strName), dwProcessId))
+            hSleeper = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
+        else
+            Sleep(50);
+    }
+    run.join();
+    EXPECT_FALSE(bResult);
+    EXPECT_LT(GetTickCount() - dwStart, 20000u);
     EXPECT_EQ(12345u, dwExitCode);  // not written
-    // Ended, not left running: its file can be replaced at once.
-    EXPECT_TRUE(DeleteFileA(strProbe.c_str()));
+    ASSERT_NE(nullptr, hSleeper);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(hSleeper, 0));
+    DWORD dwSleeperCode = 0;
+    EXPECT_TRUE(GetExitCodeProcess(hSleeper, &dwSleeperCode));
+    EXPECT_EQ(kTimedOutExitCode, dwSleeperCode);
+    CloseHandle(hSleeper);
 
     EXPECT_FALSE(RunAndWaitUtf8(AcpToUtf8(ProbePath()), "sleep 30", SW_HIDE, 0, &dwExitCode));
     EXPECT_EQ(12345u, dwExitCode);

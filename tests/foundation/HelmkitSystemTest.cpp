@@ -106,6 +106,13 @@ TEST(HelmkitSystemTest, WindowsNamesAndCodes)
 TEST(HelmkitSystemTest, NameOfTheRunningSystem)
 {
     EXPECT_TRUE(IsWindowsNT());
+    OSVERSIONINFOA reported = {};
+    reported.dwOSVersionInfoSize = sizeof(reported);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ASSERT_TRUE(GetVersionExA(&reported));
+#pragma GCC diagnostic pop
+    EXPECT_EQ(reported.dwMajorVersion == 6, IsNtVersion6());
     char szName[kOsNameSize];
     const int nCode = GetOSName(szName, sizeof(szName));
     EXPECT_GE(nCode, OsWin10) << szName;  // the test prefix is a Windows 10 one
