@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/libhelmkit/HelmConvert.h"
 #include "foundation/libhelmkit/HelmPathText.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/libhelmkit/HelmSystemLibrary.h"

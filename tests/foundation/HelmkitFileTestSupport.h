@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "ScratchFolder.h"
 #include "foundation/libhelmkit/HelmConvert.h"
@@ -49,33 +50,55 @@ inline bool IsLink(const std::string& strPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Under Wine a Unix symbolic link is a reparse point, and Unix programs can
-// be started like Windows ones; they run detached, so the link is awaited.
-inline bool MakeUnixFolderLink(const std::string& strLink, const std::string& strTarget)
+// Runs a Unix program under Wine, where Unix programs can be started like
+// Windows ones; they run detached, so the caller awaits their effect. Paths
+// are handed over in their Unix form.
+inline bool StartUnixCommand(const char* pszProgram, const std::vector<std::string>& vecPaths)
 {
     using UnixNameFn = char*(CDECL*)(LPCWSTR);
     auto pfnUnixName = reinterpret_cast<UnixNameFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!pfnUnixName)
         return false;
-    char* pszLink = pfnUnixName(Wide(strLink).c_str());
-    char* pszTarget = pfnUnixName(Wide(strTarget).c_str());
-    std::string strCommand;
-    if (pszLink && pszTarget)
-        strCommand = std::string("/bin/ln -s \"") + pszTarget + "\" \"" + pszLink + "\"";
-    HeapFree(GetProcessHeap(), 0, pszLink);
-    HeapFree(GetProcessHeap(), 0, pszTarget);
+    std::string strCommand = pszProgram;
+    for (const std::string& strPath : vecPaths)
+    {
+        char* pszUnix = pfnUnixName(Wide(strPath).c_str());
+        if (!pszUnix)
+            return false;
+        strCommand += std::string(" \"") + pszUnix + "\"";
+        HeapFree(GetProcessHeap(), 0, pszUnix);
+    }
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    if (strCommand.empty() ||
-        !CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return false;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    for (int i = 0; i < 100 && !IsLink(strLink); ++i)
+    return true;
+}
+
+// Waits up to five seconds for the path to be a link (or, with bGone, to be
+// gone).
+inline bool AwaitLink(const std::string& strPath, bool bGone)
+{
+    for (int i = 0; i < 100 && IsLink(strPath) == bGone; ++i)
         Sleep(50);
-    return IsLink(strLink);
+    return IsLink(strPath) != bGone;
+}
+
+// Under Wine a Unix symbolic link is a reparse point. The Win32 calls cannot
+// remove it again, so the test removes it with RemoveUnixLink.
+inline bool MakeUnixFolderLink(const std::string& strLink, const std::string& strTarget)
+{
+    return StartUnixCommand("/bin/ln -s", {strTarget, strLink}) && AwaitLink(strLink, false);
+}
+
+inline void RemoveUnixLink(const std::string& strLink)
+{
+    if (IsLink(strLink) && StartUnixCommand("/bin/rm", {strLink}))
+        AwaitLink(strLink, true);
 }
 
 // A directory link at strLink pointing to strTarget; false where the system

@@ -212,6 +212,7 @@ TEST_F(HelmkitFoldersTest, TreeWalksNeverFollowLinks)
     EXPECT_EQ(Exists(strTree + "link") ? 0 : 1, nResult);
     EXPECT_FALSE(Exists(strTree + "a.txt"));
     EXPECT_EQ("keep", ReadText(strOutside + "precious.txt"));
+    RemoveUnixLink(strTree + "link");
 }
 
 TEST_F(HelmkitFoldersTest, DeleteFolderTreeUtf8)
