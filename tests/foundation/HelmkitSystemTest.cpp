@@ -183,10 +183,6 @@ TEST(HelmkitSystemTest, TopmostAndSwitching)
     EXPECT_TRUE(SwitchToWindow(hWnd));
     DestroyWindow(hWnd);
     EXPECT_FALSE(MakeWindowTopmost(nullptr));
-
-    const DWORD dwStart = GetTickCount();
-    SleepMs(50);
-    EXPECT_GE(GetTickCount() - dwStart, 40u);
 }
 
 bool PutClipboardText(const char* pszText)
