@@ -1,6 +1,7 @@
 """The in-house HTTP client against the loopback HTTPS service, driven by
 stats_driver.exe: form and JSON POSTs, GETs into memory and into a file,
 verified TLS, the 2xx rule and the regional fallback."""
+import base64
 import json
 import shutil
 
@@ -134,3 +135,33 @@ def test_a_failed_get_leaves_the_earlier_file_and_no_partial_one(prefix, service
     assert out["ok"] == "0"
     assert target.read_text() == "earlier"
     assert sorted(p.name for p in work_dir.iterdir()) == ["download.json"]
+
+
+# -- the user-profile client's token upload over this client ---------------------
+
+def token_upload(prefix, service, **args):
+    argv = [TOOLS_BIN / "stats_driver.exe", "token-upload"] + [f"{k}={v}" for k, v in args.items()]
+    proc = prefix.run(argv, timeout=150, env=service.env)
+    for line in proc.stdout.decode("utf-8", errors="replace").splitlines():
+        if line.startswith("result="):
+            return int(line.split("=", 1)[1])
+    raise AssertionError(proc.stderr.decode(errors="replace")[-3000:])
+
+
+def test_token_upload_posts_the_document_to_the_language_region(prefix, service):
+    tokens = {"web_token": [{"item": "t1"}, {"item": "t2"}]}
+    assert token_upload(prefix, service, tokens=json.dumps(tokens, separators=(",", ":")), language="GER") == 0
+    (req,) = service.all_requests()
+    assert req.host == REGION_HOSTS["GER"] and req.query == {"index": "public_client_report"}
+    assert list(req.fields) == ["index", "hash", "json_data"]
+    assert req.fields["index"] == "public_client_report" and req.fields["hash"] == "1"
+    doc = json.loads(base64.b64decode(req.fields["json_data"]), object_pairs_hook=lambda pairs: pairs)
+    assert [k for k, _ in doc] == ["email", "machine_id", "app_id", "app_platform", "version", "web_token",
+                                   "upload_type"]
+    assert dict(doc)["upload_type"] == "client" and dict(doc)["version"] == "1"
+
+
+def test_token_upload_fails_with_7_when_no_region_takes_it(prefix, service):
+    service.stats_reply = lambda req: (500, {})
+    assert token_upload(prefix, service, tokens='{"web_token":[]}') == 7
+    assert len(service.all_requests()) == 3

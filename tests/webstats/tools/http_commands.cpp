@@ -4,12 +4,17 @@
 //        [file_field=name:path] [body=] [out=] [verify=0] [timeout=] [repeat=]
 //
 // Prints ok=, error= and response= (zero bytes shown as "\0").
+//
+//   token-upload tokens= [email= machine_id= app_id= app_platform= language=]
+//
+// The user-profile client's token upload; prints result= (its code).
 #include "http_commands.h"
 
 #include <cstdio>
 #include <memory>
 
 #include "foundation/libhelmkit/HelmCurlHttpClient.h"
+#include "webstats/WebStatsManager.h"
 
 using libhelmkit::CCurlHttpClient;
 
@@ -76,6 +81,20 @@ int RunHttpCommand(const DriverArgs& args)
         response += ch == '\0' ? std::string("\\0") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
     std::printf("\nok=%d\nerror=%s\nresponse=%s\n", bOk ? 1 : 0, client->GetLastErrorText().c_str(),
                 response.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+int RunTokenUploadCommand(const DriverArgs& args)
+{
+    WebStatsConfig config;
+    config.email = args.Get("email", "u@tarnix.example");
+    config.machine_id = args.Get("machine_id", "M1");
+    config.app_id = args.Get("app_id", "rillvane_dazad");
+    config.app_platform = args.Get("app_platform", "x86");
+    config.language = args.Get("language", "ENU");
+    boost::shared_ptr<WebStatsManager> manager(new WebStatsManager(config));
+    std::printf("\nresult=%d\n", manager->UploadWebToken(args.Get("tokens")));
     std::fflush(stdout);
     return 0;
 }

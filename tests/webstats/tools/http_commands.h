@@ -15,3 +15,4 @@ struct DriverArgs {
 };
 
 int RunHttpCommand(const DriverArgs& args);
+int RunTokenUploadCommand(const DriverArgs& args);

@@ -114,6 +114,8 @@ int main(int argc, char** argv)
 
     if (command == "http")
         return RunHttpCommand(DriverArgs{g_args});
+    if (command == "token-upload")
+        return RunTokenUploadCommand(DriverArgs{g_args});
     if (command == "traceroute") {
         std::string report;
         int result = Traceroute(Arg("ip", "127.0.0.1"), report);
