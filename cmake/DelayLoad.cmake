@@ -8,7 +8,7 @@
 # and whose own imports are such DLLs too, also under Wine.  Every other DLL
 # is imported through a delay-import library made here from the toolchain's
 # import library (dlltool --output-delaylib).  Its first call loads the DLL
-# through the hook in foundation/SystemLibrary.cpp, from the system folder,
+# through the hook in foundation/DllSearch.cpp, from the system folder,
 # after the entry point has confined DLL lookups to that folder.
 #
 # The names below are also targets without content, so that the plain

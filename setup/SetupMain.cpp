@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "foundation/SystemLibrary.h"
+#include "foundation/DllSearch.h"
 #include "setup/SetupEntry.h"
 
 // The C runtime's start-up, which runs the static constructors and then

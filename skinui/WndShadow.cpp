@@ -1,6 +1,6 @@
 #include "skinui/WndShadow.h"
 
-#include "foundation/SystemLibrary.h"
+#include "foundation/libhelmkit/HelmSystemLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ bool CWndShadow::Initialize(HINSTANCE hInstance)
     if (s_pfnUpdateLayeredWindow)
         return false;
 
-    HMODULE hUser32 = LoadSystemLibrary(L"user32.dll");
+    HMODULE hUser32 = libhelmkit::LoadSystemLibrary(L"user32.dll");
     if (!hUser32)
         return false;
     s_pfnUpdateLayeredWindow = reinterpret_cast<UpdateLayeredWindowFn>(
@@ -50,7 +50,7 @@ bool CWndShadow::Initialize(HINSTANCE hInstance)
     if (!s_pfnUpdateLayeredWindow)
         return false;
 
-    if (HMODULE hDwm = LoadSystemLibrary(L"dwmapi.dll"))
+    if (HMODULE hDwm = libhelmkit::LoadSystemLibrary(L"dwmapi.dll"))
     {
         s_bHasDwm = true;
         s_pfnDwmIsCompositionEnabled = reinterpret_cast<DwmIsCompositionEnabledFn>(

@@ -1,4 +1,4 @@
-#include "webstats/CurlTransfer.h"
+#include "foundation/libhelmkit/CurlHandles.h"
 
 namespace {
 // libcurl's global state for the whole process, released at exit.
