@@ -142,7 +142,8 @@ build_minizip() {
 # The 7z-only console bundle (7zr) is built with its own makefile: the setup's
 # payload is a 7z archive, and the other formats' handlers and codecs would
 # only make every download larger.  The project's patches
-# (package/7zip-patches/*.patch) are applied first.  Its archive formats and
+# (package/7zip-patches/*.patch) are applied first; one of them adds the host
+# hooks and the PPMd codec, a method of the 7z format, to that bundle.  Its archive formats and
 # codecs register from static constructors, so every object but the console's
 # main is pre-linked into one relocatable object: a plain archive would let
 # the linker drop the registrations.  The sources go along for the host's
