@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -183,18 +184,25 @@ HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPaylo
 }
 
 // "uninstall.exe" from the package's uninstaller image, and its header copy.
-void WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_t* szUninstallerPath)
+// The image's range was checked against the file before anything was
+// extracted; an image that does not fit in memory fails the step.
+HRESULT WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_t* szUninstallerPath,
+                         const UnpackCallback& callback)
 {
     std::vector<unsigned char> image;
     try {
         image.assign(header.GetUninstallerSize(), 0);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // bad_alloc, or length_error beyond the largest block a 32-bit
+        // process can address.
         LogPrintf("Uninstaller image too large.\n");
-        return;
+        return Fail(callback, PackageError::MallocBrror);
     }
-    // Bytes beyond the end of the setup file stay zero.
-    if (!image.empty() && setup.Seek(static_cast<int64_t>(header.GetUninstallerOffset()), SEEK_SET) == 0)
-        setup.Read(image.data(), image.size());
+    if (!image.empty() && (setup.Seek(static_cast<int64_t>(header.GetUninstallerOffset()), SEEK_SET) != 0 ||
+                           !ReadExactly(setup, image.data(), image.size()))) {
+        LogPrintf("Read uninstaller error.\n");
+        return Fail(callback, PackageError::ReadFileError);
+    }
     LogPrintf("Write uninstall file.\n");
     JFile out;
     if (out.Open(szUninstallerPath, JFILE_WRITE | JFILE_BINARY)) {
@@ -204,6 +212,7 @@ void WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_t* 
     LogPrintf("Write uninstall bin.\n");
     const std::wstring strHeaderCopy = std::wstring(szUninstallerPath) + kHeaderCopySuffix;
     WritePackageHeaderFile(strHeaderCopy.c_str(), header);
+    return S_OK;
 }
 
 } // namespace
@@ -282,6 +291,15 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
                   static_cast<long long>(nFileLength));
         return Fail(callback, PackageError::ReadFileError);
     }
+    // The uninstaller image is read whole into memory: a size beyond the file
+    // is a broken package, found before anything is extracted.
+    if (bWriteUninstaller &&
+        !IsRangeInsideFile(header.GetUninstallerOffset(), header.GetUninstallerSize(), static_cast<uint64_t>(nFileLength))) {
+        LogPrintf("Uninstaller out of range: offset %llu, size %lu, file length %lld.\n",
+                  static_cast<unsigned long long>(header.GetUninstallerOffset()),
+                  static_cast<unsigned long>(header.GetUninstallerSize()), static_cast<long long>(nFileLength));
+        return Fail(callback, PackageError::ReadFileError);
+    }
 
     const HRESULT hr = nPayloadSize > UnpackBufferLimit
                            ? ExtractThroughFile(setup, nPayloadOffset, nPayloadSize, strInstallA, callback)
@@ -292,10 +310,10 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
 
     const bool bHaveUninstallerPath = PathAppendW(szFolder, kUninstallerName) != FALSE;
     if (bWriteUninstaller) {
-        if (bHaveUninstallerPath)
-            WriteUninstaller(setup, header, szFolder);
-        else
+        if (!bHaveUninstallerPath)
             LogPrintf("Uninstaller path too long.\n");
+        else if (FAILED(WriteUninstaller(setup, header, szFolder, callback)))
+            return E_FAIL;
     }
     setup.Close();
 

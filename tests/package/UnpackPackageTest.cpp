@@ -94,6 +94,42 @@ TEST_F(UnpackPackageTest, WritesTheUninstallerAndItsHeaderCopyWhenAsked)
     EXPECT_EQ("Rillvane Dazad", copy.GetProductName());
 }
 
+TEST_F(UnpackPackageTest, UninstallerBeyondTheFileFailsBeforeAnythingIsWritten)
+{
+    m_image.strUninstaller = "MZ uninstaller";
+    m_image.Build();
+    const uint64_t nOffset = m_image.header.GetUninstallerOffset();
+    const struct {
+        const char* szName;
+        uint64_t nOffset;
+        uint32_t nSize;
+    } kCases[] = {
+        {"2^31 bytes", nOffset, 0x80000000u},
+        {"4 GiB - 1 bytes", nOffset, 0xFFFFFFFFu},
+        {"one byte over", nOffset, static_cast<uint32_t>(m_image.strUninstaller.size() + 1)},
+        {"offset beyond the file", nOffset + 4096, 1},
+        {"offset near 2^64", 0ull - 4, 8},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_reports.events.clear();
+        SetupImage image = m_image;
+        image.Store64(PackageHeader::kUninstallerOffset, c.nOffset);
+        std::memcpy(image.header.bytes + PackageHeader::kUninstallerSize, &c.nSize, 4);
+        const std::wstring strFolder = m_work / L"dest";
+        ExpectFailure(Unpack(WriteSetup(image.Assemble()), strFolder.c_str(), true), 10007);
+        EXPECT_TRUE(Tree(strFolder).empty());
+        EXPECT_FALSE(Exists(strFolder + L"\\uninstall.exe"));
+        ScratchFolder::RemoveTree(strFolder);
+
+        // Without the write flag the uninstaller is never read.
+        m_reports.events.clear();
+        EXPECT_EQ(S_OK, Unpack(WriteSetup(image.Assemble()), strFolder.c_str(), false));
+        EXPECT_EQ(m_files, Tree(strFolder));
+        ScratchFolder::RemoveTree(strFolder);
+    }
+}
+
 TEST_F(UnpackPackageTest, NullSetupPathAndMissingSetupFile)
 {
     EXPECT_EQ(E_POINTER, UnpackPackage(nullptr, m_reports.Callback(), nullptr, true, false));
