@@ -1,5 +1,7 @@
 #include "package/ZipWriter.h"
 
+#include "package/ZipCipher.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
@@ -80,42 +82,6 @@ public:
 
 private:
     std::vector<unsigned char> m_bytes;
-};
-
-// The traditional PKWARE stream cipher.
-class ZipCipher {
-public:
-    void Init(const std::string& strPassword)
-    {
-        m_keys[0] = 0x12345678;
-        m_keys[1] = 0x23456789;
-        m_keys[2] = 0x34567890;
-        for (unsigned char c : strPassword)
-            Update(c);
-    }
-
-    unsigned char Encrypt(unsigned char nPlain)
-    {
-        const uint32_t nTemp = (m_keys[2] & 0xFFFF) | 2;
-        const unsigned char nCipher = nPlain ^ static_cast<unsigned char>((nTemp * (nTemp ^ 1)) >> 8);
-        Update(nPlain);
-        return nCipher;
-    }
-
-private:
-    static uint32_t CrcByte(uint32_t nCrc, unsigned char c)
-    {
-        return static_cast<uint32_t>(get_crc_table()[(nCrc ^ c) & 0xFF]) ^ (nCrc >> 8);
-    }
-
-    void Update(unsigned char c)
-    {
-        m_keys[0] = CrcByte(m_keys[0], c);
-        m_keys[1] = (m_keys[1] + (m_keys[0] & 0xFF)) * 134775813 + 1;
-        m_keys[2] = CrcByte(m_keys[2], static_cast<unsigned char>(m_keys[1] >> 24));
-    }
-
-    uint32_t m_keys[3] = {};
 };
 
 uint32_t FileTimeToUnix(const FILETIME& ft)
@@ -919,35 +885,39 @@ ZipResult ZipClose(ZipHandle hZip)
     return Remember(nResult);
 }
 
+const char* ZipResultMessage(ZipResult nCode)
+{
+    switch (nCode) {
+    case ZipOk: return "Success";
+    case ZipErrDuplicateHandle: return "Culdn't duplicate handle";
+    case ZipErrNoFile: return "Couldn't create/open file";
+    case ZipErrNoAlloc: return "Failed to allocate memory";
+    case ZipErrWrite: return "Error writing to file";
+    case ZipErrNotFound: return "File not found in the zipfile";
+    case ZipErrMore: return "Still more data to unzip";
+    case ZipErrCorrupt: return "Zipfile is corrupt or not a zipfile";
+    case ZipErrRead: return "Error reading file";
+    case ZipErrArgs: return "Caller: faulty arguments";
+    case ZipErrNotMemory: return "Caller: can only get memory of a memory zipfile";
+    case ZipErrMemorySize: return "Caller: not enough space allocated for memory zipfile";
+    case ZipErrPreviousError: return "Caller: there was a previous error";
+    case ZipErrEnded: return "Caller: additions to the zip have already been ended";
+    case ZipErrWrongSize: return "Zip-bug: the anticipated size turned out wrong";
+    case ZipErrPartialUnzip: return "Caller: the file had already been partially unzipped";
+    case ZipErrMixedMode: return "Caller: mixing creation and opening of zip";
+    case ZipErrNotInitialised: return "Zip-bug: internal initialisation not completed";
+    case ZipErrSeek: return "Zip-bug: trying to seek the unseekable";
+    case ZipErrNoChange: return "Zip-bug: tried to change mind, but not allowed";
+    case ZipErrFlate: return "Zip-bug: an internal error during flation";
+    default: return "unknown zip result code";
+    }
+}
+
 uint32_t ZipResultText(ZipResult nCode, char* szBuffer, uint32_t nCapacity)
 {
     if (nCode == ZipLastResultCode)
         nCode = g_nZipLastResult;
-    const char* szText;
-    switch (nCode) {
-    case ZipOk: szText = "Success"; break;
-    case ZipErrDuplicateHandle: szText = "Culdn't duplicate handle"; break;
-    case ZipErrNoFile: szText = "Couldn't create/open file"; break;
-    case ZipErrNoAlloc: szText = "Failed to allocate memory"; break;
-    case ZipErrWrite: szText = "Error writing to file"; break;
-    case ZipErrNotFound: szText = "File not found in the zipfile"; break;
-    case ZipErrMore: szText = "Still more data to unzip"; break;
-    case ZipErrCorrupt: szText = "Zipfile is corrupt or not a zipfile"; break;
-    case ZipErrRead: szText = "Error reading file"; break;
-    case ZipErrArgs: szText = "Caller: faulty arguments"; break;
-    case ZipErrNotMemory: szText = "Caller: can only get memory of a memory zipfile"; break;
-    case ZipErrMemorySize: szText = "Caller: not enough space allocated for memory zipfile"; break;
-    case ZipErrPreviousError: szText = "Caller: there was a previous error"; break;
-    case ZipErrEnded: szText = "Caller: additions to the zip have already been ended"; break;
-    case ZipErrWrongSize: szText = "Zip-bug: the anticipated size turned out wrong"; break;
-    case ZipErrPartialUnzip: szText = "Caller: the file had already been partially unzipped"; break;
-    case ZipErrMixedMode: szText = "Caller: mixing creation and opening of zip"; break;
-    case ZipErrNotInitialised: szText = "Zip-bug: internal initialisation not completed"; break;
-    case ZipErrSeek: szText = "Zip-bug: trying to seek the unseekable"; break;
-    case ZipErrNoChange: szText = "Zip-bug: tried to change mind, but not allowed"; break;
-    case ZipErrFlate: szText = "Zip-bug: an internal error during flation"; break;
-    default: szText = "unknown zip result code"; break;
-    }
+    const char* szText = ZipResultMessage(nCode);
     const uint32_t nLength = static_cast<uint32_t>(std::strlen(szText));
     if (szBuffer && nCapacity) {
         const uint32_t nCopy = nLength < nCapacity - 1 ? nLength : nCapacity - 1;

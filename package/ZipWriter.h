@@ -19,6 +19,7 @@ constexpr ZipResult ZipErrNotFound = 0x500;
 constexpr ZipResult ZipErrMore = 0x600;
 constexpr ZipResult ZipErrCorrupt = 0x700;
 constexpr ZipResult ZipErrRead = 0x800;
+constexpr ZipResult ZipErrPassword = 0x1000;  // the reader's only own code
 constexpr ZipResult ZipErrArgs = 0x10000;
 constexpr ZipResult ZipErrNotMemory = 0x20000;
 constexpr ZipResult ZipErrMemorySize = 0x30000;
@@ -64,6 +65,10 @@ ZipResult ZipGetMemory(ZipHandle hZip, void** ppBlock, uint32_t* pnLength);
 // Writes the central directory when not done yet, releases the sink and
 // frees the handle.
 ZipResult ZipClose(ZipHandle hZip);
+
+// The text of a result code of the writer and the reader; 0x1000, which
+// only the reader gives, has its text in the reader.
+const char* ZipResultMessage(ZipResult nCode);
 
 // Copies the text of a result code into the buffer (cut to nCapacity - 1
 // characters) and returns the full text's length.
