@@ -2,15 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "package/ZipFormat.h"
 
-constexpr unsigned long kFlagEncrypted = 0x0001;
-constexpr unsigned long kFlagDataDescriptor = 0x0008;
-constexpr int kMethodStored = 0;
-constexpr int kMethodDeflated = 8;
-constexpr uint32_t kEncryptionHeaderSize = 12;
-
-} // namespace
+using namespace zipformat;
 
 ZipResult ZipItemStream::Open(unzFile hArchive, const unz_file_info64& info, const std::string* pPassword)
 {

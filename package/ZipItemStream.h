@@ -11,7 +11,7 @@
 #include <string>
 
 #include "package/ZipCipher.h"
-#include "package/ZipWriter.h"
+#include "package/ZipResult.h"
 
 class ZipItemStream {
 public:

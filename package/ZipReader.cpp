@@ -6,6 +6,9 @@
 
 #include "foundation/Folders.h"
 #include "foundation/TextConv.h"
+#include "package/ZipFormat.h"
+
+using namespace zipformat;
 
 namespace {
 
@@ -18,13 +21,7 @@ ZipResult Remember(ZipResult nResult)
     return nResult;
 }
 
-constexpr uint32_t kBlockSize = 16384;
-constexpr uint64_t kFileTimeTo1970 = 116444736000000000ULL;
 constexpr uint16_t kExtendedTimestampTag = 0x5455; // "UT"
-
-// External attributes read as a Unix mode.
-constexpr uint32_t kUnixDirectory = 0x40000000;
-constexpr uint32_t kUnixOwnerWrite = 0x00800000;
 
 bool IsSeparator(wchar_t c)
 {
@@ -337,7 +334,7 @@ ZipResult ZipReader::CopyItemTo(int nIndex, HANDLE hFile)
             break;
         }
         uint32_t nGot = 0;
-        nResult = m_item.Read(m_buffer.data(), kBlockSize, nGot);
+        nResult = m_item.Read(m_buffer.data(), static_cast<uint32_t>(kBlockSize), nGot);
         if (nResult == ZipOk && nGot == 0)
             nResult = ZipErrFlate;
         if (nResult != ZipOk)

@@ -20,7 +20,7 @@
 
 #include "package/ZipItemStream.h"
 #include "package/ZipReaderSource.h"
-#include "package/ZipWriter.h"
+#include "package/ZipResult.h"
 
 struct ZipItemInfo {
     int nIndex;
