@@ -12,6 +12,26 @@ namespace {
 typedef BOOL(WINAPI* CreateProcessWithTokenWFn)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR,
                                                  LPSTARTUPINFOW, LPPROCESS_INFORMATION);
 
+// How long a program ended at its time-out may take to go.
+constexpr DWORD kTerminateWaitMs = 5000;
+
+// Owns one process handle.
+class ProcessHandle {
+public:
+    explicit ProcessHandle(HANDLE hProcess) : m_hProcess(hProcess) {}
+    ~ProcessHandle()
+    {
+        if (m_hProcess)
+            CloseHandle(m_hProcess);
+    }
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    HANDLE Get() const { return m_hProcess; }
+
+private:
+    HANDLE m_hProcess;
+};
+
 // Loaded once and kept for the life of the process.
 HMODULE g_hAdvapi32 = nullptr;
 
@@ -127,18 +147,37 @@ bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const 
     return ShellExecuteExW(&info) != FALSE;
 }
 
-DWORD RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs)
+TimedRun RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs)
 {
     SHELLEXECUTEINFOW info;
-    DWORD dwExitCode = 0;
-    if (ShellExecuteRunAs(info, szProgram, szParameters, SW_HIDE) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 &&
-        info.hProcess) {
-        if (WaitForSingleObject(info.hProcess, dwTimeoutMs) == WAIT_TIMEOUT)
-            TerminateProcess(info.hProcess, 0);
-        GetExitCodeProcess(info.hProcess, &dwExitCode);
-        CloseHandle(info.hProcess);
+    if (!ShellExecuteRunAs(info, szProgram, szParameters, SW_HIDE))
+        return {TimedRun::Outcome::NotStarted, GetLastError()};
+    // The shell handed the file to something other than a new process.
+    if (!info.hProcess)
+        return {TimedRun::Outcome::NotStarted, ERROR_INVALID_HANDLE};
+    ProcessHandle process(info.hProcess);
+    if (WaitForSingleObject(process.Get(), dwTimeoutMs) == WAIT_TIMEOUT) {
+        TerminateProcess(process.Get(), kTimedOutExitCode);
+        WaitForSingleObject(process.Get(), kTerminateWaitMs);
+        return {TimedRun::Outcome::TimedOut, kTimedOutExitCode};
     }
-    return dwExitCode;
+    DWORD dwExitCode = 0;
+    if (!GetExitCodeProcess(process.Get(), &dwExitCode))
+        dwExitCode = GetLastError();  // never 0 after a failure
+    return {TimedRun::Outcome::Exited, dwExitCode};
+}
+
+std::string DescribeTimedRun(const TimedRun& run)
+{
+    switch (run.outcome) {
+    case TimedRun::Outcome::NotStarted:
+        return "could not start (error " + std::to_string(run.code) + ")";
+    case TimedRun::Outcome::TimedOut:
+        return "ended at its time-out";
+    case TimedRun::Outcome::Exited:
+    default:
+        return "exited with code " + std::to_string(run.code);
+    }
 }
 
 bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)

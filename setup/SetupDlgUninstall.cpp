@@ -38,6 +38,8 @@ constexpr int kDataFolderDeleteTries = 5;
 constexpr int kStoreFolderDeleteTries = 2;
 constexpr DWORD kRunningProductRetryMs = 200;
 constexpr DWORD kFinishedBarMs = 200;
+// The error name of an uninstall that left files behind, for the statistics.
+const char* const kUninstallDeleteError = "DeleteFileError";
 
 std::wstring FolderOf(const std::wstring& file)
 {
@@ -202,12 +204,13 @@ void SetupDlg::UninstallWork()
     // without such a file, or for a folder that holds the system's or the
     // user's files, nothing is deleted.
     LogPrintf("Begin delete file.(%s)", WideToAnsi(folder).c_str());
+    bool removed = true;
     if (!IsSetupFileFromCommandLine(GetCommandArgs(), strSetupFile))
         LogPrintf("Skip deleting the install folder: no uninstaller was named with /file.\n");
     else if (IsProtectedFolder(folder))
         LogPrintf("Skip deleting the install folder: protected folder (%s).\n", WideToAnsi(folder).c_str());
     else
-        DeleteDirectoryTree(folder);
+        removed = DeleteInstallFolder(folder);
     LogPrintf("End delete file.");
 
     const std::string displayName = MakeDisplayName(packageHeader.GetProductName());
@@ -219,18 +222,22 @@ void SetupDlg::UninstallWork()
     LogPrintf("RefreshIcons.");
     LogPrintf("End Remove AppConfig.");
 
+    // What could not be deleted stays registered, so that the user can run
+    // the uninstall again once the file is free.
     const std::string entry = GetUninstallEntryName();
-    if (entry.empty())
+    if (!removed)
+        LogPrintf("Keep the uninstall entry (%s): the install folder is still there.\n", entry.c_str());
+    else if (entry.empty())
         LogPrintf("Skip deleting the uninstall entry: no product name.\n");
     else
         DeleteUninstallKey(entry);
     LogPrintf("End DeleteUninstallItem. szProgram(%s)", entry.c_str());
 
     for (int i = 0; i < 3; ++i)
-        OnUninstallProgress(1, 0, 0);
+        OnUninstallProgress(1, removed ? 0 : 1, 0);
     if (pStats)
-        pStats->OnWorkFinished(true, 0, "", false);
-    LogPrintf("Uninstall work SUCCEE.");
+        pStats->OnWorkFinished(removed, 0, removed ? "" : kUninstallDeleteError, false);
+    LogPrintf(removed ? "Uninstall work SUCCEE." : "Uninstall work FAILED.\n");
 
     if (bFromStore)
         RemoveDataFolders();
@@ -245,6 +252,20 @@ void SetupDlg::UninstallWork()
     }
     if (IsSilentOption())
         OnCloseRequest();
+}
+
+bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
+{
+    DeleteDirectoryTree(folder);
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    // Held open by another process, or refused to us: name what is left.
+    std::wstring left;
+    for (const std::wstring& name : ListFilesRecursive(folder, true))
+        left += (left.empty() ? L"" : L", ") + name;
+    LogPrintf("Could not delete the install folder (%s); left: %s\n", WideToAnsi(folder).c_str(),
+              left.empty() ? "the folder itself" : WideToAnsi(left).c_str());
+    return false;
 }
 
 bool SetupDlg::RunProductUninstall(bool full, const std::wstring& folder, const std::wstring& exeName,
@@ -262,8 +283,9 @@ bool SetupDlg::RunProductUninstall(bool full, const std::wstring& folder, const 
 
     const wchar_t* parameters = full ? L"/full_uninstall" : L"/uninstall";
     LogPrintf("Uninstall Param (%s)\n", WideToAnsi(parameters).c_str());
-    const DWORD exitCode = RunElevatedHiddenWithTimeout(path, parameters, GetProductExeTimeout() * 1000);
-    restart = NeedsRestart(exitCode) ? 1 : 0;
+    const TimedRun run = RunElevatedHiddenWithTimeout(path, parameters, GetProductExeTimeout() * 1000);
+    LogPrintf("Product uninstaller %s.\n", DescribeTimedRun(run).c_str());
+    restart = run.outcome == TimedRun::Outcome::Exited && NeedsRestart(run.code) ? 1 : 0;
     return true;
 }
 
@@ -313,6 +335,7 @@ int SetupDlg::OnUninstallProgress(unsigned kind, unsigned value, long)
             pLblQuestion->SetText(GetLangText(E_Text_Uninstalling));
         break;
     case 1:
+        // value 1: the work ended without removing everything.
         if (!UseLargeUninstallWindow()) {
             if (pProgress)
                 pProgress->SetPos(100);
@@ -325,9 +348,10 @@ int SetupDlg::OnUninstallProgress(unsigned kind, unsigned value, long)
                 pBtnCancel->SetVisible(true);
             }
             if (pLblQuestion)
-                pLblQuestion->SetText(GetLangText(E_Text_UninstallComplete));
+                pLblQuestion->SetText(GetLangText(value ? E_Text_UninstallFailed : E_Text_UninstallComplete));
         }
-        bUninstallDone = 1;
+        if (!value)
+            bUninstallDone = 1;
         break;
     case 2:
         // No step reports a failed uninstall; a silent run must not wait on a box.
