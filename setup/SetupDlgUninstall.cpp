@@ -8,6 +8,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/RegValues.h"
@@ -256,15 +259,40 @@ void SetupDlg::UninstallWork()
 
 bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
 {
-    DeleteDirectoryTree(folder);
-    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return true;
+    // The uninstaller and its header copy go last: while anything else is
+    // left, they stay, so that the entry still starts an uninstall.
+    const std::wstring uninstaller = PathFindFileNameW(strSetupFile.c_str());
+    const std::wstring headerCopy = uninstaller + L".bin";
+    auto isUninstaller = [&](const std::wstring& name) {
+        return lstrcmpiW(name.c_str(), uninstaller.c_str()) == 0 || lstrcmpiW(name.c_str(), headerCopy.c_str()) == 0;
+    };
+    auto entries = [&](bool recursive) {
+        std::vector<std::wstring> names = ListFilesRecursive(folder, recursive);
+        for (const std::wstring& name : ListFoldersRecursive(folder, recursive))
+            names.push_back(name);
+        names.erase(std::remove_if(names.begin(), names.end(), isUninstaller), names.end());
+        return names;
+    };
+
+    for (const std::wstring& name : entries(false)) {
+        const std::wstring path = PathJoin(folder, name);
+        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            DeleteDirectoryTree(path);
+        else
+            DeleteFileW(path.c_str());
+    }
+    const std::vector<std::wstring> left = entries(true);
+    if (left.empty()) {
+        DeleteDirectoryTree(folder);
+        if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return true;
+    }
     // Held open by another process, or refused to us: name what is left.
-    std::wstring left;
-    for (const std::wstring& name : ListFilesRecursive(folder, true))
-        left += (left.empty() ? L"" : L", ") + name;
+    std::wstring names;
+    for (const std::wstring& name : left)
+        names += (names.empty() ? L"" : L", ") + name;
     LogPrintf("Could not delete the install folder (%s); left: %s\n", WideToAnsi(folder).c_str(),
-              left.empty() ? "the folder itself" : WideToAnsi(left).c_str());
+              names.empty() ? "the uninstaller or the folder itself" : WideToAnsi(names).c_str());
     return false;
 }
 

@@ -145,6 +145,9 @@ def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, s
                    if report_object(r).get("install_status") != "start"]
 
     assert held.exists()
+    assert (folder / "uninstall.exe").exists() and (folder / "uninstall.exe.bin").exists(), \
+        "the entry's uninstaller stays for the next try"
+    assert not (folder / "readme.txt").exists(), "what could go, went"
     assert "Could not delete the install folder" in log and "dazad.dat" in log
     assert "Uninstall work FAILED." in log and "Uninstall work SUCCEE." not in log
     assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
