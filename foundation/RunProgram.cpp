@@ -135,11 +135,12 @@ bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wc
     return ShellExecuteSucceeded(ShellExecuteW(nullptr, L"runas", szProgram, params.c_str(), szFolder, nShowCmd));
 }
 
-bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)
+bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd,
+                       ULONG fExtraMask)
 {
     info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | fExtraMask;
     info.lpVerb = L"runas";
     info.lpFile = szProgram;
     info.lpParameters = szParameters;
@@ -150,7 +151,8 @@ bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const 
 TimedRun RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs)
 {
     SHELLEXECUTEINFOW info;
-    if (!ShellExecuteRunAs(info, szProgram, szParameters, SW_HIDE))
+    // A hidden run has nobody to answer the shell's error box.
+    if (!ShellExecuteRunAs(info, szProgram, szParameters, SW_HIDE, SEE_MASK_FLAG_NO_UI))
         return {TimedRun::Outcome::NotStarted, GetLastError()};
     // The shell handed the file to something other than a new process.
     if (!info.hProcess)

@@ -29,9 +29,10 @@ bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wc
 bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd);
 
 // ShellExecuteExW "runas" of the program, keeping its process handle in
-// info.hProcess (the caller closes it); info also tells what started.  True
-// when ShellExecuteExW succeeded.
-bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd);
+// info.hProcess (the caller closes it); info also tells what started.
+// fExtraMask adds SEE_MASK_* flags. True when ShellExecuteExW succeeded.
+bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd,
+                       ULONG fExtraMask = 0);
 
 // How a program run by RunElevatedHiddenWithTimeout ended.
 struct TimedRun {
