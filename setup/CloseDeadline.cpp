@@ -9,6 +9,8 @@ namespace {
 std::atomic<ULONGLONG> g_closeDeadline{0};
 // Beyond the upload itself: building the document, the zip of the logs.
 constexpr DWORD kUploadMarginMs = 2 * 1000;
+// After the last upload: deleting the zip of the logs.
+constexpr DWORD kCleanupMs = 1000;
 }
 
 bool StartCloseDeadline(DWORD durationMs)
@@ -42,6 +44,11 @@ DWORD CloseDeadlineRemainingAfterMs(DWORD reserveMs)
 DWORD ResultReportReserveMs()
 {
     return kReportUploadMaxMs + kUploadMarginMs;
+}
+
+DWORD UploadTimeLeftMs()
+{
+    return CloseDeadlineRemainingAfterMs(kCleanupMs);
 }
 
 DWORD ProfileFetchTimeLeftMs()

@@ -28,6 +28,10 @@ DWORD CloseDeadlineRemainingAfterMs(DWORD reserveMs);
 // report's, so both still go out (without the profile) before the deadline.
 DWORD ProfileFetchTimeLeftMs();
 
+// What an upload may still take: it ends a little before the deadline, so
+// that the report cleans up after itself (the zip of the logs) in time.
+DWORD UploadTimeLeftMs();
+
 // Time the result report keeps for itself: the close stops waiting for the
 // start report when only this much is left.
 DWORD ResultReportReserveMs();

@@ -202,7 +202,7 @@ int SetupDlg::OnInitDialog(HWND hWnd)
     }
     pStats = new SetupStatsClient(GetStatsUrl(), bInstallMode != 0, config);
     pStats->SetAppFrom(strAppFrom);
-    pStats->SetFetchTimeLeft(ProfileFetchTimeLeftMs);
+    pStats->SetTimeLimits(ProfileFetchTimeLeftMs, UploadTimeLeftMs);
 
     if (!_beginthreadex(nullptr, 0, StartReportThreadProc, pStats, 0, nullptr))
         pStats->SetStartReportDone();

@@ -346,6 +346,9 @@ bool SetupStatsClient::SendResultReport()
 
 bool SetupStatsClient::SendResultWithLogs(const std::string& strJson)
 {
+    // No zip for an upload that cannot start: it would only be left behind.
+    if (!HasUploadTimeLeft())
+        return false;
     const std::string strZipPath = MakeLogArchivePath(m_strLogPath);
     const std::wstring wstrZipPath = AnsiToWide(strZipPath);
     {

@@ -102,20 +102,37 @@ CJsonObject StatsClientBase::BuildUserInfoJson(std::string strMail, std::string 
     return userInfo;
 }
 
-void StatsClientBase::SetFetchTimeLeft(FetchTimeLeftFunc pfnTimeLeft)
+namespace {
+DWORD TimeLeftMs(TimeLeftFunc pfnTimeLeft)
 {
-    m_pfnFetchTimeLeft = pfnTimeLeft;
+    return pfnTimeLeft ? pfnTimeLeft() : INFINITE;
+}
+}  // namespace
+
+void StatsClientBase::SetTimeLimits(TimeLeftFunc pfnFetch, TimeLeftFunc pfnUpload)
+{
+    m_pfnFetchTimeLeft = pfnFetch;
+    m_pfnUploadTimeLeft = pfnUpload;
 }
 
 DWORD StatsClientBase::FetchTimeLeftMs() const
 {
-    const FetchTimeLeftFunc pfnTimeLeft = m_pfnFetchTimeLeft;
-    return pfnTimeLeft ? pfnTimeLeft() : INFINITE;
+    return TimeLeftMs(m_pfnFetchTimeLeft);
+}
+
+DWORD StatsClientBase::UploadTimeLeftMs() const
+{
+    return TimeLeftMs(m_pfnUploadTimeLeft);
 }
 
 bool StatsClientBase::HasFetchTimeLeft() const
 {
     return FetchTimeLeftMs() > 0;
+}
+
+bool StatsClientBase::HasUploadTimeLeft() const
+{
+    return UploadTimeLeftMs() > 0;
 }
 
 WebStatsConfig StatsClientBase::MakeWebStatsConfig()

@@ -43,9 +43,9 @@ int ParseVersionNumber(const std::string& strVersion);
 // The profile service's language for the system's default language.
 std::string ProfileLanguageFor(unsigned short nLangId);
 
-// Milliseconds that a profile fetch may still take: 0 when none is left,
-// INFINITE without a limit.
-typedef DWORD (*FetchTimeLeftFunc)();
+// Milliseconds that a step (a profile fetch, an upload) may still take: 0
+// when none is left, INFINITE without a limit.
+typedef DWORD (*TimeLeftFunc)();
 
 class StatsClientBase {
 public:
@@ -60,11 +60,12 @@ public:
                              std::string strClientId, bool bX64);
     CJsonObject BuildUserInfoJson(std::string strMail, std::string strTokenId);
 
-    // Bounds every later profile fetch (none when null). Set before the
-    // report threads start.
-    void SetFetchTimeLeft(FetchTimeLeftFunc pfnTimeLeft);
-    // Whether a profile fetch may start now.
+    // Bound every later profile fetch and upload (none when null). Set
+    // before the report threads start.
+    void SetTimeLimits(TimeLeftFunc pfnFetch, TimeLeftFunc pfnUpload);
+    // Whether a profile fetch, or an upload, may start now.
     bool HasFetchTimeLeft() const;
+    bool HasUploadTimeLeft() const;
 
     // Fetches the user profile; returns its compact JSON text, empty on
     // failure or when the fetch ran out of time.
@@ -81,6 +82,7 @@ public:
 protected:
     WebStatsConfig MakeWebStatsConfig();
     DWORD FetchTimeLeftMs() const;
+    DWORD UploadTimeLeftMs() const;
 
     mutable boost::mutex m_identityMutex;  // the identity values and app_from
     std::string m_strDomain;
@@ -94,5 +96,6 @@ protected:
     std::atomic<int> m_nCookieCheckResult{0};
     std::atomic<int> m_nCookieFlags{0};     // bit 0 the maker's cookie, bit 1 the product's
     std::atomic<bool> m_bCookieCheckDone{false};
-    std::atomic<FetchTimeLeftFunc> m_pfnFetchTimeLeft{nullptr};
+    std::atomic<TimeLeftFunc> m_pfnFetchTimeLeft{nullptr};
+    std::atomic<TimeLeftFunc> m_pfnUploadTimeLeft{nullptr};
 };

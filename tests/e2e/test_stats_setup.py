@@ -198,3 +198,19 @@ def test_hanging_profile_service_costs_no_report(prefix, setup_exe, demo_setup, 
     assert result.time - started < CLOSE_DEADLINE_S
     assert result.json["user_info"]["token_id"] == "", "no profile: the report's own user_info"
     assert "Final report not finished before the close deadline." not in read_log(prefix)[log_before:]
+
+
+def test_result_report_cut_off_at_the_deadline_leaves_no_zip(prefix, setup_exe, tmp_path, service):
+    """A failed install's result report carries the zipped logs; a service
+    that never answers holds its uploads until the close's deadline, and the
+    zip still goes with the run."""
+    service.default_mode = "hang"
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload",
+                         product_name="Stats Cut Off")
+    log_before = len(read_log(prefix))
+    silent_install(prefix, package, "C:\\Stats\\Cut Off", service)
+
+    failed = reports(service, "failed")
+    assert failed and all(r.files["upload_file"][0] == "install.zip" for r in failed)
+    assert not log_path(prefix).with_suffix(".zip").exists()
+    assert "Final report not finished before the close deadline." not in read_log(prefix)[log_before:]
