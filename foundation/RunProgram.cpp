@@ -1,5 +1,6 @@
 #include "foundation/RunProgram.h"
 
+#include "foundation/KernelHandle.h"
 #include "foundation/WinVersion.h"
 
 #include <shellapi.h>
@@ -14,23 +15,6 @@ typedef BOOL(WINAPI* CreateProcessWithTokenWFn)(HANDLE, DWORD, LPCWSTR, LPWSTR, 
 
 // How long a program ended at its time-out may take to go.
 constexpr DWORD kTerminateWaitMs = 5000;
-
-// Owns one process handle.
-class ProcessHandle {
-public:
-    explicit ProcessHandle(HANDLE hProcess) : m_hProcess(hProcess) {}
-    ~ProcessHandle()
-    {
-        if (m_hProcess)
-            CloseHandle(m_hProcess);
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    HANDLE Get() const { return m_hProcess; }
-
-private:
-    HANDLE m_hProcess;
-};
 
 // Loaded once and kept for the life of the process.
 HMODULE g_hAdvapi32 = nullptr;
@@ -157,7 +141,7 @@ TimedRun RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* s
     // The shell handed the file to something other than a new process.
     if (!info.hProcess)
         return {TimedRun::Outcome::NotStarted, ERROR_INVALID_HANDLE};
-    ProcessHandle process(info.hProcess);
+    KernelHandle process(info.hProcess);
     if (WaitForSingleObject(process.Get(), dwTimeoutMs) == WAIT_TIMEOUT) {
         TerminateProcess(process.Get(), kTimedOutExitCode);
         WaitForSingleObject(process.Get(), kTerminateWaitMs);
