@@ -274,6 +274,8 @@ bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
         return names;
     };
 
+    // A read-only file of ours is no reason to stay.
+    ClearReadOnlyTree(folder);
     for (const std::wstring& name : entries(false)) {
         const std::wstring path = PathJoin(folder, name);
         if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)

@@ -51,6 +51,8 @@ def test_silent_uninstall_removes_files_and_entry(shared_prefix, setup_exe, tmp_
     folder_win = "C:\\Flows\\Uninstall One\\Rillvane"
     folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
     place_uninstaller(setup_exe, folder, header_copy)
+    # A read-only file of the install goes too.
+    (folder / "readme.txt").chmod(0o444)
     # Another product's entry and a sibling folder must survive.
     prefix.reg_add(uninstall_key("Someone Else"), "DisplayName", "Someone Else")
     sibling = prefix.drive_c / "Flows" / "Uninstall One" / "Sibling"
