@@ -82,6 +82,10 @@ void ClearReadOnlyTree(std::wstring folder)
         const std::wstring path = folder + L"\\" + data.cFileName;
         if (path == folder + L"\\..")
             continue;
+        // A link is never followed: what it points at is not ours, and the
+        // folders cleared here are ones a user may plant a link in.
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            continue;
         if (PathIsDirectoryW(path.c_str())) {
             ClearReadOnlyTree(path);
         } else if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {

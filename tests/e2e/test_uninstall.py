@@ -162,6 +162,31 @@ def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, s
     assert prefix.reg_query(uninstall_key(product)) is None
 
 
+def test_link_in_the_install_folder_is_not_followed(shared_prefix, setup_exe, tmp_path):
+    """A folder link planted in the install folder points at someone else's
+    read-only file: the uninstall neither deletes it nor makes it writable."""
+    prefix = shared_prefix
+    product = "Dazad Planted Link"
+    folder_win = "C:\\Flows\\Planted Link\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    outside = prefix.drive_c / "Flows" / "Planted Link Target"
+    outside.mkdir(parents=True, exist_ok=True)
+    precious = outside / "precious.txt"
+    precious.write_text("precious")
+    precious.chmod(0o444)
+    (folder / "link").symlink_to(outside, target_is_directory=True)
+    try:
+        uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe")
+        assert precious.read_text() == "precious"
+        assert not precious.stat().st_mode & 0o200, "still read-only"
+        assert not (folder / "readme.txt").exists()
+    finally:
+        if (folder / "link").is_symlink():
+            (folder / "link").unlink()
+        precious.chmod(0o644)
+
+
 GUARDED = [
     # (name, folder as a function of the prefix)
     ("documents", lambda p: p.documents),
