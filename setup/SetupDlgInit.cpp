@@ -21,6 +21,7 @@
 #include "foundation/PathUtil.h"
 #include "foundation/SysServices.h"
 #include "package/PackageHeader.h"
+#include "setup/CloseDeadline.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
 #include "skinui/AppInstance.h"
@@ -201,6 +202,7 @@ int SetupDlg::OnInitDialog(HWND hWnd)
     }
     pStats = new SetupStatsClient(GetStatsUrl(), bInstallMode != 0, config);
     pStats->SetAppFrom(strAppFrom);
+    pStats->SetTimeLimits(ProfileFetchTimeLeftMs, UploadTimeLeftMs);
 
     if (!_beginthreadex(nullptr, 0, StartReportThreadProc, pStats, 0, nullptr))
         pStats->SetStartReportDone();
