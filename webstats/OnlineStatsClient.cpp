@@ -77,16 +77,8 @@ void AddMirrorList(CJsonObject& report, const char* szArrayKey, const char* szTe
 OnlineStatsClient::OnlineStatsClient() = default;
 
 OnlineStatsClient::OnlineStatsClient(const std::string& strStatsUrl, SetupStatsConfig config)
-    : m_strStatsUrl(strStatsUrl), m_strUuid(config.uuid), m_strProductCode(config.product_code),
-      m_strOption(config.option), m_strSource(config.source), m_strLogPath(config.log_path),
-      m_strVersion(config.version), m_strProductName(config.product_name), m_strCompanyDomain(config.domain),
-      m_strConfigClientId(config.client_id), m_strRegisteredUser(config.registered_user),
-      m_strInstallType(config.install_type), m_bPackageX64(config.x64), m_bOs64(config.os64),
-      m_bSilent(config.silent)
+    : StatsRunInfo(strStatsUrl, config), m_bSilent(config.silent)
 {
-    char szLanguage[32] = {};
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, szLanguage, sizeof(szLanguage)) > 0)
-        m_strSystemLanguage = szLanguage;
 }
 
 // -- events -----------------------------------------------------------------------
@@ -390,12 +382,12 @@ bool OnlineStatsClient::SendResultReport(const OnlineRunOptions& options)
                        IsTestTokenFromCookies();
     if (!bLogs)
         return UploadReport(m_strStatsUrl, StatsKeys::common_soft_install, strJson, "", "", kUploadPlain);
-    return UploadWithLogs(strJson, strWord);
+    return UploadWithRunLogs(m_strStatsUrl, strJson, strWord, m_strLogPath);
 }
 
 bool OnlineStatsClient::SendRangeErrorReport()
 {
-    return UploadWithLogs(BuildRangeErrorReportText(), "download_curl_range_error");
+    return UploadWithRunLogs(m_strStatsUrl, BuildRangeErrorReportText(), "download_curl_range_error", m_strLogPath);
 }
 
 bool OnlineStatsClient::SendCrashReport(const std::string& strUrl, const std::string& strProductId,
@@ -403,14 +395,4 @@ bool OnlineStatsClient::SendCrashReport(const std::string& strUrl, const std::st
 {
     return UploadReport(strUrl, StatsKeys::common_soft_install, BuildCrashReportText(strProductId, strRunId),
                         "crash", strDumpFile, kUploadPlain);
-}
-
-bool OnlineStatsClient::UploadWithLogs(const std::string& strJson, const std::string& strUploadType)
-{
-    const std::string strZipPath = ZipRunLogs(m_strLogPath);
-    const bool bAccepted =
-        UploadReport(m_strStatsUrl, StatsKeys::common_soft_install, strJson, strUploadType, strZipPath, kUploadPlain);
-    if (!IsTestTokenFromCookies())
-        DeleteFileW(AnsiToWide(strZipPath).c_str());
-    return bAccepted;
 }

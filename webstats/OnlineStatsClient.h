@@ -67,7 +67,7 @@ struct OnlineRunOptions {
     std::string strCloseWay;
 };
 
-class OnlineStatsClient : public StatsClientBase {
+class OnlineStatsClient : public StatsClientBase, private StatsRunInfo {
 public:
     OnlineStatsClient();
     OnlineStatsClient(const std::string& strStatsUrl, SetupStatsConfig config);
@@ -103,23 +103,7 @@ private:
     CJsonObject BuildDocument(const std::string& strProfile, const CJsonObject& report, bool bOnlineApp);
     CJsonObject BuildStartObject();
     CJsonObject BuildResultObject(const OnlineRunOptions& options, const std::string& strResultWord);
-    bool UploadWithLogs(const std::string& strJson, const std::string& strUploadType);
 
-    std::string m_strStatsUrl;
-    std::string m_strUuid;
-    std::string m_strProductCode;
-    std::string m_strOption;
-    std::string m_strSource;
-    std::string m_strLogPath;
-    std::string m_strSystemLanguage;
-    std::string m_strVersion;
-    std::string m_strProductName;
-    std::string m_strCompanyDomain;
-    std::string m_strConfigClientId;
-    std::string m_strRegisteredUser;
-    std::string m_strInstallType;
-    bool m_bPackageX64 = false;
-    bool m_bOs64 = false;
     bool m_bSilent = false;
 
     // Everything below is written by the download and install events and

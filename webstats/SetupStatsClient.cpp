@@ -1,18 +1,17 @@
 #include "webstats/SetupStatsClient.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <boost/format.hpp>
 
 #include "foundation/DebugIni.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
-#include "package/JZip.h"
 #include "webstats/CurlTransfer.h"
 #include "webstats/RouteProbe.h"
 #include "webstats/StatsFormat.h"
 #include "webstats/StatsKeys.h"
+#include "webstats/StatsReportParts.h"
 
 // A documentation address (TEST-NET-1): the route report of the main
 // product never leaves for a real public host from this build.
@@ -22,16 +21,8 @@ const DWORD kReportUploadMaxMs = kTransferTimeoutSeconds * 1000;
 
 namespace {
 
-constexpr int32_t kDataVersion = 4006;
-constexpr int kCookieWaitTries = 60;
-constexpr DWORD kCookieWaitStepMs = 500;
 const char* const kMainProductCode = "rillvane";
 const char* const kStartInfoIndex = "orvo_start_info_rillvane";
-
-const char* BoolText(bool b)
-{
-    return b ? "true" : "false";
-}
 
 int NowSeconds()
 {
@@ -82,18 +73,22 @@ struct SetupStatsClient::WorkState {
 
 SetupStatsClient::SetupStatsClient() = default;
 
-SetupStatsClient::SetupStatsClient(const std::string& strStatsUrl, bool bInstallMode, SetupStatsConfig config)
+StatsRunInfo::StatsRunInfo(const std::string& strStatsUrl, const SetupStatsConfig& config)
     : m_strStatsUrl(strStatsUrl), m_strUuid(config.uuid), m_strProductCode(config.product_code),
       m_strOption(config.option), m_strSource(config.source), m_strLogPath(config.log_path),
-      m_strVersion(config.version), m_strProductName(config.product_name),
-      m_strCompanyDomain(config.domain), m_strConfigClientId(config.client_id),
-      m_strRegisteredUser(config.registered_user), m_strStartMode(config.start_mode),
-      m_bPackageX64(config.x64), m_bOs64(config.os64), m_bInstallMode(bInstallMode),
-      m_strInstallType(config.install_type)
+      m_strVersion(config.version), m_strProductName(config.product_name), m_strCompanyDomain(config.domain),
+      m_strConfigClientId(config.client_id), m_strRegisteredUser(config.registered_user),
+      m_strStartMode(config.start_mode), m_strInstallType(config.install_type), m_bPackageX64(config.x64),
+      m_bOs64(config.os64)
 {
     char szLanguage[32] = {};
     if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, szLanguage, sizeof(szLanguage)) > 0)
         m_strSystemLanguage = szLanguage;
+}
+
+SetupStatsClient::SetupStatsClient(const std::string& strStatsUrl, bool bInstallMode, SetupStatsConfig config)
+    : StatsRunInfo(strStatsUrl, config), m_bInstallMode(bInstallMode)
+{
 }
 
 // -- work state ---------------------------------------------------------------
@@ -223,15 +218,15 @@ CJsonObject SetupStatsClient::BuildDocument(BuildReport buildReport, bool bAttac
 void SetupStatsClient::AddCookieMembers(CJsonObject& report)
 {
     int nFlags = m_nCookieFlags;
-    report.Add(StatsKeys::has_tarnix_cookie, std::string(BoolText(nFlags & 1)));
-    report.Add(StatsKeys::has_rillvane_cookie, std::string(BoolText(nFlags & 2)));
+    report.Add(StatsKeys::has_tarnix_cookie, std::string(StatsBoolText(nFlags & 1)));
+    report.Add(StatsKeys::has_rillvane_cookie, std::string(StatsBoolText(nFlags & 2)));
 }
 
 CJsonObject SetupStatsClient::BuildStartObject()
 {
     const std::string strLocalTime = FormatLocalTime();
     CJsonObject start;
-    start.Add(StatsKeys::data_version, kDataVersion);
+    start.Add(StatsKeys::data_version, kStatsDataVersion);
     start.Add(StatsKeys::uuid, m_strUuid);
     start.Add(StatsKeys::option, m_strOption);
     start.Add(StatsKeys::source, m_strSource);
@@ -241,8 +236,8 @@ CJsonObject SetupStatsClient::BuildStartObject()
     if (m_bInstallMode) {
         start.Add(StatsKeys::install_type, m_strInstallType);
         // The cookie members wait for the cookie check, 30 seconds at most.
-        for (int nTry = 0; nTry < kCookieWaitTries && !m_bCookieCheckDone; ++nTry)
-            Sleep(kCookieWaitStepMs);
+        for (int nTry = 0; nTry < kStatsCookieWaitTries && !m_bCookieCheckDone; ++nTry)
+            Sleep(kStatsCookieWaitStepMs);
         AddCookieMembers(start);
     }
     return start;
@@ -256,7 +251,7 @@ CJsonObject SetupStatsClient::BuildResultObject()
     const std::string strResultWord = state.ResultWord();
 
     CJsonObject result;
-    result.Add(StatsKeys::data_version, kDataVersion);
+    result.Add(StatsKeys::data_version, kStatsDataVersion);
     result.Add(StatsKeys::uuid, m_strUuid);
     result.Add(StatsKeys::version, m_strVersion);
     result.Add(StatsKeys::n_version, static_cast<int32_t>(ParseVersionNumber(m_strVersion)));
@@ -264,31 +259,31 @@ CJsonObject SetupStatsClient::BuildResultObject()
     result.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
     result.Add(StatsKeys::localtime, strLocalTime);
     result.Add(StatsKeys::install_status, strResultWord);
-    result.Add(StatsKeys::use_cookies_token, std::string(BoolText(m_bUseCookiesToken)));
+    result.Add(StatsKeys::use_cookies_token, std::string(StatsBoolText(m_bUseCookiesToken)));
     if (m_bUseCookiesToken)
         result.Add(StatsKeys::use_cookies_token_error, static_cast<int32_t>(m_nCookieCheckResult));
     if (m_bInstallMode) {
         AddCookieMembers(result);
         result.Add(StatsKeys::option, m_strOption);
         result.Add(StatsKeys::source, m_strSource);
-        result.Add(StatsKeys::auto_install, std::string(BoolText(state.bAutoInstall)));
-        result.Add(StatsKeys::run_app, std::string(BoolText(state.bRunApp)));
-        result.Add(StatsKeys::silent, std::string(BoolText(state.bSilent)));
+        result.Add(StatsKeys::auto_install, std::string(StatsBoolText(state.bAutoInstall)));
+        result.Add(StatsKeys::run_app, std::string(StatsBoolText(state.bRunApp)));
+        result.Add(StatsKeys::silent, std::string(StatsBoolText(state.bSilent)));
         result.Add(StatsKeys::install_type, m_strInstallType);
         if (state.nShellExeReturn != -1)
             result.Add(StatsKeys::shellexe_return, static_cast<int32_t>(state.nShellExeReturn));
         if (!state.bSilent)
-            result.Add(StatsKeys::auto_run_app, std::string(BoolText(state.bAutoRun)));
-        result.Add(StatsKeys::change_install_path, std::string(BoolText(state.bPathChanged)));
-        result.Add(StatsKeys::add_plan, std::string(BoolText(state.bAddPlan)));
-        result.Add(StatsKeys::create_desktop, std::string(BoolText(state.bDesktop)));
-        result.Add(StatsKeys::show_thankyou, std::string(BoolText(state.bThankYou)));
+            result.Add(StatsKeys::auto_run_app, std::string(StatsBoolText(state.bAutoRun)));
+        result.Add(StatsKeys::change_install_path, std::string(StatsBoolText(state.bPathChanged)));
+        result.Add(StatsKeys::add_plan, std::string(StatsBoolText(state.bAddPlan)));
+        result.Add(StatsKeys::create_desktop, std::string(StatsBoolText(state.bDesktop)));
+        result.Add(StatsKeys::show_thankyou, std::string(StatsBoolText(state.bThankYou)));
         if (strResultWord == "failed")
             result.Add(StatsKeys::detail_failure_reason,
                        (boost::format("%1% - %2%") % state.nErrorCode % state.strErrorName).str());
     } else {
-        result.Add(StatsKeys::silent, std::string(BoolText(state.bSilent)));
-        result.Add(StatsKeys::full_uninstall, std::string(BoolText(!state.bKeepConfig)));
+        result.Add(StatsKeys::silent, std::string(StatsBoolText(state.bSilent)));
+        result.Add(StatsKeys::full_uninstall, std::string(StatsBoolText(!state.bKeepConfig)));
         if (state.nShellExeReturn != -1)
             result.Add(StatsKeys::shellexe_return, static_cast<int32_t>(state.nShellExeReturn));
         if (!state.bSilent) {
@@ -340,29 +335,7 @@ bool SetupStatsClient::SendResultReport()
 
 bool SetupStatsClient::SendResultWithLogs(const std::string& strJson)
 {
-    // No zip for an upload that cannot start: it would only be left behind.
-    if (!HasUploadTimeLeft())
-        return false;
-    const std::string strZipPath = MakeLogArchivePath(m_strLogPath);
-    const std::wstring wstrZipPath = AnsiToWide(strZipPath);
-    {
-        JZip zip;
-        zip.Create(wstrZipPath.c_str(), nullptr);
-        wchar_t szTemp[MAX_PATH] = {};
-        if (GetTempPathW(MAX_PATH, szTemp) != 0) {
-            wchar_t szDevcon[MAX_PATH] = {};
-            lstrcpynW(szDevcon, szTemp, MAX_PATH);
-            if (PathAppendW(szDevcon, L"devcon.log"))
-                zip.AddFile(szDevcon, L"devcon.log");
-        }
-        zip.AddFile(AnsiToWide(m_strLogPath).c_str(), L"install.log");
-        zip.Close();
-    }
-    bool bAccepted = UploadReport(m_strStatsUrl, StatsKeys::common_soft_install, strJson, GetResultWord(),
-                                  strZipPath, kUploadPlain);
-    if (!IsTestTokenFromCookies())
-        DeleteFileW(wstrZipPath.c_str());
-    return bAccepted;
+    return UploadWithRunLogs(m_strStatsUrl, strJson, GetResultWord(), m_strLogPath);
 }
 
 bool SetupStatsClient::SendStartInfoReport()

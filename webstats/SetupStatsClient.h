@@ -35,6 +35,30 @@ struct SetupStatsConfig {
     std::string install_type;    // "new", "reinstall", "overwrite"; empty at uninstall
 };
 
+// The run's identity texts that every report of a statistics client
+// carries, taken from the start data.
+struct StatsRunInfo {
+    StatsRunInfo() = default;
+    StatsRunInfo(const std::string& strStatsUrl, const SetupStatsConfig& config);
+
+    std::string m_strStatsUrl;
+    std::string m_strUuid;
+    std::string m_strProductCode;
+    std::string m_strOption;
+    std::string m_strSource;
+    std::string m_strLogPath;
+    std::string m_strSystemLanguage;   // the user's language, in English
+    std::string m_strVersion;
+    std::string m_strProductName;
+    std::string m_strCompanyDomain;
+    std::string m_strConfigClientId;
+    std::string m_strRegisteredUser;
+    std::string m_strStartMode;
+    std::string m_strInstallType;
+    bool m_bPackageX64 = false;
+    bool m_bOs64 = false;
+};
+
 // What the close worker of an uninstall run hands over.
 struct UninstallStatsInfo {
     bool keep_config = true;
@@ -55,7 +79,7 @@ extern const DWORD kReportUploadMaxMs;
 // The public address the start-info report traces the route to.
 extern const char* const kRouteProbeTarget;
 
-class SetupStatsClient : public StatsClientBase {
+class SetupStatsClient : public StatsClientBase, private StatsRunInfo {
 public:
     SetupStatsClient();
     SetupStatsClient(const std::string& strStatsUrl, bool bInstallMode, SetupStatsConfig config);
@@ -98,24 +122,8 @@ private:
     void AddCookieMembers(CJsonObject& report);
     bool SendResultWithLogs(const std::string& strJson);
 
-    std::string m_strStatsUrl;
-    std::string m_strUuid;
-    std::string m_strProductCode;
-    std::string m_strOption;
-    std::string m_strSource;
-    std::string m_strLogPath;
-    std::string m_strSystemLanguage;
-    std::string m_strVersion;
-    std::string m_strProductName;
-    std::string m_strCompanyDomain;
-    std::string m_strConfigClientId;
-    std::string m_strRegisteredUser;
-    std::string m_strStartMode;
     std::string m_strProfileText;      // copied and stored under g_StatsFetchMutex
-    bool m_bPackageX64 = false;
-    bool m_bOs64 = false;
     bool m_bInstallMode = true;
-    std::string m_strInstallType;
 
     // Work state, options and uninstall values: written by the workers and the
     // close worker, read by the report threads; guarded by m_stateMutex.

@@ -5,11 +5,14 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "foundation/DebugIni.h"
 #include "foundation/Log.h"
 #include "foundation/MachineId.h"
+#include "foundation/TextConv.h"
 #include "foundation/WinVersion.h"
 #include "skinui/LangText.h"
 #include "webstats/StatsKeys.h"
+#include "webstats/StatsReportParts.h"
 
 boost::mutex g_StatsFetchMutex;
 boost::mutex g_WebStatsFactoryMutex;
@@ -201,4 +204,17 @@ int StatsClientBase::GetTokenFromCookies(const std::string& strFolder)
     m_bCookieCheckDone = true;
     LogPrintf("Get Token From Cookies return: %d \n", static_cast<int>(m_nCookieCheckResult));
     return 0;
+}
+
+bool StatsClientBase::UploadWithRunLogs(const std::string& strUrl, const std::string& strJson,
+                                        const std::string& strUploadType, const std::string& strLogPath)
+{
+    if (!HasUploadTimeLeft())
+        return false;
+    const std::string strZipPath = ZipRunLogs(strLogPath);
+    const bool bAccepted =
+        UploadReport(strUrl, StatsKeys::common_soft_install, strJson, strUploadType, strZipPath, kUploadPlain);
+    if (!IsTestTokenFromCookies())
+        DeleteFileW(AnsiToWide(strZipPath).c_str());
+    return bAccepted;
 }

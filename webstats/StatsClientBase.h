@@ -66,6 +66,11 @@ public:
     // Whether a profile fetch, or an upload, may start now.
     bool HasFetchTimeLeft() const;
     bool HasUploadTimeLeft() const;
+    // Uploads a report with the run's logs zipped beside the log file; the
+    // zip is deleted afterwards (kept in the debug mode).  No zip is made
+    // for an upload that has no time left to start.
+    bool UploadWithRunLogs(const std::string& strUrl, const std::string& strJson, const std::string& strUploadType,
+                           const std::string& strLogPath);
 
     // Fetches the user profile; returns its compact JSON text, empty on
     // failure or when the fetch ran out of time.
