@@ -9,6 +9,7 @@
 #include <boost/date_time/gregorian/gregorian.hpp>
 
 #include "foundation/libhelmkit/HelmBase64.h"
+#include "ProfileCacheFixture.h"
 #include "webstats/WebStatsManager.h"
 
 using boost::gregorian::date;
@@ -31,17 +32,6 @@ std::string Profile(int apiVersion, const char* userInfo, const std::string& upd
 std::string DaysAgo(int n)
 {
     return boost::gregorian::to_simple_string(kToday - days(n));
-}
-
-// A folder of its own below %TEMP%, ending in a backslash.
-std::string TempFolder(const char* name)
-{
-    char szTemp[MAX_PATH];
-    GetTempPathA(MAX_PATH, szTemp);
-    std::string folder = std::string(szTemp) + name + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    DeleteFileA((folder + kUserInfoCacheFileName).c_str());
-    return folder;
 }
 
 // Points the process's requests at a proxy on a loopback port.
@@ -189,12 +179,9 @@ TEST(WebStatsManager, RequestBodyEscapesItsValues)
 TEST(WebStatsManager, CacheFileRoundTripAndTokenReads)
 {
     WebStatsConfig config;
-    config.cache_dir = TempFolder("webstats-cache-test");
+    config.cache_dir = ProfileCacheFolder("webstats-cache-test");
     const std::string profile = "{\"api_version\":2,\"user_info\":{\"token_id\":\"tok\",\"new_token_id\":\"new\"}}";
-    {
-        std::ofstream out(config.cache_dir + kUserInfoCacheFileName, std::ios::binary);
-        out << libhelmkit::Base64Encode(reinterpret_cast<const unsigned char*>(profile.data()), profile.size());
-    }
+    WriteProfileCache(config.cache_dir, profile);
     auto manager = Create(config);
     EXPECT_EQ(manager->GetUserInfo(), profile);
     EXPECT_EQ(manager->GetTokenId(), "tok");
@@ -211,7 +198,7 @@ TEST(WebStatsManager, CacheFileRoundTripAndTokenReads)
 TEST(WebStatsManager, TokenReadsOfUnusableProfiles)
 {
     WebStatsConfig config;
-    config.cache_dir = TempFolder("webstats-token-test");
+    config.cache_dir = ProfileCacheFolder("webstats-token-test");
     const char* profiles[] = {
         "not json",
         "{\"user_info\":\"flat\"}",
@@ -220,10 +207,7 @@ TEST(WebStatsManager, TokenReadsOfUnusableProfiles)
     };
     for (const char* profile : profiles) {
         std::string text = profile;
-        {
-            std::ofstream out(config.cache_dir + kUserInfoCacheFileName, std::ios::binary | std::ios::trunc);
-            out << libhelmkit::Base64Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        }
+        WriteProfileCache(config.cache_dir, text);
         auto manager = Create(config);
         EXPECT_EQ(manager->GetUserInfo(), text);
         EXPECT_EQ(manager->GetTokenId(), "") << profile;
@@ -234,7 +218,7 @@ TEST(WebStatsManager, TokenReadsOfUnusableProfiles)
 TEST(WebStatsManager, CheckIsDoneWhenItsThreadEndsOrIsStopped)
 {
     WebStatsConfig config;
-    config.cache_dir = TempFolder("webstats-thread-test");
+    config.cache_dir = ProfileCacheFolder("webstats-thread-test");
 
     // A fetch through a proxy that refuses: the thread ends by itself.
     UseProxyPort(9);

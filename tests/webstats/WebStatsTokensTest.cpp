@@ -9,25 +9,10 @@
 
 #include "foundation/JsonObject.h"
 #include "foundation/libhelmkit/HelmBase64.h"
+#include "ProfileCacheFixture.h"
 #include "webstats/WebStatsManager.h"
 
 namespace {
-
-std::string CacheFolder(const char* name)
-{
-    char szTemp[MAX_PATH];
-    GetTempPathA(MAX_PATH, szTemp);
-    std::string folder = std::string(szTemp) + name + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    DeleteFileA((folder + kUserInfoCacheFileName).c_str());
-    return folder;
-}
-
-void WriteCache(const std::string& folder, const std::string& profile)
-{
-    std::ofstream out(folder + kUserInfoCacheFileName, std::ios::binary | std::ios::trunc);
-    out << libhelmkit::Base64Encode(reinterpret_cast<const unsigned char*>(profile.data()), profile.size());
-}
 
 boost::shared_ptr<WebStatsManager> Make(const WebStatsConfig& config)
 {
@@ -102,9 +87,9 @@ TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
     // The check this starts goes to a closed loopback port, never out.
     _putenv("https_proxy=http://127.0.0.1:9");
     WebStatsConfig config;
-    config.cache_dir = CacheFolder("webstats-register-test");
+    config.cache_dir = ProfileCacheFolder("webstats-register-test");
     config.save_cache = true;
-    WriteCache(config.cache_dir, "{\"api_version\":2,\"user_info\":{\"email\":\"old@x\",\"token_id\":\"t\"}}");
+    WriteProfileCache(config.cache_dir, "{\"api_version\":2,\"user_info\":{\"email\":\"old@x\",\"token_id\":\"t\"}}");
     auto manager = Make(config);
     g_logLines.clear();
     manager->SetLogCallback(Collect);
@@ -120,7 +105,7 @@ TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
 
     // The same address again starts nothing; a profile without "user_info"
     // stays as it is.
-    WriteCache(config.cache_dir, "{\"api_version\":2}");
+    WriteProfileCache(config.cache_dir, "{\"api_version\":2}");
     auto plain = Make(config);
     plain->SetEmail("");
     plain->SetEmail("a@b");
