@@ -3,7 +3,6 @@
 
 #include "setup/SetupDlg.h"
 
-void SetupDlg::OnPaint() {}
 void SetupDlg::CreateShortcuts(const ShortcutInfo&) {}
 void SetupDlg::DeleteShortcuts(const std::wstring&) {}
 int SetupDlg::ShowFinishWebPage(int, bool) { return 0; }
@@ -40,14 +39,11 @@ void SetupDlg::CreateOptionsPanel() {}
 void SetupDlg::RelayoutOptions(bool) {}
 void SetupDlg::CreateFeedbackPage() {}
 void SetupDlg::CreateSurveyPage() {}
-void SetupDlg::RenderLoop() {}
 
 std::string SetupDlg::AppendTrackingParams(std::string address, bool, int, std::string) { return address; }
 std::string SetupDlg::AppendAppFromParam(std::string address) { return address; }
 std::string SetupDlg::AppendClientParams(std::string address) { return address; }
 
-unsigned __stdcall RepaintLoop(void*) { return 0; }
-unsigned __stdcall RenderThreadProc(void*) { return 0; }
 
 void SetupDlg::ToOemString(std::string& out, const wchar_t* text)
 {
