@@ -7,7 +7,6 @@ void SetupDlg::CreateShortcuts(const ShortcutInfo&) {}
 void SetupDlg::DeleteShortcuts(const std::wstring&) {}
 int SetupDlg::ShowFinishWebPage(int, bool) { return 0; }
 void SetupDlg::LaunchProduct(std::wstring) {}
-int SetupDlg::GetDisplayProgress(int progress) { return progress; }
 
 void SetupDlg::OnBtnMinimize() { ShowWindow(m_hWnd, SW_MINIMIZE); }
 void SetupDlg::OnBtnCustom() {}
