@@ -3,11 +3,6 @@
 
 #include "setup/SetupDlg.h"
 
-void SetupDlg::CreateShortcuts(const ShortcutInfo&) {}
-void SetupDlg::DeleteShortcuts(const std::wstring&) {}
-int SetupDlg::ShowFinishWebPage(int, bool) { return 0; }
-void SetupDlg::LaunchProduct(std::wstring) {}
-
 void SetupDlg::OnBtnMinimize() { ShowWindow(m_hWnd, SW_MINIMIZE); }
 void SetupDlg::OnBtnCustom() {}
 void SetupDlg::OnBtnAccept() {}
@@ -38,11 +33,6 @@ void SetupDlg::CreateOptionsPanel() {}
 void SetupDlg::RelayoutOptions(bool) {}
 void SetupDlg::CreateFeedbackPage() {}
 void SetupDlg::CreateSurveyPage() {}
-
-std::string SetupDlg::AppendTrackingParams(std::string address, bool, int, std::string) { return address; }
-std::string SetupDlg::AppendAppFromParam(std::string address) { return address; }
-std::string SetupDlg::AppendClientParams(std::string address) { return address; }
-
 
 void SetupDlg::ToOemString(std::string& out, const wchar_t* text)
 {
