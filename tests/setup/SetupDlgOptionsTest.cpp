@@ -85,6 +85,8 @@ TEST_F(OptionsPanel, OpeningGrowsTheWindowAndShowsThePanel)
     EXPECT_FALSE(IsWindowEnabled(dialog.hPathEdit));
     EXPECT_EQ(EditText(dialog.hPathEdit), dialog.strInstallPath);
     ASSERT_FALSE(dialog.strInstallPath.empty());
+    // A multi-line box takes no password mask: the path shows as typed.
+    EXPECT_EQ(SendMessageW(dialog.hPathEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
 
     ShowWindow(dialog.GetHwnd(), SW_SHOWNOACTIVATE);
     dialog.OnCommand(ID_BTN_CUSTOM, 0);
