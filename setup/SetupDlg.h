@@ -186,6 +186,9 @@ public:
 
     // Closing.
     void CloseWithReason(std::string reason);
+    // A cancelling close waits until the package step has stopped, at most
+    // until hardStop (a GetTickCount64 value).
+    void WaitForPackageStop(ULONGLONG hardStop);
     void CollectUninstallFeedback();
 
     // Progress mapping.
@@ -233,6 +236,10 @@ public:
     void DrawProgressSector();
     // Makes what every frame needs once: false when memory is short.
     bool PrepareRenderBuffers();
+
+    // Shortcuts: the clean-up of earlier links, the creation and the
+    // shell's icon refresh of the after-install step.
+    void ReplaceShortcuts(const ShortcutInfo& info);
 
     // Tracking links.
     std::string AppendTrackingParams(std::string address, bool popup, int suffixKind, std::string extra);
@@ -340,6 +347,12 @@ public:
     std::atomic<BYTE> bTokenDone{1};
     InstallStateChecker installState;
     std::atomic<BYTE> bFromStore{0};
+    // Set when a close cuts a running install short: the package step stops
+    // at the engine's next report and the after-install step is skipped.
+    std::atomic<BYTE> bCancelInstall{0};
+    // The package step is running; a cancelling close waits for its end, so
+    // that no file is cut by the end of the process.
+    std::atomic<BYTE> bPackageRunning{0};
 
     // Painting state: the lock that OnPaint holds throughout (the UI thread
     // and the repaint thread paint at once) and the memory image it
