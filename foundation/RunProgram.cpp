@@ -1,5 +1,6 @@
 #include "foundation/RunProgram.h"
 
+#include "foundation/libhelmkit/HelmSystemLibrary.h"
 #include "foundation/WinVersion.h"
 
 #include <shellapi.h>
@@ -18,7 +19,7 @@ HMODULE g_hAdvapi32 = nullptr;
 CreateProcessWithTokenWFn LookUpCreateProcessWithToken()
 {
     if (!g_hAdvapi32)
-        g_hAdvapi32 = LoadLibraryW(L"ADVAPI32.dll");
+        g_hAdvapi32 = libhelmkit::LoadSystemLibrary(L"advapi32.dll");
     if (!g_hAdvapi32)
         return nullptr;
     return reinterpret_cast<CreateProcessWithTokenWFn>(
