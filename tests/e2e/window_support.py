@@ -89,26 +89,36 @@ def near(rgb, colorref, tolerance=3):
 
 
 class Probe:
-    """What one place of a page must show: the pixel at (x, y) within
-    tolerance of a COLORREF, or (any=True) at least one pixel of the
-    rectangle (x, y, right, bottom) that close to it."""
+    """What one place of a page must show: at `where`, a pixel (x, y) or
+    any pixel of a rectangle (left, top, right, bottom), a colour within
+    tolerance of the COLORREF; with unlike=True, no such colour there."""
 
-    def __init__(self, what, x, y, colorref, tolerance=3, rect=None):
-        self.what, self.x, self.y, self.colorref, self.tolerance, self.rect = what, x, y, colorref, tolerance, rect
+    def __init__(self, what, where, colorref, tolerance=3, unlike=False):
+        self.what, self.where, self.colorref, self.tolerance, self.unlike = what, where, colorref, tolerance, unlike
+
+    @property
+    def is_point(self):
+        return len(self.where) == 2
+
+    def _seen(self, shot):
+        if self.is_point:
+            x, y = self.where
+            inside = 0 <= x < shot.width and 0 <= y < shot.height
+            return inside and near(shot.pixel(x, y), self.colorref, self.tolerance)
+        return any(near(rgb, self.colorref, self.tolerance) for _, _, rgb in shot.region(self.where))
 
     def holds(self, shot):
-        if self.rect:
-            return any(near(rgb, self.colorref, self.tolerance) for _, _, rgb in shot.region(self.rect))
-        if not (0 <= self.x < shot.width and 0 <= self.y < shot.height):
-            return False
-        return near(shot.pixel(self.x, self.y), self.colorref, self.tolerance)
+        return self._seen(shot) != self.unlike
 
     def describe(self, shot):
-        where = f"somewhere in {self.rect}" if self.rect else f"at ({self.x}, {self.y})"
-        seen = ""
-        if not self.rect and 0 <= self.x < shot.width and 0 <= self.y < shot.height:
-            seen = " seen #%02x%02x%02x" % shot.pixel(self.x, self.y)
-        return f"{self.what}: #%02x%02x%02x {where}{seen}" % colorref_rgb(self.colorref)
+        colour = "#%02x%02x%02x" % colorref_rgb(self.colorref)
+        if self.is_point:
+            x, y = self.where
+            seen = " (seen #%02x%02x%02x)" % shot.pixel(x, y) if 0 <= x < shot.width and 0 <= y < shot.height else ""
+            where = f"at ({x}, {y}){seen}"
+        else:
+            where = f"in {self.where}"
+        return f"{self.what}: {'no ' if self.unlike else ''}{colour} {where}"
 
 
 def failed_probes(shot, probes):
@@ -126,6 +136,13 @@ def _wine_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+def _condition_args(until, wait_s):
+    """The probe's arguments of a capture that waits for a point Probe."""
+    assert until.is_point and not until.unlike, "a capture waits for one pixel to show a colour"
+    x, y = until.where
+    return [int(wait_s * 1000), x, y, "%02x%02x%02x" % colorref_rgb(until.colorref), until.tolerance]
+
+
 def capture(prefix, window, until=None, wait_s=0.0):
     """The client area of `window` as the screen shows it; with until = a
     Probe at one pixel, captures until it holds or wait_s is over.  Returns
@@ -134,8 +151,7 @@ def capture(prefix, window, until=None, wait_s=0.0):
         bmp = Path(tmp) / "shot.bmp"
         args = ["capture", f"{window.hwnd:x}", _wine_path(bmp)]
         if until is not None:
-            args += [int(wait_s * 1000), until.x, until.y, "%02x%02x%02x" % colorref_rgb(until.colorref),
-                     until.tolerance]
+            args += _condition_args(until, wait_s)
         code, out = probe(prefix, *args, timeout=wait_s + 60)
         assert code in (0, CAPTURE_CONDITION_UNMET) and bmp.exists(), f"capture failed ({code}): {out}"
         return Shot.from_bmp(bmp.read_bytes()), code == 0
@@ -163,8 +179,7 @@ def start_capture(prefix, window, bmp, until, wait_s):
     """A capture that waits for its condition in the background (started
     before the action that should bring the picture); finish it with
     finish_capture."""
-    args = ["capture", f"{window.hwnd:x}", _wine_path(bmp), int(wait_s * 1000), until.x, until.y,
-            "%02x%02x%02x" % colorref_rgb(until.colorref), until.tolerance]
+    args = ["capture", f"{window.hwnd:x}", _wine_path(bmp)] + _condition_args(until, wait_s)
     return subprocess.Popen(["wine", str(WINDOW_PROBE)] + [str(a) for a in args], env=prefix.env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -262,3 +277,125 @@ class Frozen:
                 os.kill(pid, signal.SIGCONT)
             except ProcessLookupError:
                 pass
+
+
+# -- the pages of this product ---------------------------------------------------
+# Client coordinates of the 622 x 405 window; the skin's pictures are those
+# of resources/make_skin.py.
+
+ORANGE = 0x048FF1          # the product's colour: pictures, logo, install button
+WHITE = 0xFFFFFF
+PAGE = 0xFCFEFF            # the pages' own white, rgb(255, 254, 252)
+BAND = 0xFDFBF7            # bottom band of the install pages
+BUTTON_FACE = 0xC7EDFF     # the install button's background
+START_TEXT = 0xBF5300      # the finished page's start button text
+GREY_X = 0x9A9A9A          # the close button's cross (welcome page)
+DARK_X = 0x5A5A5A          # the close button's cross (finished page)
+QUESTION = 0x8CA623        # question of the uninstall page
+KEEP_LABEL = 0xBAD93C      # label of the keep-configuration box
+BAR_EMPTY = 0xE3E3E3       # the uninstall progress bar before it fills
+PICTURE_DISC = 0xC9E7FD    # the disc behind the uninstall picture
+OPTIONS_AREA = 0xFCFEFF    # the opened options panel (0xFFFEFC as the painter writes it)
+
+
+def gradient_colorref(top_rgb, y, bottom_rgb=(0xFF, 0xFE, 0xFC), rows=60):
+    """Row y of the backgrounds' top gradient (rows 0 to 59) as a COLORREF."""
+    t = min(y, rows - 1) / (rows - 1)
+    r, g, b = (int(round(a + (z - a) * t)) for a, z in zip(top_rgb, bottom_rgb))
+    return r | g << 8 | b << 16
+
+
+def welcome_top(y):
+    return gradient_colorref((0xFF, 0xF1, 0xDE), y)
+
+
+def finished_top(y):
+    return gradient_colorref((0xFD, 0xE7, 0xC9), y)
+
+
+INSTALL_BUTTON = (191, 354, 431, 394)
+INSTALL_BUTTON_INSIDE = (194, 357, 428, 391)   # inside its 2-pixel border
+START_BUTTON = (91, 354, 531, 394)             # the same button on the finished page
+STATUS_LINE_LOW = (3, 338, 619, 348)           # the status line's part over the band
+PERCENT_TEXT = (261, 325, 361, 385)
+UNINSTALL_BUTTON_FACE = (404, 360)
+FINISH_BUTTON_FACE = (514, 360)
+
+# The first probe of each list is the one a capture waits for.
+WELCOME = [
+    Probe("product picture", (311, 100), ORANGE),
+    Probe("mark on the product picture", (317, 179), WHITE),
+    Probe("install button border", (192, 374), ORANGE),
+    Probe("install button face", (196, 358), BUTTON_FACE),
+    Probe("install button text", INSTALL_BUTTON_INSIDE, ORANGE, tolerance=8),
+    Probe("bottom band", (20, 400), BAND),
+    Probe("welcome background", (450, 20), welcome_top(20)),
+    Probe("logo", (22, 10), ORANGE),
+    Probe("close button", (608, 10), GREY_X),
+]
+# Just after the start: the white product picture on white, the picture's
+# mark not yet inside the circle that reveals the finished background.
+INSTALLING_START = [
+    Probe("corner of the white product picture", (190, 58), ORANGE),
+    Probe("mark of the picture, not yet revealed", (307, 179), ORANGE),
+    Probe("install button hidden", (192, 374), ORANGE, unlike=True),
+    Probe("logo hidden", (22, 10), ORANGE, unlike=True),
+]
+# Half way: the reveal circle has passed (311, 130) but not yet the
+# picture's corner; the percentage shows in white over the revealed page.
+INSTALLING_HALF = [
+    Probe("reveal circle past the middle", (311, 130), PAGE, tolerance=1),
+    Probe("corner of the product picture", (190, 58), ORANGE),
+    Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
+]
+# At the end: the circle reaches the top-left corner and the picture is gone.
+INSTALLING_FULL = [
+    Probe("reveal circle at the corner", (5, 5), finished_top(5), tolerance=2),
+    Probe("product picture gone", (190, 58), ORANGE, unlike=True),
+    Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
+    Probe("no bottom band yet", (20, 400), PAGE, tolerance=1),
+]
+FINISHED = [
+    Probe("finished page's close button", (608, 10), DARK_X),
+    Probe("finished background", (450, 20), finished_top(20)),
+    Probe("finished logo", (22, 10), ORANGE),
+    Probe("bottom band", (20, 400), BAND),
+    Probe("product picture hidden", (311, 100), ORANGE, unlike=True),
+    Probe("start button text", START_BUTTON, START_TEXT, tolerance=10),
+]
+FINISHED_FAILED = FINISHED[:-1] + [Probe("no start button", START_BUTTON, START_TEXT, tolerance=40, unlike=True)]
+# The options panel open (175 pixels taller): its area, the browse button.
+OPTIONS_OPEN = [
+    Probe("options area", (600, 500), OPTIONS_AREA, tolerance=1),
+    Probe("browse button", (552, 460), ORANGE),
+    Probe("product picture", (311, 100), ORANGE),
+    Probe("no countdown line", STATUS_LINE_LOW, WHITE, tolerance=1, unlike=True),
+]
+UNINSTALL_START = [
+    Probe("uninstall picture", (311, 100), PICTURE_DISC),
+    Probe("bin of the picture", (305, 200), ORANGE),
+    Probe("uninstall button", UNINSTALL_BUTTON_FACE, ORANGE),
+    Probe("cancel button", FINISH_BUTTON_FACE, ORANGE),
+    Probe("keep-configuration box, checked", (14, 366), ORANGE),
+    Probe("keep-configuration label", (34, 360, 392, 380), KEEP_LABEL, tolerance=10),
+    Probe("question", (20, 38, 582, 70), QUESTION, tolerance=10),
+]
+UNINSTALL_RUNNING = [
+    Probe("progress bar", (100, 383), BAR_EMPTY),
+    Probe("uninstall button hidden", UNINSTALL_BUTTON_FACE, ORANGE, unlike=True),
+    Probe("cancel button hidden", FINISH_BUTTON_FACE, ORANGE, unlike=True),
+    Probe("status text", (10, 348, 392, 378), KEEP_LABEL, tolerance=10),
+    Probe("uninstall picture", (311, 100), PICTURE_DISC),
+]
+UNINSTALL_DONE = [
+    Probe("finish button", FINISH_BUTTON_FACE, ORANGE),
+    Probe("progress bar hidden", (100, 383), BAND),
+    Probe("uninstall button hidden", UNINSTALL_BUTTON_FACE, BAND),
+    Probe("closing words", (20, 38, 582, 70), QUESTION, tolerance=10),
+]
+PAGES = {
+    "welcome": WELCOME, "installing-start": INSTALLING_START, "installing-half": INSTALLING_HALF,
+    "installing-full": INSTALLING_FULL, "finished": FINISHED, "finished-failed": FINISHED_FAILED,
+    "options-open": OPTIONS_OPEN, "uninstall-start": UNINSTALL_START, "uninstall-running": UNINSTALL_RUNNING,
+    "uninstall-done": UNINSTALL_DONE,
+}
