@@ -164,6 +164,8 @@ public:
     int DispatchLButtonUp(int x, int y);
     void DispatchMouseMove(int x, int y);
     void OnAutoStartTick();
+    // Every control that takes the mouse, in dispatch order.
+    std::vector<ButtonCtrlEx*> GetMouseTargets() const;
     void OnUninstallTick();
 
     // Install flow.
@@ -195,6 +197,17 @@ public:
     void RelayoutOptions(bool open);
     void CreateFeedbackPage();
     void CreateSurveyPage();
+    void ShowFeedbackPage(bool show);
+    void ShowSurveyPage(bool show);
+    void ShowResultPage(bool show);
+    // The layouts that CreateMainControls builds, and the page display of
+    // the install layout.
+    void CreateInstallLayout();
+    void CreateSmallUninstallLayout();
+    void CreateLargeUninstallFrame();
+    void ShowInstallPage(int page);
+    // The install button's rectangle on the welcome page.
+    RECT GetInstallButtonRect() const;
     void RenderLoop();
     void ToOemString(std::string& out, const wchar_t* text);
 
@@ -335,6 +348,11 @@ extern BYTE g_AutoRunApp;
 extern int g_ShellExeReturn;
 extern std::string g_ExitReason;
 extern HANDLE g_RenderThread;
+// The number the automatic-start countdown shows next.
+extern int g_AutoStartSeconds;
+
+// The folder dialog's callback: selects the folder whose path is in data.
+int CALLBACK BrowseFolderCallback(HWND hWnd, UINT message, LPARAM lParam, LPARAM data);
 
 // Mixes two colours: x of a and (1 - x) of b, byte by byte.
 COLORREF BlendColor(COLORREF a, COLORREF b, float x);

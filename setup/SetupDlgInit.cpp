@@ -20,6 +20,7 @@
 #include "foundation/ShellFolders.h"
 #include "foundation/PathUtil.h"
 #include "foundation/SysServices.h"
+#include "foundation/UiFont.h"
 #include "package/PackageHeader.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
@@ -41,18 +42,6 @@ constexpr int kCentreFromBottom = 50;
 constexpr UINT kIconId = 107;
 constexpr UINT kDefaultSourceStringId = 1500;
 constexpr int kRingColourBytes = 4096;
-
-HFONT MakeFont(HWND window, int size, int unitsPerInch, const std::wstring& face)
-{
-    HDC dc = GetDC(window);
-    const int logPixelsY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ReleaseDC(window, dc);
-    LOGFONTW font = {};
-    font.lfHeight = -MulDiv(size, logPixelsY, unitsPerInch);
-    lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
-    return CreateFontIndirectW(&font);
-}
 
 std::string RemoveDots(std::string text)
 {
@@ -105,8 +94,8 @@ int SetupDlg::OnInitDialog(HWND hWnd)
         strAppFrom = strSource;
     }
 
-    fontBig = MakeFont(hWnd, 22, 72, GetUiFontFace());
-    fontSmall = MakeFont(hWnd, 14, 96, IsJapaneseSystem() ? GetUiFontFace() : L"ArialMT");
+    fontBig = CreateScaledFont(22, 72, hWnd, GetUiFontFace().c_str());
+    fontSmall = CreateScaledFont(14, 96, hWnd, IsJapaneseSystem() ? GetUiFontFace().c_str() : L"ArialMT");
 
     const int width = m_nWidth;
     const int height = m_nHeight;
