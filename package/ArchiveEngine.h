@@ -3,8 +3,10 @@
 // an argument vector, reporting events and progress through two callbacks
 // that carry the host's context. Only one run may be in progress at a time.
 
-typedef void (*ArchiveEngineEventCallback)(void* pContext, int nCode);
-typedef void (*ArchiveEngineProgressCallback)(void* pContext, unsigned int nLow, unsigned int nHigh);
+// A callback that returns E_ABORT stops the run at the engine's next break
+// check (exit code 255); any other result lets it go on.
+typedef int (*ArchiveEngineEventCallback)(void* pContext, int nCode);
+typedef int (*ArchiveEngineProgressCallback)(void* pContext, unsigned int nLow, unsigned int nHigh);
 
 // Returns the engine's exit code: 0 success, 1 warning, 2 fatal error, 7
 // command-line error, 8 out of memory, 255 break. Slot 0 of the vector is

@@ -66,28 +66,25 @@ bool IsSuccessfulExit(int nExitCode)
 
 } // namespace
 
-void C7ZDriver::ReportEvent(int nCode)
+int C7ZDriver::ReportEvent(int nCode)
 {
-    if (m_pTarget)
-        m_pTarget->OnError(nCode);
+    return m_pTarget ? m_pTarget->OnError(nCode) : S_OK;
 }
 
-void C7ZDriver::ReportProgress(int nLow, int nHigh)
+int C7ZDriver::ReportProgress(int nLow, int nHigh)
 {
-    if (m_pTarget)
-        m_pTarget->OnProgress(nLow, nHigh);
+    return m_pTarget ? m_pTarget->OnProgress(nLow, nHigh) : S_OK;
 }
 
-void OnEngineEvent(void* pContext, int nCode)
+int OnEngineEvent(void* pContext, int nCode)
 {
-    if (pContext)
-        static_cast<C7ZDriver*>(pContext)->ReportEvent(nCode);
+    return pContext ? static_cast<C7ZDriver*>(pContext)->ReportEvent(nCode) : S_OK;
 }
 
-void OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh)
+int OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh)
 {
-    if (pContext)
-        static_cast<C7ZDriver*>(pContext)->ReportProgress(static_cast<int>(nLow), static_cast<int>(nHigh));
+    return pContext ? static_cast<C7ZDriver*>(pContext)->ReportProgress(static_cast<int>(nLow), static_cast<int>(nHigh))
+                    : S_OK;
 }
 
 bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, const char* szPassword)

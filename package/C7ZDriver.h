@@ -18,8 +18,9 @@ public:
     static constexpr size_t kArgumentSize = 1024;
 
     void SetTarget(I7zFileInfoCallback* pTarget) { m_pTarget = pTarget; }
-    void ReportEvent(int nCode);
-    void ReportProgress(int nLow, int nHigh);
+    // Both return the front end's answer: E_ABORT stops the engine.
+    int ReportEvent(int nCode);
+    int ReportProgress(int nLow, int nHigh);
 
     // Each runs the engine once; true when its exit code says the command
     // succeeded (0, or 1 for warnings only).
@@ -49,8 +50,8 @@ private:
 };
 
 // The host callbacks handed to the engine; the context is the driver.
-void OnEngineEvent(void* pContext, int nCode);
-void OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
+int OnEngineEvent(void* pContext, int nCode);
+int OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
 
 // A developer's check of the compressor on fixed folders of drive D:.
 bool RunCompressSelfTest(I7zFileInfoCallback* pFrontEnd);

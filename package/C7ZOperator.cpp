@@ -34,7 +34,7 @@ bool C7ZOperator::Compress(const char* szFolder, const char* szArchivePath, cons
     return driver.RunCompress(szFolder, szArchivePath, szPassword);
 }
 
-void C7ZOperator::OnProgress(int nLow, int /*nHigh*/)
+int C7ZOperator::OnProgress(int nLow, int /*nHigh*/)
 {
     char szText[260] = {};
     std::snprintf(szText, sizeof(szText), "now pos is %d \n", nLow);
@@ -45,18 +45,23 @@ void C7ZOperator::OnProgress(int nLow, int /*nHigh*/)
     // from one phase of its work to the next.
     int nPercent = nLow < 0 ? 0 : (nLow > 100 ? 100 : nLow);
     if (nPercent < m_nLastProgress)
-        return;
+        return S_OK;
     m_nLastProgress = nPercent;
-    if (m_callback)
-        m_callback(EngineProgress, static_cast<unsigned int>(nPercent), 0);
+    return Forward(EngineProgress, static_cast<unsigned int>(nPercent));
 }
 
-void C7ZOperator::OnError(int nCode)
+int C7ZOperator::OnError(int nCode)
 {
     char szText[260] = {};
     std::snprintf(szText, sizeof(szText), "\n!!! Error is %d \n", nCode);
     OutputDebugStringA(szText);
     m_nLastEvent = nCode;
-    if (m_callback)
-        m_callback(EngineEvent, static_cast<unsigned int>(nCode), 0);
+    return Forward(EngineEvent, static_cast<unsigned int>(nCode));
+}
+
+int C7ZOperator::Forward(int nKind, unsigned int nValue)
+{
+    if (!m_callback)
+        return S_OK;
+    return m_callback(nKind, nValue, 0) == UnpackAbort ? E_ABORT : S_OK;
 }

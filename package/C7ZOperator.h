@@ -12,8 +12,9 @@
 class I7zFileInfoCallback {
 public:
     virtual ~I7zFileInfoCallback() = default;
-    virtual void OnProgress(int nLow, int nHigh) = 0;
-    virtual void OnError(int nCode) = 0;
+    // E_ABORT stops the engine; S_OK lets it go on.
+    virtual int OnProgress(int nLow, int nHigh) = 0;
+    virtual int OnError(int nCode) = 0;
 };
 
 class C7ZOperator : public I7zFileInfoCallback {
@@ -31,11 +32,13 @@ public:
     bool Compress(const char* szFolder, const char* szArchivePath, const char* szPassword);
 
     // Progress is handed on as a percentage that never falls and never
-    // passes 100.
-    void OnProgress(int nLow, int nHigh) override;
-    void OnError(int nCode) override;
+    // passes 100.  A callback that answers UnpackAbort stops the engine.
+    int OnProgress(int nLow, int nHigh) override;
+    int OnError(int nCode) override;
 
 private:
+    int Forward(int nKind, unsigned int nValue);
+
     int m_nLastEvent = 0;
     UnpackCallback m_callback;
     int m_nLastProgress = 0;

@@ -1,11 +1,18 @@
 #pragma once
 // The one callback through which the package step and the archive engine
-// report to the install dialog: (kind, value, extra) -> result, the result
-// unread. An empty callback receives nothing.
+// report to the install dialog: (kind, value, extra) -> result, read only
+// for the engine's reports (UnpackAbort below). An empty callback receives
+// nothing.
 
 #include <boost/function.hpp>
 
 typedef boost::function<int(int nKind, unsigned int nValue, long nExtra)> UnpackCallback;
+
+// The result with which a receiver of an engine report (EngineProgress,
+// EngineEvent) stops the extraction there; the engine removes the file it
+// was writing.  Every other result, and every result of the other kinds,
+// is unread.
+constexpr int UnpackAbort = -1;
 
 enum UnpackNotifyKind : int {
     UnpackStarted = 0,     // before the setup file is opened; value 0

@@ -181,6 +181,9 @@ public:
 
     // Closing.
     void CloseWithReason(std::string reason);
+    // A cancelling close waits until the package step has stopped, at most
+    // until hardStop (a GetTickCount64 value).
+    void WaitForPackageStop(ULONGLONG hardStop);
     void CollectUninstallFeedback();
 
     // Progress mapping.
@@ -210,6 +213,10 @@ public:
     RECT GetInstallButtonRect() const;
     void RenderLoop();
     void ToOemString(std::string& out, const wchar_t* text);
+
+    // Shortcuts: the clean-up of earlier links, the creation and the
+    // shell's icon refresh of the after-install step.
+    void ReplaceShortcuts(const ShortcutInfo& info);
 
     // Tracking links.
     std::string AppendTrackingParams(std::string address, bool popup, int suffixKind, std::string extra);
@@ -317,6 +324,12 @@ public:
     std::atomic<BYTE> bTokenDone{1};
     InstallStateChecker installState;
     std::atomic<BYTE> bFromStore{0};
+    // Set when a close cuts a running install short: the package step stops
+    // at the engine's next report and the after-install step is skipped.
+    std::atomic<BYTE> bCancelInstall{0};
+    // The package step is running; a cancelling close waits for its end, so
+    // that no file is cut by the end of the process.
+    std::atomic<BYTE> bPackageRunning{0};
 };
 
 // Thread procedures of the dialog's flows; each receives the dialog.

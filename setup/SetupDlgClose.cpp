@@ -96,6 +96,12 @@ int SetupDlg::OnCloseRequest()
             return 0;
         }
     }
+    // A close while the install runs cuts it short: the package step stops
+    // at the engine's next report instead of at the end of the process.
+    if (bInstallMode && eInstall == E_Install_Installing && !bCancelInstall) {
+        bCancelInstall = 1;
+        LogPrintf("Install cancelled by the close request.\n");
+    }
     // A second close request (a button pressed while the first one waits)
     // only waits for the first.
     const bool first = StartCloseDeadline(kCloseDeadlineMs);
@@ -113,11 +119,23 @@ int SetupDlg::OnCloseRequest()
         Sleep(kCloseWaitStepMs);
     if (!bReportDone)
         LogPrintf("Final report not finished before the close deadline.\n");
+    WaitForPackageStop(hardStop);
 
     if (!bInstallMode && bFromStore)
         RemoveDataFolders();
     EndDialog(m_hWnd, 0);
     return 0;
+}
+
+void SetupDlg::WaitForPackageStop(ULONGLONG hardStop)
+{
+    if (!bCancelInstall || !bPackageRunning)
+        return;
+    LogPrintf("Waiting for the package step to stop.\n");
+    while (bPackageRunning && GetTickCount64() < hardStop)
+        Sleep(kCloseWaitStepMs);
+    if (bPackageRunning)
+        LogPrintf("The package step did not stop before the close deadline.\n");
 }
 
 int SetupDlg::ReportAndWait()

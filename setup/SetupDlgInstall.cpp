@@ -195,7 +195,19 @@ void SetupDlg::InstallWorker()
             LogPrintf("process Before Install Error.\n");
         bRestart = restart;
 
-        const HRESULT result = InstallPackage(strSetupFile, strInstallPath);
+        // The flag goes up before the cancel is looked at: a close that
+        // cancels after this test finds the step running and waits for it.
+        bPackageRunning = 1;
+        const HRESULT result = bCancelInstall ? E_ABORT : InstallPackage(strSetupFile, strInstallPath);
+        bPackageRunning = 0;
+        if (bCancelInstall) {
+            LogPrintf("Install cancelled: the package step stopped, nothing after it runs.\n");
+            UpdateCtrlStatus(E_Install_Finished);
+            eInstall = E_Install_Finished;
+            if (pStats)
+                pStats->OnWorkFinished(false, GetPackageErrorCode(), GetPackageErrorName(), false);
+            return;
+        }
         if (FAILED(result)) {
             LogPrintf("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
                       GetPackageErrorCode());
@@ -264,9 +276,9 @@ int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
         Sleep(kReportPauseMs);
         break;
     case kUnpackFailed:
-        // A silent run has nobody to close the box: the failure goes to the
-        // log only, and the worker closes the run.
-        if (IsSilentOption())
+        // A silent run has nobody to close the box, and a cancelled one has
+        // closed its window: the failure goes to the log only.
+        if (IsSilentOption() || bCancelInstall)
             LogPrintf("Install Failed! (%u)\n", value);
         else
             MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);
@@ -287,6 +299,9 @@ int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
     }
     if (IsOutputProgressOption())
         WriteProgressMemory(MakeProgressText(nProgress));
+    // The engine's reports are where a cancelled install stops.
+    if (bCancelInstall && (kind == EngineProgress || kind == EngineEvent))
+        return UnpackAbort;
     return 1;
 }
 
@@ -331,8 +346,12 @@ void SetupDlg::AfterInstall(int isNew, bool isOld)
         info.exeName = exeName;
         info.linkName = linkName;
         info.onlineUrl = onlineUrl;
-        info.desktop = IsDesktopShortcutOption() ? 1 : 0;
-        CreateShortcuts(info);
+        // A silent run follows the stored option flags (all set when none
+        // were stored), an interactive one the desktop box.
+        const bool wantsDesktop = (IsSilentOption() && (nCfgFlag & 1)) || IsChecked(pChkDesktop);
+        info.desktop = wantsDesktop && IsDesktopShortcutOption() ? 1 : 0;
+        info.startMenu = info.commonMenu = IsFromWinStore() ? 1 : 0;
+        ReplaceShortcuts(info);
     } else {
         LogPrintf("Skip shortcut creation for addon installer.");
     }

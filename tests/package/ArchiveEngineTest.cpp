@@ -25,14 +25,16 @@ struct EngineReports {
     std::vector<unsigned int> progress;
 };
 
-void RecordEvent(void* pContext, int nCode)
+int RecordEvent(void* pContext, int nCode)
 {
     static_cast<EngineReports*>(pContext)->events.push_back(nCode);
+    return S_OK;
 }
 
-void RecordProgress(void* pContext, unsigned int nLow, unsigned int)
+int RecordProgress(void* pContext, unsigned int nLow, unsigned int)
 {
     static_cast<EngineReports*>(pContext)->progress.push_back(nLow);
+    return S_OK;
 }
 
 int RunEngine(std::vector<std::string> args, EngineReports& reports)
@@ -345,4 +347,47 @@ TEST(ArchiveDriver, FolderHelpers)
     EXPECT_TRUE(C7ZDriver::DeleteTree((strBase + "/a/").c_str(), 0));
     EXPECT_FALSE(C7ZDriver::IsFolder((strBase + "/a").c_str()));
     EXPECT_FALSE(C7ZDriver::DeleteTree((strBase + "/a/").c_str(), 0));
+}
+
+TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
+{
+    // Enough data that the engine reports progress (every 200 ms at most)
+    // while files are still to come.
+    ScratchFolder source{L"stopsrc"};
+    ScratchFolder work{L"stopwork"};
+    std::map<std::wstring, std::string> files;
+    for (int i = 0; i < 120; ++i) {
+        const std::wstring name = L"data\\part" + std::to_wstring(i) + L".bin";
+        files[name] = NoiseBytes(512 * 1024, 100 + i);
+        WriteBytes(source.Path() + L"\\" + name, files[name]);
+    }
+    const std::string archive = MakeArchive(source.Path(), work / L"many.7z");
+    ASSERT_GT(archive.size(), 1000u);
+
+    std::vector<std::pair<int, unsigned int>> reports;
+    C7ZOperator op;
+    op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
+        reports.emplace_back(nKind, nValue);
+        return nKind == EngineProgress ? UnpackAbort : 1;
+    });
+    std::string strError;
+    const std::string out = Narrow(work / L"out");
+    EXPECT_FALSE(op.ExtractFromBuffer(archive.data(), static_cast<int>(archive.size()), out.c_str(), nullptr,
+                                      strError, true));
+
+    // The first progress report stopped the run: a break, and no second
+    // progress report.
+    const auto progress = std::count_if(reports.begin(), reports.end(),
+                                        [](const std::pair<int, unsigned int>& r) { return r.first == EngineProgress; });
+    EXPECT_EQ(1, progress);
+    EXPECT_EQ(1, std::count(reports.begin(), reports.end(), std::make_pair(static_cast<int>(EngineEvent),
+                                                                           static_cast<unsigned int>(kEventBreak))));
+    // What was written is whole; the file being written when the stop came
+    // is gone.
+    const std::map<std::wstring, std::string> written = Tree(work / L"out");
+    EXPECT_LT(written.size(), files.size());
+    for (const auto& file : written) {
+        ASSERT_TRUE(files.count(file.first)) << Narrow(file.first);
+        EXPECT_TRUE(files[file.first] == file.second) << Narrow(file.first) << " is cut short";
+    }
 }
