@@ -2,38 +2,29 @@
 from the screen (PNGs below <build>/screenshots/<test>/), probed at the
 pixels that show its pictures, buttons and progress, and driven by clicks at
 client coordinates."""
-import random
 import shutil
 
 import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, WM_COMMAND, close_install_window, list_windows, post, start, wait_exit
-from flows_support import RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, tree_digests, \
-    uninstall_key
+from flows_support import DEMO_ADDON, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
+    tree_digests, uninstall_key
+from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF, INSTALLING_START,
                             OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Screenshots, Shot, capture, click_at,
-                            failed_probes, main_window, window_gone)
+                            failed_probes, main_window, make_slow_tree, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
 CLOSE_BUTTON_CENTRE = (608, 10)
 ID_BTN_CUSTOM = 1615
 IDOK = 1
-# Thousands of small files: the package step takes seconds under Wine, so
-# the installing page can be caught at its start, half way and at its end.
-SLOW_TREE_FILES = 6000
 
 
 @pytest.fixture(scope="module")
 def slow_tree(tmp_path_factory):
-    root = tmp_path_factory.mktemp("slow-tree")
-    rng = random.Random(20261212)
-    for i in range(SLOW_TREE_FILES):
-        folder = root / f"data{i % 60:02d}"
-        folder.mkdir(exist_ok=True)
-        (folder / f"item{i:04d}.dat").write_bytes(rng.randbytes(1500))
-    return root
+    return make_slow_tree(tmp_path_factory.mktemp("slow-tree"))
 
 
 @pytest.fixture(scope="module")
@@ -159,6 +150,38 @@ def test_options_panel_opens_below_the_welcome_page(shared_prefix, setup_exe, tm
         shots.page(prefix, grown, "options-open", OPTIONS_OPEN)
         close_install_window(prefix, grown)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def test_finished_page_button_starts_the_product(shared_prefix, tmp_path, shots):
+    """With a product that names a main executable (the test variant, whose
+    executable records its command line), a click on the finished page's
+    button starts it with " --installmode" and ends the run."""
+    prefix = shared_prefix
+    clean_default_folder(prefix)
+    source = tmp_path / "addon"
+    shutil.copytree(DEMO_ADDON, source)
+    shutil.copy2(LAUNCH_RECORDER, source / RECORDER_NAME)
+    package = pack_setup(SETUP_VARIANT, tmp_path / "pkg" / "setup.exe", source=source)
+    RecordingBrowser(prefix, tmp_path / "browser")
+    folder = default_install_dir(prefix)
+    proc = start(prefix, [package, "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        shots.page(prefix, window, "welcome", WELCOME)
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
+        assert tree_digests(folder) == tree_digests(source)
+        before = recorded_command_lines(folder)
+
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        started = wait_for(lambda: recorded_command_lines(folder)[len(before):], timeout=30)
+        assert started and len(started) == 1 and started[0].endswith(" --installmode"), started
+        assert RECORDER_NAME in started[0]
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -8,18 +8,15 @@ PNG below <build>/screenshots/<test>/<page>.png (build artefacts to look at).
 Colours are written as the painters use them, COLORREF 0x00BBGGRR, and
 compared per channel with a tolerance.
 """
-import os
+import random
 import re
-import signal
 import struct
-import subprocess
 import tempfile
-import time
 import zlib
 from pathlib import Path
 
 from conftest import BUILD_DIR, wait_for
-from entry_support import WINDOW_PROBE, WINDOW_TITLE, list_windows, probe
+from entry_support import WINDOW_TITLE, list_windows, probe
 
 SCREENSHOT_DIR = BUILD_DIR / "screenshots"
 PLAIN_WINDOW = BUILD_DIR / "test-tools" / "plain_window.exe"
@@ -175,21 +172,6 @@ def click_at(prefix, window, x, y, release_at=None):
     assert code == 0, f"click at ({x}, {y}) not posted"
 
 
-def start_capture(prefix, window, bmp, until, wait_s):
-    """A capture that waits for its condition in the background (started
-    before the action that should bring the picture); finish it with
-    finish_capture."""
-    args = ["capture", f"{window.hwnd:x}", _wine_path(bmp)] + _condition_args(until, wait_s)
-    return subprocess.Popen(["wine", str(WINDOW_PROBE)] + [str(a) for a in args], env=prefix.env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def finish_capture(proc, bmp, wait_s):
-    code = proc.wait(timeout=wait_s + 60)
-    assert code in (0, CAPTURE_CONDITION_UNMET) and Path(bmp).exists(), f"capture failed ({code})"
-    return Shot.from_bmp(Path(bmp).read_bytes()), code == 0
-
-
 # -- screenshots ----------------------------------------------------------------
 
 class Screenshots:
@@ -241,6 +223,19 @@ def wait_for_log(read_log, prefix, line, since=0, timeout=60.0):
     return wait_for(lambda: line in read_log(prefix)[since:], timeout=timeout, step=0.2)
 
 
+def make_slow_tree(root, files=6000):
+    """Thousands of small files (1,500 random bytes each): a package of them
+    takes its package step seconds under Wine, so that the installing and
+    uninstalling pages can be caught while they run."""
+    root = Path(root)
+    rng = random.Random(20261212)
+    for i in range(files):
+        folder = root / f"data{i % 60:02d}"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / f"item{i:04d}.dat").write_bytes(rng.randbytes(1500))
+    return root
+
+
 def unix_pids(prefix, name):
     """Linux pids of the Wine processes of this prefix whose command line
     names the program `name` (case-insensitive)."""
@@ -256,27 +251,6 @@ def unix_pids(prefix, name):
         if name.lower() in cmdline.lower() and f"WINEPREFIX={prefix.path}".encode() in environ:
             pids.append(int(entry.name))
     return pids
-
-
-class Frozen:
-    """Stops the Wine processes of a program while a picture is taken (the
-    screen keeps the last painted frame), and lets them go on afterwards."""
-
-    def __init__(self, pids):
-        self.pids = pids
-
-    def __enter__(self):
-        for pid in self.pids:
-            os.kill(pid, signal.SIGSTOP)
-        time.sleep(0.05)
-        return self
-
-    def __exit__(self, *exc):
-        for pid in self.pids:
-            try:
-                os.kill(pid, signal.SIGCONT)
-            except ProcessLookupError:
-                pass
 
 
 # -- the pages of this product ---------------------------------------------------
