@@ -34,6 +34,7 @@ SetupDlg::~SetupDlg()
 {
     delete[] pComposePixels;
     delete[] pRevealPixels;
+    delete[] pDistIndex;
     pFailureDownload = nullptr;
     CloseProgressMemory();
 }

@@ -97,42 +97,7 @@ int SetupDlg::OnInitDialog(HWND hWnd)
     fontBig = CreateScaledFont(22, 72, hWnd, GetUiFontFace().c_str());
     fontSmall = CreateScaledFont(14, 96, hWnd, IsJapaneseSystem() ? GetUiFontFace().c_str() : L"ArialMT");
 
-    const int width = m_nWidth;
-    const int height = m_nHeight;
-    ptCenter = {width / 2, height - kCentreFromBottom};
-    nCornerDist = static_cast<int>(std::sqrt(static_cast<double>(ptCenter.x) * ptCenter.x +
-                                             static_cast<double>(ptCenter.y) * ptCenter.y));
-
-    bmProduct.Load(190);
-    bmProductWhite.Load(132);
-    bmProductAlt.Load(133);
-    bmProductRing.Load(183);
-    bmProductGrey.Load(182);
-    bmDot.Load(184);
-    bmFinishedBg.Load(185);
-    bmWelcomeBg.Load(191);
-
-    ptSprite = {ptCenter.x - bmProduct.GetWidth() / 2, (ptCenter.y - bmProduct.GetHeight()) / 2 + 2};
-    const double dx = ptCenter.x - ptSprite.x;
-    const double dy = ptCenter.y - ptSprite.y;
-    nSpriteDist = static_cast<int>(std::sqrt(dx * dx + dy * dy));
-
-    const size_t pixels = static_cast<size_t>(width) * height;
-    for (BYTE*& frame : pFramePixels) {
-        frame = new (std::nothrow) BYTE[pixels * 4];
-        if (frame)
-            std::memset(frame, 0xFF, pixels * 4);
-    }
-    pDistTable = new (std::nothrow) double[pixels];
-    if (pDistTable) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const double ex = x - ptCenter.x;
-                const double ey = y - ptCenter.y;
-                pDistTable[static_cast<size_t>(y) * width + x] = std::sqrt(ex * ex + ey * ey);
-            }
-    }
-    pRingColors = new (std::nothrow) COLORREF[kRingColourBytes / sizeof(COLORREF)]();
+    PrepareAnimation();
 
     ReadPackageInfo();
 
@@ -213,6 +178,48 @@ int SetupDlg::OnInitDialog(HWND hWnd)
         SetTimer(hWnd, TIMER_AUTO_START, kSetupTimerPeriodMs, nullptr);
     }
     return 1;
+}
+
+// The geometry, skin bitmaps and buffers of the install animation, for the
+// dialog's 96-dpi size.
+void SetupDlg::PrepareAnimation()
+{
+    const int width = m_nWidth;
+    const int height = m_nHeight;
+    ptCenter = {width / 2, height - kCentreFromBottom};
+    nCornerDist = static_cast<int>(std::sqrt(static_cast<double>(ptCenter.x) * ptCenter.x +
+                                             static_cast<double>(ptCenter.y) * ptCenter.y));
+
+    bmProduct.Load(190);
+    bmProductWhite.Load(132);
+    bmProductAlt.Load(133);
+    bmProductRing.Load(183);
+    bmProductGrey.Load(182);
+    bmDot.Load(184);
+    bmFinishedBg.Load(185);
+    bmWelcomeBg.Load(191);
+
+    ptSprite = {ptCenter.x - bmProduct.GetWidth() / 2, (ptCenter.y - bmProduct.GetHeight()) / 2 + 2};
+    const double dx = ptCenter.x - ptSprite.x;
+    const double dy = ptCenter.y - ptSprite.y;
+    nSpriteDist = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+
+    const size_t pixels = static_cast<size_t>(width) * height;
+    for (BYTE*& frame : pFramePixels) {
+        frame = new (std::nothrow) BYTE[pixels * 4];
+        if (frame)
+            std::memset(frame, 0xFF, pixels * 4);
+    }
+    pDistTable = new (std::nothrow) double[pixels];
+    if (pDistTable) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double ex = x - ptCenter.x;
+                const double ey = y - ptCenter.y;
+                pDistTable[static_cast<size_t>(y) * width + x] = std::sqrt(ex * ex + ey * ey);
+            }
+    }
+    pRingColors = new (std::nothrow) COLORREF[kRingColourBytes / sizeof(COLORREF)]();
 }
 
 void SetupDlg::ReadPackageInfo()
