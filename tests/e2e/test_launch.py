@@ -98,7 +98,9 @@ def test_product_started_page_opened_links_made_and_removed(prefix, variant_pack
     finally:
         prefix.reg_delete(USER_KEY)
     assert proc.returncode == 0 and elapsed < RUN_BOUND_S
-    assert tree_digests(folder) == tree_digests(source)
+    installed = tree_digests(folder)
+    installed.pop(RECORDER_NAME + ".cmdline.txt", None)
+    assert installed == tree_digests(source)
     log = read_log(prefix)
 
     # The product, started once with the silent run's parameters.

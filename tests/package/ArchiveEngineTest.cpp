@@ -351,17 +351,19 @@ TEST(ArchiveDriver, FolderHelpers)
 
 TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
 {
-    // Enough data that the engine reports progress (every 200 ms at most)
-    // while files are still to come.
+    // Enough data behind a slow codec that the engine reports progress
+    // (every 200 ms at most) while files are still to come.
     ScratchFolder source{L"stopsrc"};
     ScratchFolder work{L"stopwork"};
     std::map<std::wstring, std::string> files;
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 24; ++i) {
         const std::wstring name = L"data\\part" + std::to_wstring(i) + L".bin";
-        files[name] = NoiseBytes(512 * 1024, 100 + i);
+        files[name] = NoiseBytes(256 * 1024, 100 + i);
         WriteBytes(source.Path() + L"\\" + name, files[name]);
     }
-    const std::string archive = MakeArchive(source.Path(), work / L"many.7z");
+    EngineReports made;
+    ASSERT_EQ(0, RunEngine({"a", Narrow(work / L"many.7z"), Narrow(source.Path()) + "\\*", "-m0=PPMd"}, made));
+    const std::string archive = ReadAll(work / L"many.7z");
     ASSERT_GT(archive.size(), 1000u);
 
     std::vector<std::pair<int, unsigned int>> reports;

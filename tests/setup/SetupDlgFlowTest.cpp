@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "package/UnpackCallback.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "skinui/CheckButtonCtrl.h"
 #include "skinui/CheckButtonCtrlEx.h"
@@ -69,6 +70,24 @@ TEST(SetupDlgInstallProgress, ReportsSetTheProgress)
     dialog.OnInstallProgress(1, 0, 0);
     EXPECT_EQ(dialog.nProgress, 1000);
     EXPECT_EQ(dialog.bInstallOk, 1);
+}
+
+TEST(SetupDlgInstallProgress, ACancelStopsTheEngineAtItsNextReport)
+{
+    RillvaneDazadSetupDlg dialog;
+    EXPECT_EQ(dialog.OnInstallProgress(100, 10, 0), 1);
+    EXPECT_EQ(dialog.OnInstallProgress(101, 261, 0), 1);
+
+    dialog.bCancelInstall = 1;
+    EXPECT_EQ(dialog.OnInstallProgress(100, 20, 0), UnpackAbort);
+    EXPECT_EQ(dialog.OnInstallProgress(101, 255, 0), UnpackAbort);
+    EXPECT_EQ(dialog.nProgress, 200) << "the report itself still counts";
+    // The unpacker's own reports are not the engine's: nothing to stop.
+    EXPECT_EQ(dialog.OnInstallProgress(3, 300, 0), 1);
+    // The failure that the stop causes shows no box (the window is gone):
+    // this call would otherwise wait for a click.
+    EXPECT_EQ(dialog.OnInstallProgress(2, 10001, 0), 1);
+    EXPECT_EQ(dialog.bInstallOk, 0);
 }
 
 TEST(SetupDlgInstallProgress, TimerReadsTheMappingBack)
