@@ -212,27 +212,34 @@ struct PixelCondition
     }
 };
 
+// Failures are told on stdout, which the tests keep (stderr is dropped).
+int Fail(const char* szWhat)
+{
+    std::printf("error=%s (%lu)\n", szWhat, GetLastError());
+    return 1;
+}
+
 int Capture(HWND hwnd, const wchar_t* szOut, const PixelCondition* pCondition, DWORD dwWaitMs)
 {
     RECT rc = {};
     if (!ClientScreenRect(hwnd, rc))
-        return 1;
+        return Fail("no such window");
     ScreenDc screen;
     DibCanvas canvas(screen.Get(), rc.right - rc.left, rc.bottom - rc.top);
     if (!canvas.IsValid())
-        return 1;
+        return Fail("no bitmap for the capture");
     const ULONGLONG deadline = GetTickCount64() + dwWaitMs;
     bool bMet = false;
     for (;;) {
         if (!GrabClient(hwnd, screen.Get(), rc, canvas))
-            return 1;
+            return Fail("screen copy failed");
         bMet = pCondition == nullptr || pCondition->Holds(canvas);
         if (bMet || GetTickCount64() >= deadline)
             break;
         Sleep(25);
     }
     if (!WriteBmp(szOut, canvas))
-        return 1;
+        return Fail("cannot write the BMP file");
     std::printf("size=%d,%d\n", canvas.Width(), canvas.Height());
     return bMet ? 0 : 3;
 }
