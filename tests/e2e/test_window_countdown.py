@@ -7,14 +7,12 @@ from conftest import wait_for
 from entry_support import start, wait_exit
 from flows_support import DEMO_ADDON, RUN_BOUND_S, default_install_dir, pack_setup, read_log, tree_digests, \
     uninstall_key
-from window_support import (FINISHED, STATUS_LINE_LOW, WELCOME, WHITE, Probe, Screenshots, capture, click_at,
+from window_support import (FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Screenshots, capture, click_at,
                             main_window)
 
 PRODUCT = "Rillvane Dazad"
 CLOSE_BUTTON_CENTRE = (608, 10)
-# The status line is white text; where it crosses the bottom band, white
-# pixels are its text and nothing else.
-COUNTDOWN_TEXT = Probe("countdown text", STATUS_LINE_LOW, WHITE, tolerance=1)
+COUNTDOWN_TEXT = Probe("countdown text", STATUS_LINE_TEXT, WHITE, tolerance=0)
 
 
 def test_left_alone_the_window_installs_after_its_countdown(shared_prefix, setup_exe, tmp_path, request):

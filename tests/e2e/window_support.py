@@ -88,10 +88,19 @@ def near(rgb, colorref, tolerance=3):
 class Probe:
     """What one place of a page must show: at `where`, a pixel (x, y) or
     any pixel of a rectangle (left, top, right, bottom), a colour within
-    tolerance of the COLORREF; with unlike=True, no such colour there."""
+    tolerance of the COLORREF (or of one of several, for a control whose
+    colour follows the pointer); with unlike=True, no such colour there."""
 
     def __init__(self, what, where, colorref, tolerance=3, unlike=False):
-        self.what, self.where, self.colorref, self.tolerance, self.unlike = what, where, colorref, tolerance, unlike
+        self.what, self.where, self.tolerance, self.unlike = what, where, tolerance, unlike
+        self.colorrefs = colorref if isinstance(colorref, tuple) else (colorref,)
+
+    @property
+    def colorref(self):
+        return self.colorrefs[0]
+
+    def _matches(self, rgb):
+        return any(near(rgb, c, self.tolerance) for c in self.colorrefs)
 
     @property
     def is_point(self):
@@ -101,14 +110,14 @@ class Probe:
         if self.is_point:
             x, y = self.where
             inside = 0 <= x < shot.width and 0 <= y < shot.height
-            return inside and near(shot.pixel(x, y), self.colorref, self.tolerance)
-        return any(near(rgb, self.colorref, self.tolerance) for _, _, rgb in shot.region(self.where))
+            return inside and self._matches(shot.pixel(x, y))
+        return any(self._matches(rgb) for _, _, rgb in shot.region(self.where))
 
     def holds(self, shot):
         return self._seen(shot) != self.unlike
 
     def describe(self, shot):
-        colour = "#%02x%02x%02x" % colorref_rgb(self.colorref)
+        colour = " or ".join("#%02x%02x%02x" % colorref_rgb(c) for c in self.colorrefs)
         if self.is_point:
             x, y = self.where
             seen = " (seen #%02x%02x%02x)" % shot.pixel(x, y) if 0 <= x < shot.width and 0 <= y < shot.height else ""
@@ -135,7 +144,8 @@ def _wine_path(path):
 
 def _condition_args(until, wait_s):
     """The probe's arguments of a capture that waits for a point Probe."""
-    assert until.is_point and not until.unlike, "a capture waits for one pixel to show a colour"
+    assert until.is_point and not until.unlike and len(until.colorrefs) == 1, \
+        "a capture waits for one pixel to show one colour"
     x, y = until.where
     return [int(wait_s * 1000), x, y, "%02x%02x%02x" % colorref_rgb(until.colorref), until.tolerance]
 
@@ -263,13 +273,14 @@ PAGE = 0xFCFEFF            # the pages' own white, rgb(255, 254, 252)
 BAND = 0xFDFBF7            # bottom band of the install pages
 BUTTON_FACE = 0xC7EDFF     # the install button's background
 START_TEXT = 0xBF5300      # the finished page's start button text
+START_TEXT_HOVER = 0x9300DF  # ... under the pointer (where the install click left it)
 GREY_X = 0x9A9A9A          # the close button's cross (welcome page)
 DARK_X = 0x5A5A5A          # the close button's cross (finished page)
 QUESTION = 0x8CA623        # question of the uninstall page
 KEEP_LABEL = 0xBAD93C      # label of the keep-configuration box
 BAR_EMPTY = 0xE3E3E3       # the uninstall progress bar before it fills
 PICTURE_DISC = 0xC9E7FD    # the disc behind the uninstall picture
-OPTIONS_AREA = 0xFCFEFF    # the opened options panel (0xFFFEFC as the painter writes it)
+OPTIONS_AREA = 0xFFFEFC      # the opened options panel
 
 
 def gradient_colorref(top_rgb, y, bottom_rgb=(0xFF, 0xFE, 0xFC), rows=60):
@@ -290,7 +301,9 @@ def finished_top(y):
 INSTALL_BUTTON = (191, 354, 431, 394)
 INSTALL_BUTTON_INSIDE = (194, 357, 428, 391)   # inside its 2-pixel border
 START_BUTTON = (91, 354, 531, 394)             # the same button on the finished page
-STATUS_LINE_LOW = (3, 338, 619, 348)           # the status line's part over the band
+# The status line's text is white over the page's own white (255, 254, 252):
+# there, pure white pixels are its text and nothing else.
+STATUS_LINE_TEXT = (3, 311, 619, 338)
 PERCENT_TEXT = (261, 325, 361, 385)
 UNINSTALL_BUTTON_FACE = (404, 360)
 FINISH_BUTTON_FACE = (514, 360)
@@ -335,15 +348,16 @@ FINISHED = [
     Probe("finished logo", (22, 10), ORANGE),
     Probe("bottom band", (20, 400), BAND),
     Probe("product picture hidden", (311, 100), ORANGE, unlike=True),
-    Probe("start button text", START_BUTTON, START_TEXT, tolerance=10),
+    Probe("start button text", START_BUTTON, (START_TEXT, START_TEXT_HOVER), tolerance=10),
 ]
-FINISHED_FAILED = FINISHED[:-1] + [Probe("no start button", START_BUTTON, START_TEXT, tolerance=40, unlike=True)]
+FINISHED_FAILED = FINISHED[:-1] + [Probe("no start button", START_BUTTON, (START_TEXT, START_TEXT_HOVER),
+                                         tolerance=40, unlike=True)]
 # The options panel open (175 pixels taller): its area, the browse button.
 OPTIONS_OPEN = [
     Probe("options area", (600, 500), OPTIONS_AREA, tolerance=1),
     Probe("browse button", (552, 460), ORANGE),
     Probe("product picture", (311, 100), ORANGE),
-    Probe("no countdown line", STATUS_LINE_LOW, WHITE, tolerance=1, unlike=True),
+    Probe("no countdown line", STATUS_LINE_TEXT, WHITE, tolerance=0, unlike=True),
 ]
 UNINSTALL_START = [
     Probe("uninstall picture", (311, 100), PICTURE_DISC),
