@@ -115,7 +115,7 @@ window_demo() {
     section "Installing interactively: the window left alone, its countdown starts the install"
     local shots
     shots=$(SETUP_BUILD_DIR=$BUILD SETUP_SOURCE_DIR=$ROOT \
-        "$PY" "$ROOT/scripts/demo_window.py" "$WINEPREFIX/drive_c/RillvaneDazadSetup.exe") || true
+        "$PY" "$ROOT/scripts/demo_window.py" "$BUILD/setup.exe" "$DEMO") || true
     wait_for_setup
     section "Pages passed (PNG files)"
     if [ -n "$shots" ]; then

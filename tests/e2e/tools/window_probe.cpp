@@ -15,6 +15,12 @@
 //                                    or the wait is over; prints size=w,h
 //   window_probe.exe pixel <hwnd> <x> <y>
 //                                    prints rgb=rrggbb of a client pixel
+//   window_probe.exe watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>
+//                                    prints "ready", then "shown" as soon as a
+//                                    visible top-level window with that title
+//                                    exists and "painted" as soon as its client
+//                                    pixel (x, y) shows the colour (polled every
+//                                    2 ms; for timing a window's start)
 //   window_probe.exe click <hwnd> <x> <y> [<up x> <up y>]
 //                                    posts mouse move, left button down and up at
 //                                    client coordinates (the release elsewhere
@@ -198,17 +204,21 @@ struct PixelCondition
     uint32_t rgb;
     int nTolerance;
 
-    bool Holds(const DibCanvas& canvas) const
+    bool Matches(uint32_t seen) const
     {
-        if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height())
-            return false;
-        const uint32_t seen = canvas.Pixel(x, y);
         for (int shift = 0; shift < 24; shift += 8) {
             const int d = static_cast<int>((seen >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF);
             if (std::abs(d) > nTolerance)
                 return false;
         }
         return true;
+    }
+
+    bool Holds(const DibCanvas& canvas) const
+    {
+        if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height())
+            return false;
+        return Matches(canvas.Pixel(x, y));
     }
 };
 
@@ -244,18 +254,56 @@ int Capture(HWND hwnd, const wchar_t* szOut, const PixelCondition* pCondition, D
     return bMet ? 0 : 3;
 }
 
-int PrintPixel(HWND hwnd, int x, int y)
+// 0x00RRGGBB of one client pixel as the screen shows it; false when the
+// window is gone or the pixel lies outside its client area.
+bool ReadClientPixel(HWND hwnd, int x, int y, uint32_t& rgb)
 {
     RECT rc = {};
     if (!ClientScreenRect(hwnd, rc) || x < 0 || y < 0 || x >= rc.right - rc.left || y >= rc.bottom - rc.top)
-        return 1;
+        return false;
     ScreenDc screen;
     DibCanvas canvas(screen.Get(), 1, 1);
-    RECT rcPixel = {rc.left + x, rc.top + y, rc.left + x + 1, rc.top + y + 1};
+    const RECT rcPixel = {rc.left + x, rc.top + y, rc.left + x + 1, rc.top + y + 1};
     if (!canvas.IsValid() || !GrabClient(hwnd, screen.Get(), rcPixel, canvas))
-        return 1;
-    std::printf("rgb=%06x\n", static_cast<unsigned>(canvas.Pixel(0, 0)));
+        return false;
+    rgb = canvas.Pixel(0, 0);
+    return true;
+}
+
+int PrintPixel(HWND hwnd, int x, int y)
+{
+    uint32_t rgb = 0;
+    if (!ReadClientPixel(hwnd, x, y, rgb))
+        return Fail("pixel unreadable");
+    std::printf("rgb=%06x\n", static_cast<unsigned>(rgb));
     return 0;
+}
+
+int Watch(const wchar_t* szTitle, const PixelCondition& condition, DWORD dwWaitMs)
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const ULONGLONG deadline = GetTickCount64() + dwWaitMs;
+    HWND hwnd = nullptr;
+    while (GetTickCount64() < deadline) {
+        if (!hwnd) {
+            hwnd = FindWindowW(nullptr, szTitle);
+            if (hwnd && !IsWindowVisible(hwnd))
+                hwnd = nullptr;
+            if (hwnd) {
+                std::printf("shown\n");
+                std::fflush(stdout);
+            }
+        }
+        uint32_t rgb = 0;
+        if (hwnd && ReadClientPixel(hwnd, condition.x, condition.y, rgb) && condition.Matches(rgb)) {
+            std::printf("painted\n");
+            std::fflush(stdout);
+            return 0;
+        }
+        Sleep(2);
+    }
+    return 3;
 }
 
 // What a user's click sends the window: the pointer arrives, the button
@@ -307,6 +355,12 @@ int wmain(int argc, wchar_t** argv)
                                           static_cast<uint32_t>(std::wcstoul(argv[7], nullptr, 16)), ToInt(argv[8])};
         return Capture(ParseHwnd(argv[2]), argv[3], &condition, static_cast<DWORD>(ToInt(argv[4])));
     }
+    if (argc == 8 && std::wcscmp(argv[1], L"watch") == 0)
+    {
+        const PixelCondition condition = {ToInt(argv[3]), ToInt(argv[4]),
+                                          static_cast<uint32_t>(std::wcstoul(argv[5], nullptr, 16)), ToInt(argv[6])};
+        return Watch(argv[2], condition, static_cast<DWORD>(ToInt(argv[7])));
+    }
     if (argc == 5 && std::wcscmp(argv[1], L"pixel") == 0)
         return PrintPixel(ParseHwnd(argv[2]), ToInt(argv[3]), ToInt(argv[4]));
     if ((argc == 5 || argc == 7) && std::wcscmp(argv[1], L"click") == 0)
@@ -317,6 +371,7 @@ int wmain(int argc, wchar_t** argv)
     }
     std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n"
                          "       | capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]\n"
+                         "       | watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
                          "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n");
     return 2;
 }
