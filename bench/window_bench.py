@@ -140,12 +140,12 @@ def main(argv=None):
             shown_runs["setup.exe"].append(shown)
         if round_no == 1:
             # (c) the welcome page while the countdown runs.
-            pid = setup_pid(prefix, "bench-window\\setup.exe")
+            pid = setup_pid(prefix, "bench-window/setup.exe")
             time.sleep(1.0)
             before, t0 = cpu_seconds(pid), time.monotonic()
             time.sleep(WELCOME_SAMPLE_S)
             welcome_cpu.append((cpu_seconds(pid) - before) / (time.monotonic() - t0))
-        end(prefix, "bench-window\\setup.exe", proc)
+        end(prefix, "bench-window/setup.exe", proc)
 
     # (b) interactive against very silent, over the package step.
     tree = work / "tree"

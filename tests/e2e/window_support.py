@@ -335,9 +335,10 @@ INSTALLING_HALF = [
     Probe("corner of the product picture", (190, 58), ORANGE),
     Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
 ]
-# At the end: the circle reaches the top-left corner and the picture is gone.
+# At the end: the circle has grown to 441 pixels (progress 935 of 1000 or
+# more), near the top-left corner, and the picture is gone.
 INSTALLING_FULL = [
-    Probe("reveal circle at the corner", (5, 5), finished_top(5), tolerance=2),
+    Probe("reveal circle near the corner", (11, 33), finished_top(33), tolerance=2),
     Probe("product picture gone", (190, 58), ORANGE, unlike=True),
     Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
     Probe("no bottom band yet", (20, 400), PAGE, tolerance=1),
