@@ -17,6 +17,10 @@ struct SkinLook
     UINT pressed;
 };
 
+// The 14 x 14 check box of the main window, unticked and ticked.
+constexpr SkinLook kCheckBoxLook = {157, 158, 159};
+constexpr SkinLook kCheckBoxTickedLook = {159, 160, 157};
+
 // The look's shared bitmaps become the control's (or, for a box, its
 // checked) bitmaps, and the control paints them.
 void SetLook(CommonCtrl* ctrl, const SkinLook& look);

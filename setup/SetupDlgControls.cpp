@@ -37,8 +37,6 @@ constexpr SkinLook kCloseLook = {140, 143, 142};
 constexpr SkinLook kMinimizeLook = {144, 147, 146};
 constexpr SkinLook kCloseFinishedLook = {148, 143, 142};
 constexpr SkinLook kMinimizeFinishedLook = {149, 151, 150};
-constexpr SkinLook kBoxLook = {157, 158, 159};
-constexpr SkinLook kBoxCheckedLook = {159, 160, 157};
 constexpr SkinLook kUninstallButtonLook = {161, 162, 163};
 constexpr SkinLook kLargeCloseLook = {306, 307, 308};
 
@@ -177,8 +175,8 @@ void SetupDlg::CreateSmallUninstallLayout()
 
     pChkKeepConfig = new CheckButtonCtrl(m_hWnd, 12, 364, 26, 378);
     pChkKeepConfig->SetId(ID_CHK_KEEP_CONFIG);
-    SetLook(pChkKeepConfig, kBoxLook);
-    SetCheckedLook(pChkKeepConfig, kBoxCheckedLook);
+    SetLook(pChkKeepConfig, kCheckBoxLook);
+    SetCheckedLook(pChkKeepConfig, kCheckBoxTickedLook);
     pChkKeepConfig->SetCheck(1);
     bKeepConfig = pChkKeepConfig->GetCheck() != 0 ? 1 : 0;
     vecClickCtrls.push_back(pChkKeepConfig);

@@ -49,8 +49,8 @@ CheckButtonCtrlEx* NewOptionBox(HWND parent, const RECT& rc, int id, const std::
 {
     auto* box = new CheckButtonCtrlEx(parent, rc.left, rc.top, rc.right, rc.bottom);
     box->SetId(id);
-    SetLook(box, {157, 158, 159});
-    SetCheckedLook(box, {159, 160, 157});
+    SetLook(box, kCheckBoxLook);
+    SetCheckedLook(box, kCheckBoxTickedLook);
     box->SetImageRect(0, 3, 14, 14);
     box->SetTextRect(20, 0, textWidth, 20);
     box->SetText(text.c_str());
