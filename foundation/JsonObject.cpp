@@ -635,3 +635,9 @@ std::string CJsonObject::operator()(unsigned int nIndex) const
         return std::string();
     return RenderNode(JsonChildAt(Current(), static_cast<int>(nIndex)));
 }
+
+bool IsJsonObject(const CJsonObject& doc)
+{
+    const std::string text = doc.ToString();
+    return !text.empty() && text.front() == '{';
+}

@@ -158,3 +158,6 @@ private:
     std::map<unsigned int, std::unique_ptr<CJsonObject>> m_mapJsonArrayRef;
     std::map<std::string, std::unique_ptr<CJsonObject>> m_mapJsonObjectRef;
 };
+
+// Whether the document (or wrapped member) is a JSON object.
+bool IsJsonObject(const CJsonObject& doc);

@@ -1,6 +1,8 @@
 #pragma once
 // The built-in language tables (one source file each).
 
+#include <vector>
+
 #include "skinui/LangText.h"
 
 extern const LangTextEntry g_LangTableEnglish[];
@@ -35,3 +37,5 @@ extern const LangTextEntry g_LangTableRussian[];
 extern const int g_nLangTableRussianRows;
 extern const LangTextEntry g_LangTableSwedish[];
 extern const int g_nLangTableSwedishRows;
+// An earlier Spanish table, built at start-up and never selected.
+extern const std::vector<LangTextEntry> g_LangTableSpanishEarlier;

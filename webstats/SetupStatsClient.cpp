@@ -34,12 +34,6 @@ int NowSeconds()
     return static_cast<int>(GetTickCount() / 1000u);
 }
 
-bool IsJsonObject(const CJsonObject& doc)
-{
-    std::string text = doc.ToString();
-    return !text.empty() && text.front() == '{';
-}
-
 }  // namespace
 
 std::string MakeLogArchivePath(const std::string& strLogPath)

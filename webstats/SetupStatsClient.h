@@ -21,6 +21,7 @@ struct SetupStatsConfig {
     std::string source;          // "/app_from" value, empty when none was given
     std::string version;         // package version without dots
     std::string log_path;        // full path of install.log
+    std::string unused;          // nothing fills or reads it; always empty
     std::string domain;          // company domain
     std::string client_id;       // client id (64-bit variant for a 64-bit package)
     std::string product_name;

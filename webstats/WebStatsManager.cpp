@@ -98,12 +98,6 @@ std::string JsonQuote(const std::string& strValue)
     return out;
 }
 
-bool IsJsonObject(const CJsonObject& doc)
-{
-    std::string text = doc.ToString();
-    return !text.empty() && text.front() == '{';
-}
-
 }  // namespace
 
 bool IsProfileDateRecent(const std::string& strUpdateTime, const boost::gregorian::date& today)
@@ -155,10 +149,10 @@ void WebStatsManager::SetLogCallback(WebStatsLogFunc pfnLog)
 
 void WebStatsManager::SetEmail(const std::string& strEmail)
 {
-    // No run of this program registers an e-mail address; the address is
-    // only kept for the requests.
-    if (strEmail != m_config.email)
-        m_config.email = strEmail;
+    if (strEmail == m_config.email)
+        return;
+    m_config.email = strEmail;
+    StartThread(&WebStatsManager::OnRegister, false);
 }
 
 void WebStatsManager::StartCheckNewVersion()
@@ -171,13 +165,38 @@ void WebStatsManager::CheckNewVersionThread()
     CheckNewVersion(false);
 }
 
-void WebStatsManager::StartThread(void (WebStatsManager::*pfnBody)())
+void WebStatsManager::StartThread(void (WebStatsManager::*pfnBody)(), bool bCheck)
 {
     // The thread keeps the client alive: a thread that is stopped and
     // detached before it ends never uses a released client.
     boost::shared_ptr<WebStatsManager> self = shared_from_this();
-    m_threads.emplace_back([self, pfnBody] { ((*self).*pfnBody)(); });
-    m_pLastThread = &m_threads.back();
+    if (bCheck) {
+        boost::mutex::scoped_lock lock(m_checksMutex);
+        ++m_nChecksRunning;
+    }
+    m_threads.emplace_back([self, pfnBody, bCheck] {
+        struct CheckEnd {
+            WebStatsManager* pClient;
+            ~CheckEnd()
+            {
+                if (!pClient)
+                    return;
+                boost::mutex::scoped_lock lock(pClient->m_checksMutex);
+                --pClient->m_nChecksRunning;
+                pClient->m_checksEnded.notify_all();
+            }
+        } end{bCheck ? self.get() : nullptr};
+        ((*self).*pfnBody)();
+    });
+    if (bCheck)
+        m_pLastThread = &m_threads.back();
+}
+
+void WebStatsManager::WaitForChecks()
+{
+    boost::mutex::scoped_lock lock(m_checksMutex);
+    while (m_nChecksRunning > 0)
+        m_checksEnded.wait(lock);
 }
 
 std::string WebStatsManager::GetUserInfo()
@@ -242,7 +261,7 @@ int WebStatsManager::GetTokenFromCookies(const std::string&, int, int*)
 
 void WebStatsManager::StartTokenSync()
 {
-    // No run of this program synchronises web tokens.
+    StartThread(&WebStatsManager::SyncWebToken);
 }
 
 std::string WebStatsManager::BuildRequestBody() const

@@ -199,4 +199,17 @@ void DropLeadingChars(char* pszText, size_t n)
     std::memmove(pszText, pszText + n, nLength - n + 1);
 }
 
+void RemoveLineBreaks(char* pszText)
+{
+    if (!pszText)
+        return;
+    char* pOut = pszText;
+    for (const char* p = pszText; *p; ++p)
+    {
+        if (*p != '\r' && *p != '\n')
+            *pOut++ = *p;
+    }
+    *pOut = '\0';
+}
+
 }  // namespace libhelmkit

@@ -38,5 +38,7 @@ std::string RightText(const std::string& strText, int n);
 // Removes the first n characters of the buffer (all of them when n exceeds
 // its length).
 void DropLeadingChars(char* pszText, size_t n);
+// Removes every CR and LF from the buffer, in place.
+void RemoveLineBreaks(char* pszText);
 
 }  // namespace libhelmkit

@@ -217,6 +217,40 @@ def test_very_silent_run_keeps_its_window_and_shadow_hidden(shared_prefix, setup
                                "/install_pathC:\\EntryVerySilent\\Target", "Cmd Num : 4"])
 
 
+def dialog_items(langs):
+    """(id, class, title) of each control of an extended dialog template;
+    a predefined class is its atom (0x80 button, 0x82 static, 0x83 list box),
+    a named one is in capitals (class names are case-insensitive)."""
+    import struct
+    data = next(iter(langs.values()))
+    style, count = struct.unpack_from("<I", data, 12)[0], struct.unpack_from("<H", data, 16)[0]
+    pos = 26
+
+    def sz_or_ord(pos):
+        if struct.unpack_from("<H", data, pos)[0] == 0xFFFF:
+            return struct.unpack_from("<H", data, pos + 2)[0], pos + 4
+        end = pos
+        while struct.unpack_from("<H", data, end)[0] != 0:
+            end += 2
+        return data[pos:end].decode("utf-16-le"), end + 2
+
+    _menu, pos = sz_or_ord(pos)
+    _cls, pos = sz_or_ord(pos)
+    _title, pos = sz_or_ord(pos)
+    if style & 0x40:                                   # DS_SETFONT: size, weight, italic, charset, face
+        _face, pos = sz_or_ord(pos + 6)
+    items = []
+    for _ in range(count):
+        pos = (pos + 3) & ~3
+        item_id = struct.unpack_from("<I", data, pos + 20)[0]
+        cls, pos = sz_or_ord(pos + 24)
+        title, pos = sz_or_ord(pos)
+        extra = struct.unpack_from("<H", data, pos)[0]
+        pos += 2 + extra
+        items.append((item_id, cls.upper() if isinstance(cls, str) else cls, title))
+    return items
+
+
 def test_resources_hold_the_templates_icon_and_strings(setup_exe):
     import struct
     from entry_support import pe_resources, resource_string
@@ -235,6 +269,14 @@ def test_resources_hold_the_templates_icon_and_strings(setup_exe):
     assert template(130) == (2052, popup, 0, 414, 230)
     # The message boxes' empty popup.
     assert template(173)[1:] == (popup, 0, 311, 177)
+
+    # The download-info window: caption "Dialog", a list view, a label, a
+    # list box and two buttons.
+    assert template(189)[1:4:2] == (popup | 0x00C00000, 803)
+    assert template(189)[2] == 5 and template(189)[4] == 410
+    assert dialog_items(res[(RT_DIALOG, 189)]) == [
+        (1001, "SYSLISTVIEW32", ""), (0xFFFFFFFF, 0x0082, "Info :"), (1005, 0x0083, ""),
+        (1006, 0x0080, "Info"), (1007, 0x0080, "Log")]
 
     icon = next(iter(res[(RT_GROUP_ICON, 107)].values()))
     assert struct.unpack_from("<HHH", icon) == (0, 1, 3)   # three sizes

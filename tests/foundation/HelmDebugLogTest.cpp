@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/libhelmkit/HelmDebugConsole.h"
+#include "foundation/libhelmkit/HelmDiagnosticConsole.h"
 #include "foundation/libhelmkit/HelmDebugLog.h"
 
 using namespace libhelmkit;
@@ -217,6 +218,48 @@ TEST_F(HelmDebugLogTest, ElapsedPrefixShowsMinutesSecondsAndHundredths)
                                  std::regex(R"(^ 1m 15\.\d\ds \()" + std::to_string(GetCurrentThreadId()) +
                                             R"(\): step$)")))
         << lineWithThread;
+}
+
+// The text at the console's cursor after writing it through writeFn.
+template <class WriteFn>
+std::string WrittenToConsole(const char* pszText, WriteFn writeFn)
+{
+    HANDLE hOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(hOutput, &info))
+        return "no console";
+    writeFn(pszText);
+    std::string strRead(std::strlen(pszText), '\0');
+    DWORD dwRead = 0;
+    ReadConsoleOutputCharacterA(hOutput, &strRead[0], static_cast<DWORD>(strRead.size()), info.dwCursorPosition,
+                                &dwRead);
+    strRead.resize(dwRead);
+    return strRead;
+}
+
+// A process has one console: the two sets of console operations open, write
+// to and close the same one.
+TEST(HelmDebugConsoleTest, BothSetsShareTheProcessConsole)
+{
+    // A console the test program was started with is not the library's.
+    FreeConsole();
+    DiagnosticConsole::Open();
+    if (!GetConsoleWindow() && GetStdHandle(STD_OUTPUT_HANDLE) == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no console can be made here";
+    char szTitle[64] = {};
+    GetConsoleTitleA(szTitle, sizeof(szTitle));
+    EXPECT_STREQ("Debug - Diagnostic Console", szTitle);
+
+    EXPECT_EQ("first set", WrittenToConsole("first set", DebugConsole::Write));
+    EXPECT_EQ("second set", WrittenToConsole("second set", DiagnosticConsole::Write));
+    DebugConsole::Open();  // already open: the same console stays
+    EXPECT_EQ("still one", WrittenToConsole("still one", DiagnosticConsole::Write));
+
+    DiagnosticConsole::Close();
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    EXPECT_FALSE(GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info));
+    DebugConsole::Write("after close");  // fails silently
+    DebugConsole::Close();
 }
 
 }  // namespace

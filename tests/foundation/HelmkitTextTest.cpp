@@ -267,6 +267,17 @@ TEST(HelmkitTextTest, FindInBufferLooksAtTheGivenBytesOnly)
     EXPECT_EQ(buffer, FindInBuffer(buffer, "", sizeof(buffer)));
 }
 
+TEST(HelmkitTextTest, RemoveLineBreaksKeepsEverythingElse)
+{
+    char szText[] = "a\r\nb\n\rc \t\r";
+    RemoveLineBreaks(szText);
+    EXPECT_STREQ("abc \t", szText);
+    char szBreaks[] = "\r\n\n";
+    RemoveLineBreaks(szBreaks);
+    EXPECT_STREQ("", szBreaks);
+    RemoveLineBreaks(nullptr);
+}
+
 TEST(HelmkitTextTest, UrlEncodingRoundTrips)
 {
     EXPECT_EQ("a+b%26c", UrlEncodeText("a b&c"));

@@ -2,12 +2,14 @@
 // the product name, the tables' special rows, the widths, and lookups from
 // many threads.
 #include "foundation/Log.h"
+#include "skinui/LangTables.h"
 #include "skinui/LangText.h"
 #include "skinui/StaticCtrl.h"
 #include "SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
@@ -169,6 +171,29 @@ TEST(LangText, PortugueseRepeatedRowsLetTheLaterOneWin)
     EXPECT_STRNE(GetLangText(44), GetEnglishText(44));
     EXPECT_STREQ(GetLangText(91), GetEnglishText(91));
     EXPECT_STREQ(GetLangText(22), GetEnglishText(22));
+}
+
+TEST(LangText, TheEarlierSpanishTableKeepsTheLaterTextsInEnglish)
+{
+    const std::set<int> stillEnglish = {21, 52, 53, 54, 56};
+    std::map<int, const wchar_t*> english;
+    for (int i = 0; i < g_nLangTableEnglishRows; ++i)
+        english[g_LangTableEnglish[i].nTextId] = g_LangTableEnglish[i].szText;
+    ASSERT_EQ(static_cast<int>(g_LangTableSpanishEarlier.size()), g_nLangTableSpanishRows);
+    for (int i = 0; i < g_nLangTableSpanishRows; ++i) {
+        const LangTextEntry& earlier = g_LangTableSpanishEarlier[i];
+        const LangTextEntry& current = g_LangTableSpanish[i];
+        ASSERT_EQ(earlier.nTextId, current.nTextId);
+        if (stillEnglish.count(earlier.nTextId))
+            EXPECT_STREQ(earlier.szText, english[earlier.nTextId]) << earlier.nTextId;
+        else
+            EXPECT_STREQ(earlier.szText, current.szText) << earlier.nTextId;
+    }
+    // Those rows are translated in the current table ("official" reads the
+    // same in both).
+    for (int id : {21, 52, 53, 54})
+        EXPECT_STRNE(english[id], std::find_if(g_LangTableSpanish, g_LangTableSpanish + g_nLangTableSpanishRows,
+                                               [id](const LangTextEntry& e) { return e.nTextId == id; })->szText);
 }
 
 TEST(LangText, TheProductNameIsFilledInAndTheFirstNameGivenStays)

@@ -4,6 +4,8 @@
 //
 //   foundation_probe sleep <seconds>
 //   foundation_probe touch <file>
+//   foundation_probe exitcode <n>    (ends with exit code n)
+//   foundation_probe echo <words>    (prints the words on one line)
 //   foundation_probe winver
 //   foundation_probe runasshell <program> <parameters>
 //   foundation_probe adapters        (one "<name> <mac>" line per adapter)
@@ -34,6 +36,14 @@ int Touch(const wchar_t* szFile)
     if (hFile == INVALID_HANDLE_VALUE)
         return 1;
     CloseHandle(hFile);
+    return 0;
+}
+
+int Echo(int argc, wchar_t** argv)
+{
+    for (int i = 2; i < argc; ++i)
+        printf(i > 2 ? " %ls" : "%ls", argv[i]);
+    printf("\n");
     return 0;
 }
 
@@ -83,6 +93,10 @@ int main()
         result = Sleeper(argv[2]);
     else if (command == L"touch" && argc == 3)
         result = Touch(argv[2]);
+    else if (command == L"exitcode" && argc == 3)
+        result = _wtoi(argv[2]);
+    else if (command == L"echo")
+        result = Echo(argc, argv);
     else if (command == L"winver")
         result = WinVer();
     else if (command == L"adapters")

@@ -5,7 +5,8 @@
 //
 // Commands: start, result, start-info (one report each, retried "tries"
 // times 500 ms apart), upload (one raw upload), profile (fetch the user
-// profile), traceroute (the route probe to "ip").  Results are printed as
+// profile), traceroute (the route probe to "ip"), http (the in-house HTTP
+// client, see http_commands.cpp).  Results are printed as
 // name=value lines.
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "http_commands.h"
 #include "webstats/RouteProbe.h"
 #include "webstats/SetupStatsClient.h"
 
@@ -110,6 +112,10 @@ int main(int argc, char** argv)
     }
     const int nTries = Int("tries", 1);
 
+    if (command == "http")
+        return RunHttpCommand(DriverArgs{g_args});
+    if (command == "token-upload")
+        return RunTokenUploadCommand(DriverArgs{g_args});
     if (command == "traceroute") {
         std::string report;
         int result = Traceroute(Arg("ip", "127.0.0.1"), report);

@@ -1,0 +1,38 @@
+#include "foundation/libhelmkit/HelmSystemLibrary.h"
+
+#include <string>
+
+namespace libhelmkit {
+
+namespace {
+
+// Systems without the search flags reject them; the full path of the system
+// folder keeps the search just as narrow there.
+HMODULE LoadFromSystemFolderPath(const wchar_t* pszName)
+{
+    wchar_t szFolder[MAX_PATH] = {};
+    UINT nLength = GetSystemDirectoryW(szFolder, MAX_PATH);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return nullptr;
+    std::wstring strPath = std::wstring(szFolder) + L"\\" + pszName;
+    return LoadLibraryExW(strPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace
+
+SystemLibrary::SystemLibrary(const wchar_t* pszName) : m_hModule(nullptr), m_dwStatus(ERROR_SUCCESS)
+{
+    m_hModule = LoadLibraryExW(pszName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!m_hModule && GetLastError() == ERROR_INVALID_PARAMETER)
+        m_hModule = LoadFromSystemFolderPath(pszName);
+    if (!m_hModule)
+        m_dwStatus = GetLastError();
+}
+
+SystemLibrary::~SystemLibrary()
+{
+    if (m_hModule)
+        FreeLibrary(m_hModule);
+}
+
+}  // namespace libhelmkit

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "foundation/JsonObject.h"
+#include "foundation/libhelmkit/HelmBase64.h"
+#include "webstats/WebStatsManager.h"
+
+namespace {
+
+std::string CacheFolder(const char* name)
+{
+    char szTemp[MAX_PATH];
+    GetTempPathA(MAX_PATH, szTemp);
+    std::string folder = std::string(szTemp) + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    DeleteFileA((folder + kUserInfoCacheFileName).c_str());
+    return folder;
+}
+
+void WriteCache(const std::string& folder, const std::string& profile)
+{
+    std::ofstream out(folder + kUserInfoCacheFileName, std::ios::binary | std::ios::trunc);
+    out << libhelmkit::Base64Encode(reinterpret_cast<const unsigned char*>(profile.data()), profile.size());
+}
+
+boost::shared_ptr<WebStatsManager> Make(const WebStatsConfig& config)
+{
+    return boost::shared_ptr<WebStatsManager>(new WebStatsManager(config));
+}
+
+std::vector<std::string> g_logLines;
+void Collect(const char* szFormat, ...)
+{
+    char szText[4096];
+    va_list args;
+    va_start(args, szFormat);
+    vsnprintf(szText, sizeof(szText), szFormat, args);
+    va_end(args);
+    g_logLines.push_back(szText);
+}
+
+}  // namespace
+
+TEST(WebStatsTokens, NewTokenFoundOnlyForItemsTheListLacks)
+{
+    struct Case {
+        const char* profile;
+        const char* tokens;
+        bool expected;
+    } cases[] = {
+        {"{\"token_list\":[\"a\"]}", "", false},
+        {"{\"token_list\":[\"a\"]}", "{\"web_token\":[]}", false},
+        {"{}", "{\"web_token\":[{\"item\":\"a\"}]}", true},
+        {"{\"token_list\":[]}", "{\"web_token\":[{\"item\":\"a\"}]}", true},
+        {"{\"token_list\":[\"a\",\"b\"]}", "{\"web_token\":[{\"item\":\"b\"},{\"item\":\"a\"}]}", false},
+        {"{\"token_list\":[\"a\"]}", "{\"web_token\":[{\"item\":\"a\"},{\"item\":\"c\"}]}", true},
+        {"{\"token_list\":[\"a\"]}", "{\"web_token\":[\"c\",{\"item\":5},{\"other\":\"c\"}]}", false},
+        {"{\"token_list\":[\"a\"]}", "not json", false},
+    };
+    auto manager = Make(WebStatsConfig());
+    for (const Case& c : cases)
+        EXPECT_EQ(manager->HasNewWebToken(c.profile, c.tokens), c.expected) << c.profile << " / " << c.tokens;
+}
+
+TEST(WebStatsTokens, UploadRefusesTokenTextsBeforeAnyTransfer)
+{
+    auto manager = Make(WebStatsConfig());
+    g_logLines.clear();
+    manager->SetLogCallback(Collect);
+    EXPECT_EQ(manager->UploadWebToken("{not json"), 5);
+    EXPECT_EQ(manager->UploadWebToken("{\"web_token\":\"flat\"}"), 6);
+    EXPECT_EQ(manager->UploadWebToken("{}"), 6);
+    ASSERT_EQ(g_logLines.size(), 3u);
+    EXPECT_EQ(g_logLines[0], "Parse token json file failed, {not json\n");
+    EXPECT_EQ(g_logLines[1], "Parse web token array failed!\n");
+}
+
+TEST(WebStatsTokens, UploadDocumentKeysInOrder)
+{
+    WebStatsConfig config;
+    config.email = "u@tarnix.example";
+    config.machine_id = "M1";
+    config.app_id = "rillvane_dazad";
+    config.app_platform = "x86";
+    CJsonObject tokens("{\"web_token\":[{\"item\":\"t1\"}]}");
+    CJsonObject array;
+    ASSERT_TRUE(tokens.Get("web_token", array));
+    CJsonObject doc(Make(config)->BuildTokenUploadDocument(array));
+    EXPECT_EQ(doc.ToString(), "{\"email\":\"u@tarnix.example\",\"machine_id\":\"M1\",\"app_id\":\"rillvane_dazad\","
+                              "\"app_platform\":\"x86\",\"version\":\"1\",\"web_token\":[{\"item\":\"t1\"}],"
+                              "\"upload_type\":\"client\"}");
+}
+
+TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
+{
+    // The check this starts goes to a closed loopback port, never out.
+    _putenv("https_proxy=http://127.0.0.1:9");
+    WebStatsConfig config;
+    config.cache_dir = CacheFolder("webstats-register-test");
+    config.save_cache = true;
+    WriteCache(config.cache_dir, "{\"api_version\":2,\"user_info\":{\"email\":\"old@x\",\"token_id\":\"t\"}}");
+    auto manager = Make(config);
+    g_logLines.clear();
+    manager->SetLogCallback(Collect);
+    manager->StartCheckNewVersion();
+    manager->SetEmail("new@tarnix.example");
+    for (int i = 0; i < 600 && manager->GetUserInfo().find("new@tarnix.example") == std::string::npos; ++i)
+        Sleep(100);
+    EXPECT_TRUE(manager->IsCheckDone()) << "the registration ran only after the check ended";
+    EXPECT_EQ(manager->GetUserInfo(),
+              "{\"api_version\":2,\"user_info\":{\"email\":\"new@tarnix.example\",\"token_id\":\"t\"}}");
+    EXPECT_EQ(Make(config)->GetUserInfo(), manager->GetUserInfo()) << "saved to the cache file";
+    manager->StopAllThreads();
+
+    // The same address again starts nothing; a profile without "user_info"
+    // stays as it is.
+    WriteCache(config.cache_dir, "{\"api_version\":2}");
+    auto plain = Make(config);
+    plain->SetEmail("");
+    plain->SetEmail("a@b");
+    Sleep(300);
+    EXPECT_EQ(plain->GetUserInfo(), "{\"api_version\":2}");
+    plain->StopAllThreads();
+}
