@@ -15,8 +15,8 @@ CLOSE_BUTTON_CENTRE = (608, 10)
 COUNTDOWN_TEXT = Probe("countdown text", STATUS_LINE_TEXT, WHITE, tolerance=0)
 
 
-def test_left_alone_the_window_installs_after_its_countdown(shared_prefix, setup_exe, tmp_path, request):
-    prefix = shared_prefix
+def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup_exe, tmp_path, request):
+    prefix = screen_prefix
     shots = Screenshots(request.node.name)
     shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
     package = pack_setup(setup_exe, tmp_path / "setup.exe")

@@ -28,8 +28,8 @@ def welcome(prefix, package, shots, page):
             proc.kill()
 
 
-def test_144_dpi_window_is_larger_with_larger_fonts_and_the_same_layout(shared_prefix, setup_exe, tmp_path, request):
-    prefix = shared_prefix
+def test_144_dpi_window_is_larger_with_larger_fonts_and_the_same_layout(screen_prefix, setup_exe, tmp_path, request):
+    prefix = screen_prefix
     shots = Screenshots(request.node.name)
     package = pack_setup(setup_exe, tmp_path / "setup.exe")
 

@@ -45,11 +45,11 @@ def clean_default_folder(prefix):
     prefix.reg_delete(uninstall_key(PRODUCT))
 
 
-def test_probes_fail_on_a_black_window(shared_prefix, shots):
+def test_probes_fail_on_a_black_window(screen_prefix, shots):
     """A black window (a plain program that paints itself black) passes no
     probe that looks for a colour, so no page check can pass on a window
     that shows nothing."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     proc = start(prefix, [PLAIN_WINDOW, "000000", "60000"])
     try:
         window = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "Plain Window"), None),
@@ -70,12 +70,12 @@ def test_probes_fail_on_a_black_window(shared_prefix, shots):
             proc.kill()
 
 
-def test_clicked_install_passes_every_page_and_lands_the_files(shared_prefix, setup_exe, slow_setup, slow_tree,
+def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, setup_exe, slow_setup, slow_tree,
                                                                 shots):
     """Welcome, a click on the install button, the installing page at its
     start, half way and at its end, the finished page; the files land byte
     for byte and the close button ends the run."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     clean_default_folder(prefix)
     clear_log(prefix)
     proc = start(prefix, [slow_setup, "/install"])
@@ -110,9 +110,9 @@ def test_clicked_install_passes_every_page_and_lands_the_files(shared_prefix, se
             proc.kill()
 
 
-def test_failed_package_step_ends_on_the_finished_page_without_its_button(shared_prefix, setup_exe, tmp_path,
+def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen_prefix, setup_exe, tmp_path,
                                                                           shots):
-    prefix = shared_prefix
+    prefix = screen_prefix
     clean_default_folder(prefix)
     package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload")
     log_before = len(read_log(prefix))
@@ -141,11 +141,11 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(shared
             proc.kill()
 
 
-def test_options_panel_opens_below_the_welcome_page(shared_prefix, setup_exe, tmp_path, shots):
+def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tmp_path, shots):
     """This product hides the Custom box, so no click opens the panel; its
     command does, as it would for a product that shows the box.  The window
     grows by 175 pixels and the countdown line goes."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     proc = start(prefix, [pack_setup(setup_exe, tmp_path / "options-setup.exe"), "/install"])
     try:
         window = main_window(prefix)
@@ -163,11 +163,11 @@ def test_options_panel_opens_below_the_welcome_page(shared_prefix, setup_exe, tm
             proc.kill()
 
 
-def test_finished_page_button_starts_the_product(shared_prefix, tmp_path, shots):
+def test_finished_page_button_starts_the_product(screen_prefix, tmp_path, shots):
     """With a product that names a main executable (the test variant, whose
     executable records its command line), a click on the finished page's
     button starts it with " --installmode" and ends the run."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     clean_default_folder(prefix)
     source = tmp_path / "addon"
     shutil.copytree(DEMO_ADDON, source)

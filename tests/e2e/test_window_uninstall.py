@@ -20,8 +20,8 @@ def shots(request):
     return Screenshots(request.node.name)
 
 
-def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(shared_prefix, setup_exe, tmp_path, shots):
-    prefix = shared_prefix
+def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix, setup_exe, tmp_path, shots):
+    prefix = screen_prefix
     tree = make_slow_tree(tmp_path / "tree")
     package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", source=tree, seven_zip_options=["-mx=1"],
                          header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
