@@ -198,6 +198,13 @@ def screen_prefix() -> WinePrefix:
 
 
 @pytest.fixture
+def shots(request):
+    """The screenshots of this test: PNG files below <build>/screenshots/<test>/."""
+    from window_support import Screenshots
+    return Screenshots(request.node.name)
+
+
+@pytest.fixture
 def fresh_prefix(tmp_path_factory) -> WinePrefix:
     """A new Windows 10 prefix of this test's own, removed afterwards."""
     base = tmp_path_factory.mktemp("wine")

@@ -13,8 +13,8 @@ from flows_support import DEMO_ADDON, RUN_BOUND_S, clear_log, default_install_di
     tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF, INSTALLING_START,
-                            OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Screenshots, Shot, capture, click_at,
-                            failed_probes, main_window, make_slow_tree, window_gone)
+                            OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Shot, capture, click_at,
+                            failed_probes, main_window, make_slow_tree, read_pixel, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -35,11 +35,6 @@ def slow_setup(setup_exe, slow_tree, tmp_path_factory):
     return pack_setup(setup_exe, out, source=slow_tree, seven_zip_options=["-mx=1"])
 
 
-@pytest.fixture
-def shots(request):
-    return Screenshots(request.node.name)
-
-
 def clean_default_folder(prefix):
     shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
     prefix.reg_delete(uninstall_key(PRODUCT))
@@ -55,9 +50,9 @@ def test_probes_fail_on_a_black_window(screen_prefix, shots):
         window = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "Plain Window"), None),
                           timeout=60, step=0.3)
         assert window, "the plain window did not appear"
+        assert read_pixel(prefix, window, 300, 200) == (0, 0, 0)
         shot, _ = capture(prefix, window)
         shots.keep(shot, "black")
-        assert shot.pixel(300, 200) == (0, 0, 0)
         for page, probes in PAGES.items():
             positive = [p for p in probes if not p.unlike]
             assert len(failed_probes(shot, positive)) == len(positive), page
