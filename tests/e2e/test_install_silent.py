@@ -145,7 +145,9 @@ def test_interactive_install_stores_the_option_flags(shared_prefix, demo_setup):
         proc.wait(timeout=RUN_BOUND_S)
         assert installed_files(main) == tree_digests(DEMO_ADDON)
         assert not ignored.exists()
-        assert prefix.reg_query(uninstall_key(DAZAD), "cfg_flag") == "0x0"
-        assert "Write Setup Cfg Flag : 0, root(cfg_flag), key(Rillvane Dazad)." in read_log(prefix)
+        # No flags were stored before, so the desktop and "Join" boxes of the
+        # options panel start ticked: bits 0 and 1.
+        assert prefix.reg_query(uninstall_key(DAZAD), "cfg_flag") == "0x3"
+        assert "Write Setup Cfg Flag : 3, root(cfg_flag), key(Rillvane Dazad)." in read_log(prefix)
     finally:
         prefix.reg_delete(uninstall_key("Rillvane"))
