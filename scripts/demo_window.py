@@ -22,8 +22,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from conftest import WinePrefix, wait_for  # noqa: E402
 from entry_support import start, wait_exit  # noqa: E402
 from flows_support import pack_setup  # noqa: E402
-from window_support import (FINISHED, INSTALLING_FULL, INSTALLING_HALF, INSTALLING_START,  # noqa: E402
-                            STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Screenshots, capture, click_at, main_window,
+from window_support import (FINISHED, INSTALLING_START, STATUS_LINE_TEXT,  # noqa: E402
+                            WELCOME, WHITE, Probe, Screenshots, capture, click_at, main_window,
                             make_slow_tree)
 
 CLOSE_BUTTON_CENTRE = (608, 10)
@@ -59,16 +59,14 @@ def main(argv):
         return COUNTDOWN_TEXT.holds(counting["shot"])
     if wait_for(countdown_shown, timeout=10, step=0.5):
         keep("2-countdown", counting["shot"])
-    installing = (("3-installing-start", INSTALLING_START), ("4-installing-half", INSTALLING_HALF),
-                  ("5-installing-full", INSTALLING_FULL))
-    for page, probes in installing:
-        shot, seen = capture(prefix, window, probes[0], wait_s=60)
-        if seen:
-            keep(page, shot)
-        if page == "3-installing-start":
-            print(f"the install started {time.monotonic() - shown:.0f} s after the window appeared", file=sys.stderr)
+    shot, seen = capture(prefix, window, INSTALLING_START[0], wait_s=60)
+    if seen:
+        keep("3-installing", shot)
+        print(f"the install started {time.monotonic() - shown:.0f} s after the window appeared", file=sys.stderr)
+        time.sleep(3)
+        keep("4-installing-later", capture(prefix, window)[0])
     shot, seen = capture(prefix, window, FINISHED[0], wait_s=120)
-    keep("6-finished", shot)
+    keep("5-finished", shot)
     if not seen:
         print("the finished page did not show", file=sys.stderr)
         return 1

@@ -3,18 +3,20 @@ from the screen (PNGs below <build>/screenshots/<test>/), probed at the
 pixels that show its pictures, buttons and progress, and driven by clicks at
 client coordinates."""
 import shutil
+import subprocess
 import time
 
 import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, WM_COMMAND, close_install_window, list_windows, post, start, wait_exit
-from flows_support import DEMO_ADDON, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
+from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
     tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF, INSTALLING_START,
                             OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Shot, capture, click_at,
-                            failed_probes, main_window, make_slow_tree, read_pixel, window_gone)
+                            failed_probes, main_window, make_slow_tree, read_pixel, reveal_radius,
+                            reveal_target, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -22,6 +24,7 @@ CLOSE_BUTTON_CENTRE = (608, 10)
 AWAY_FROM_BUTTONS = (60, 200)
 ID_BTN_CUSTOM = 1615
 IDOK = 1
+MAPPING = "WindowInstallProgress"
 
 
 @pytest.fixture(scope="module")
@@ -66,14 +69,18 @@ def test_probes_fail_on_a_black_window(screen_prefix, shots):
 
 
 def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, setup_exe, slow_setup, slow_tree,
-                                                                shots):
+                                                                shots, tmp_path):
     """Welcome, a click on the install button, the installing page at its
-    start, half way and at its end, the finished page; the files land byte
-    for byte and the close button ends the run."""
+    start, half way and at its end (as the progress the setup reports says),
+    the finished page; the files land byte for byte and the close button
+    ends the run."""
     prefix = screen_prefix
     clean_default_folder(prefix)
     clear_log(prefix)
-    proc = start(prefix, [slow_setup, "/install"])
+    caller_output = tmp_path / "progress-caller.txt"
+    with open(caller_output, "wb") as out:
+        proc = subprocess.Popen(["wine", str(PROGRESS_CALLER), MAPPING, str(slow_setup), "/install"], env=prefix.env,
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
     try:
         window = main_window(prefix)
         assert window, "no install window"
@@ -87,9 +94,14 @@ def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, se
         assert "OnBtnInstall" not in read_log(prefix)
 
         click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
-        shots.page(prefix, window, "installing-start", INSTALLING_START)
-        shots.page(prefix, window, "installing-half", INSTALLING_HALF, wait_s=60)
-        shots.page(prefix, window, "installing-full", INSTALLING_FULL, wait_s=60)
+        start_shot = shots.page(prefix, window, "installing-start", INSTALLING_START)
+        half_shot, half = shots.at_progress(prefix, window, "installing-half", MAPPING, 500, INSTALLING_HALF)
+        full_shot, full = shots.at_progress(prefix, window, "installing-full", MAPPING, 1000, INSTALLING_FULL)
+        # The circle that reveals the finished page grows with the progress,
+        # at most up to the radius the progress asks for.
+        radii = [reveal_radius(shot) for shot in (start_shot, half_shot, full_shot)]
+        assert radii[0] < radii[1] <= radii[2], radii
+        assert radii[1] <= reveal_target(half) + 1 and radii[2] <= reveal_target(full) + 1, (radii, half, full)
         shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
 
         log = read_log(prefix)
@@ -100,6 +112,7 @@ def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, se
         click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
         assert window_gone(prefix, window, timeout=RUN_BOUND_S)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        assert caller_output.read_text().splitlines()[-1] == "exit:0"
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -164,6 +164,19 @@ def capture(prefix, window, until=None, wait_s=0.0):
         return Shot.from_bmp(bmp.read_bytes()), code == 0
 
 
+def capture_at_progress(prefix, window, mapping, position, wait_s=60.0):
+    """The client area at the moment the progress that the setup writes into
+    the file mapping (its "/output_progress" option) reaches position;
+    returns (Shot, the position read then)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        bmp = Path(tmp) / "shot.bmp"
+        code, out = probe(prefix, "capture-at", f"{window.hwnd:x}", _wine_path(bmp), mapping, position,
+                          int(wait_s * 1000), timeout=wait_s + 60)
+        m = re.search(r"pos=(-?\d+)", out)
+        assert code == 0 and m and bmp.exists(), f"no capture at progress {position} ({code}): {out}"
+        return Shot.from_bmp(bmp.read_bytes()), int(m.group(1))
+
+
 def read_pixel(prefix, window, x, y):
     code, out = probe(prefix, "pixel", f"{window.hwnd:x}", x, y)
     m = re.search(r"rgb=([0-9a-f]{6})", out)
@@ -201,6 +214,14 @@ class Screenshots:
         returns (Shot, path)."""
         shot, _ = capture(prefix, window, until, wait_s)
         return shot, self.keep(shot, page)
+
+    def at_progress(self, prefix, window, page, mapping, position, probes, wait_s=60.0):
+        """Captures the window when the reported progress reaches position,
+        keeps the picture and checks every probe; returns (Shot, progress)."""
+        shot, seen = capture_at_progress(prefix, window, mapping, position, wait_s)
+        path = self.keep(shot, page)
+        assert_probes(shot, probes, path)
+        return shot, seen
 
     def page(self, prefix, window, page, probes, wait_s=30.0):
         """Waits until the page shows (its first probe holds), keeps the
@@ -323,21 +344,39 @@ INSTALLING_START = [
     Probe("install button hidden", (192, 374), ORANGE, unlike=True),
     Probe("logo hidden", (22, 10), ORANGE, unlike=True),
 ]
-# Half way: the reveal circle has passed (311, 130) but not yet the
-# picture's corner; the percentage shows in white over the revealed page.
+# Half way and at the end (caught by the progress the setup reports): the
+# percentage shows in white over the revealed page, the logo and the buttons
+# are hidden; half way the picture is still there.
 INSTALLING_HALF = [
-    Probe("reveal circle past the middle", (311, 130), PAGE, tolerance=1),
+    Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
     Probe("corner of the product picture", (190, 58), ORANGE),
-    Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
+    Probe("logo hidden", (22, 10), ORANGE, unlike=True),
 ]
-# At the end: the circle has grown to 441 pixels (progress 935 of 1000 or
-# more), near the top-left corner, and the picture is gone.
 INSTALLING_FULL = [
-    Probe("reveal circle near the corner", (11, 33), finished_top(33), tolerance=2),
-    Probe("product picture gone", (190, 58), ORANGE, unlike=True),
     Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
-    Probe("no bottom band yet", (20, 400), PAGE, tolerance=1),
+    Probe("no bottom band yet", (20, 400), BAND, unlike=True),
+    Probe("logo hidden", (22, 10), ORANGE, unlike=True),
+    Probe("install button hidden", (192, 374), ORANGE, unlike=True),
 ]
+REVEAL_CENTRE = (311, 355)
+
+
+def reveal_target(progress):
+    """The radius the reveal circle grows towards at a progress of 0 to 1000."""
+    return (471 - 15) * progress // 1000 + 15
+
+
+def reveal_radius(shot):
+    """The reveal circle's radius on an installing page: along the row of
+    its centre, the first pixel from the left that shows the revealed page's
+    own white (the rings are greys, equal in every channel)."""
+    cx, cy = REVEAL_CENTRE
+    for x in range(cx + 1):
+        if near(shot.pixel(x, cy), PAGE, 1):
+            return cx - x + 1
+    return 0
+
+
 FINISHED = [
     Probe("finished page's close button", (608, 10), DARK_X),
     Probe("finished background", (450, 20), finished_top(20)),

@@ -13,6 +13,11 @@
 //                                    again every 25 ms until the pixel (x, y) is
 //                                    within tolerance (per channel) of the colour
 //                                    or the wait is over; prints size=w,h
+//   window_probe.exe capture-at <hwnd> <out.bmp> <mapping> <position> <wait ms>
+//                                    as capture, at the moment the progress text
+//                                    "pos:<n>" in the named file mapping first
+//                                    reaches the position (polled every ms);
+//                                    prints pos=n and size=w,h
 //   window_probe.exe pixel <hwnd> <x> <y>
 //                                    prints rgb=rrggbb of a client pixel
 //   window_probe.exe watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>
@@ -34,6 +39,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -254,6 +260,60 @@ int Capture(HWND hwnd, const wchar_t* szOut, const PixelCondition* pCondition, D
     return bMet ? 0 : 3;
 }
 
+// A read-only view of a named file mapping, released with the object.
+class MappingView
+{
+public:
+    explicit MappingView(const wchar_t* szName)
+    {
+        m_hMapping = OpenFileMappingW(FILE_MAP_READ, FALSE, szName);
+        if (m_hMapping)
+            m_pView = static_cast<const char*>(MapViewOfFile(m_hMapping, FILE_MAP_READ, 0, 0, 0));
+    }
+    ~MappingView()
+    {
+        if (m_pView)
+            UnmapViewOfFile(m_pView);
+        if (m_hMapping)
+            CloseHandle(m_hMapping);
+    }
+    MappingView(const MappingView&) = delete;
+    MappingView& operator=(const MappingView&) = delete;
+
+    bool IsValid() const { return m_pView != nullptr; }
+    // The number of a "pos:<n>" text at the start of the view, or -1.
+    int Position() const
+    {
+        char text[32] = {};
+        std::memcpy(text, m_pView, sizeof(text) - 1);
+        int nPos = -1;
+        return std::sscanf(text, "pos:%d", &nPos) == 1 ? nPos : -1;
+    }
+
+private:
+    HANDLE m_hMapping = nullptr;
+    const char* m_pView = nullptr;
+};
+
+int CaptureAtProgress(HWND hwnd, const wchar_t* szOut, const wchar_t* szMapping, int nPosition, DWORD dwWaitMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + dwWaitMs;
+    MappingView view(szMapping);
+    if (!view.IsValid())
+        return Fail("no such file mapping");
+    int nSeen = view.Position();
+    while (nSeen < nPosition) {
+        if (GetTickCount64() >= deadline) {
+            std::printf("pos=%d\n", nSeen);
+            return 3;
+        }
+        Sleep(1);
+        nSeen = view.Position();
+    }
+    std::printf("pos=%d\n", nSeen);
+    return Capture(hwnd, szOut, nullptr, 0);
+}
+
 // 0x00RRGGBB of one client pixel as the screen shows it; false when the
 // window is gone or the pixel lies outside its client area.
 bool ReadClientPixel(HWND hwnd, int x, int y, uint32_t& rgb)
@@ -355,6 +415,8 @@ int wmain(int argc, wchar_t** argv)
                                           static_cast<uint32_t>(std::wcstoul(argv[7], nullptr, 16)), ToInt(argv[8])};
         return Capture(ParseHwnd(argv[2]), argv[3], &condition, static_cast<DWORD>(ToInt(argv[4])));
     }
+    if (argc == 7 && std::wcscmp(argv[1], L"capture-at") == 0)
+        return CaptureAtProgress(ParseHwnd(argv[2]), argv[3], argv[4], ToInt(argv[5]), static_cast<DWORD>(ToInt(argv[6])));
     if (argc == 8 && std::wcscmp(argv[1], L"watch") == 0)
     {
         const PixelCondition condition = {ToInt(argv[3]), ToInt(argv[4]),
@@ -371,6 +433,7 @@ int wmain(int argc, wchar_t** argv)
     }
     std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n"
                          "       | capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]\n"
+                         "       | capture-at <hwnd> <out.bmp> <mapping> <position> <wait ms>\n"
                          "       | watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
                          "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n");
     return 2;
