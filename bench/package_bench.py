@@ -10,7 +10,8 @@ into a setup file with tools/pack_setup.py, and times, side by side:
                 and to the process's exit
   unpacker      the package step alone (UnpackPackage through the package test
                 driver) under Wine: its own time, and the process's
-  7za.exe       7-Zip's console program for Windows built from the same source,
+  7zr.exe       7-Zip's 7z-only console program for Windows, built from the same
+                source and bundle as the setup's archive engine,
                 extracting the same archive under Wine
   7zz           Debian's 7-Zip extracting the same archive natively
   NSIS          an NSIS installer of the same tree (SetCompressor /SOLID lzma)
@@ -20,8 +21,8 @@ Each is run --repeat times into an empty folder; the median time and the
 largest peak resident memory (of the process and what it waited for) are
 printed, with the ratios and the targets:
 
-  package step <= 1.1 x 7za.exe under Wine, and faster than NSIS;
-  peak memory  <= 7za.exe's peak + the payload size.
+  package step <= 1.1 x 7zr.exe under Wine, and faster than NSIS;
+  peak memory  <= 7zr.exe's peak + the payload size.
 
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
@@ -235,7 +236,7 @@ def main(argv=None):
         return measure_child(argv[2:])
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, type=Path)
-    parser.add_argument("--deps", required=True, type=Path, help="the dependency prefix (for bin/7za.exe)")
+    parser.add_argument("--deps", required=True, type=Path, help="the dependency prefix (for bin/7zr.exe)")
     parser.add_argument("--work", type=Path, help="work folder (default: <build>/bench)")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--skip-setup", action="store_true", help="leave out the silent setup.exe run")
@@ -246,7 +247,7 @@ def main(argv=None):
     work.mkdir(parents=True, exist_ok=True)
     prefix = Path(os.environ["WINEPREFIX"])
     env = dict(os.environ)
-    seven_za = args.deps / "bin" / "7za.exe"
+    seven_za = args.deps / "bin" / "7zr.exe"
     driver = build / "tests" / "package" / "package_driver.exe"
     setup_exe = build / "setup.exe"
 
@@ -284,7 +285,7 @@ def main(argv=None):
     subprocess.run(["makensis", "-V1", str(script)], check=True)
     print(f"  installer {nsis_exe.stat().st_size / 1e6:.1f} MB")
 
-    results = {name: Result(name) for name in ("setup.exe", "unpacker", "7za.exe", "7zz", "NSIS")}
+    results = {name: Result(name) for name in ("setup.exe", "unpacker", "7zr.exe", "7zz", "NSIS")}
     native_out = work / "native-out"
 
     def clean(win_path):
@@ -297,7 +298,7 @@ def main(argv=None):
     for _ in range(2):
         run_measured(["wine", "cmd", "/c", "exit"], env)
     idle_runs = {
-        "7za.exe": ["wine", str(seven_za)],
+        "7zr.exe": ["wine", str(seven_za)],
         "unpacker": ["wine", str(driver), "unpack", win(work / "no-such-setup.exe"), "C:\\bench\\idle"],
     }
     if not args.skip_setup:
@@ -322,12 +323,12 @@ def main(argv=None):
         r.peaks.append(peak)
         clean(out)
 
-        out = "C:\\bench\\7za"
+        out = "C:\\bench\\7zr"
         clean(out)
         t, _, peak, rc, _ = run_measured(["wine", str(seven_za), "x", win(payload), "-o" + out], env)
         assert rc == 0 and tree_stats(prefix_path(prefix, out)) == expected
-        results["7za.exe"].times.append(t)
-        results["7za.exe"].peaks.append(peak)
+        results["7zr.exe"].times.append(t)
+        results["7zr.exe"].peaks.append(peak)
         clean(out)
 
         shutil.rmtree(native_out, ignore_errors=True)
@@ -367,12 +368,12 @@ def main(argv=None):
             clean(out)
 
     # -- report -------------------------------------------------------------------
-    base = results["7za.exe"]
+    base = results["7zr.exe"]
     print()
     print(f"reference tree: {expected[0]} files, {expected[1] / 1e6:.1f} MB; payload {payload_size / 1e6:.1f} MB; "
           f"median of {args.repeat}")
     print("peak MB: largest resident set (MiB); idle MB: the same program without an archive")
-    print(f"{'':28}{'seconds':>9}{'x 7za':>8}{'peak MB':>9}{'idle MB':>9}")
+    print(f"{'':28}{'seconds':>9}{'x 7zr':>8}{'peak MB':>9}{'idle MB':>9}")
 
     def row(label, seconds, result=None):
         if seconds is None:
@@ -389,7 +390,7 @@ def main(argv=None):
     unpacker = results["unpacker"]
     row("unpacker process", unpacker.time, unpacker)
     row("unpacker step (in process)", statistics.median(unpacker.inner_times))
-    row("7za.exe (Wine)", base.time, base)
+    row("7zr.exe (Wine)", base.time, base)
     row("7zz (native)", results["7zz"].time, results["7zz"])
     row("NSIS (Wine)", results["NSIS"].time, results["NSIS"])
 
@@ -401,15 +402,15 @@ def main(argv=None):
     memory_bound = base.peak_mb + payload_mb
     step_key = "setup.exe" if setup.times else "unpacker"
     step_extra = step.peak_mb - idle[step_key] / 1024
-    extra_bound = base.peak_mb - idle["7za.exe"] / 1024 + payload_mb
+    extra_bound = base.peak_mb - idle["7zr.exe"] / 1024 + payload_mb
     checks = [
-        (f"package step ({step_name}) <= 1.1 x 7za.exe", step.time <= 1.1 * base.time,
+        (f"package step ({step_name}) <= 1.1 x 7zr.exe", step.time <= 1.1 * base.time,
          f"{step.time / base.time:.2f}"),
         ("package step faster than NSIS", step.time < results["NSIS"].time,
          f"{step.time:.2f} s vs {results['NSIS'].time:.2f} s"),
-        ("peak memory <= 7za.exe peak + payload", step.peak_mb <= memory_bound,
+        ("peak memory <= 7zr.exe peak + payload", step.peak_mb <= memory_bound,
          f"{step.peak_mb:.1f} MB vs {memory_bound:.1f} MB"),
-        ("peak memory over idle <= 7za.exe's over idle + payload", step_extra <= extra_bound,
+        ("peak memory over idle <= 7zr.exe's over idle + payload", step_extra <= extra_bound,
          f"{step_extra:.1f} MB vs {extra_bound:.1f} MB"),
     ]
     print()

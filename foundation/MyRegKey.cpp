@@ -91,6 +91,18 @@ LONG CMyRegKey::QueryDWORDValue(const char* pszName, DWORD& dwValue)
     return (dwType == REG_DWORD && cb == sizeof(DWORD)) ? ERROR_SUCCESS : -1;
 }
 
+std::string DeliveredText(const char* pBuffer, DWORD cbDelivered, DWORD cbBuffer)
+{
+    const DWORD cb = cbDelivered < cbBuffer ? cbDelivered : cbBuffer;
+    return std::string(pBuffer, strnlen(pBuffer, cb));
+}
+
+std::wstring DeliveredText(const wchar_t* pBuffer, DWORD cbDelivered, DWORD cbBuffer)
+{
+    const DWORD cb = cbDelivered < cbBuffer ? cbDelivered : cbBuffer;
+    return std::wstring(pBuffer, wcsnlen(pBuffer, cb / sizeof(wchar_t)));
+}
+
 LONG CMyRegKey::QueryString(const char* pszName, std::string& strValue)
 {
     char buffer[kStringBufferBytes] = {};
@@ -98,11 +110,7 @@ LONG CMyRegKey::QueryString(const char* pszName, std::string& strValue)
     LONG status = RegQueryValueExA(m_hKey, pszName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &cb);
     if (status != ERROR_SUCCESS)
         return status;
-    // A value stored without its terminator fills the buffer to the end:
-    // never look beyond the bytes the read delivered.
-    if (cb > sizeof(buffer))
-        cb = sizeof(buffer);
-    strValue.assign(buffer, strnlen(buffer, cb));
+    strValue = DeliveredText(buffer, cb, sizeof(buffer));
     return ERROR_SUCCESS;
 }
 
@@ -115,9 +123,7 @@ LONG CMyRegKey::QueryWString(const char* pszName, std::wstring& strValue)
                                    reinterpret_cast<BYTE*>(buffer), &cb);
     if (status != ERROR_SUCCESS)
         return status;
-    if (cb > sizeof(buffer))
-        cb = sizeof(buffer);
-    strValue.assign(buffer, wcsnlen(buffer, cb / sizeof(wchar_t)));
+    strValue = DeliveredText(buffer, cb, sizeof(buffer));
     return ERROR_SUCCESS;
 }
 

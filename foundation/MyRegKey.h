@@ -35,6 +35,13 @@ struct RegKeyInfoRecord {
     DWORD dwMaxValueLen;
 };
 
+// The text of a string read into a buffer of cbBuffer bytes that reported
+// cbDelivered bytes: those bytes (never more than the buffer holds) up to
+// their first NUL. A value stored without a terminator can fill the buffer
+// to its very end; nothing past the delivered bytes is ever looked at.
+std::string DeliveredText(const char* pBuffer, DWORD cbDelivered, DWORD cbBuffer);
+std::wstring DeliveredText(const wchar_t* pBuffer, DWORD cbDelivered, DWORD cbBuffer);
+
 class CMyRegKey {
 public:
     // Size of the buffers behind QueryString (bytes) and QueryWString (bytes).

@@ -1,5 +1,7 @@
 #include "foundation/RunProgram.h"
 
+#include "foundation/KernelHandle.h"
+#include "foundation/libhelmkit/HelmSystemLibrary.h"
 #include "foundation/WinVersion.h"
 
 #include <shellapi.h>
@@ -12,13 +14,16 @@ namespace {
 typedef BOOL(WINAPI* CreateProcessWithTokenWFn)(HANDLE, DWORD, LPCWSTR, LPWSTR, DWORD, LPVOID, LPCWSTR,
                                                  LPSTARTUPINFOW, LPPROCESS_INFORMATION);
 
+// How long a program ended at its time-out may take to go.
+constexpr DWORD kTerminateWaitMs = 5000;
+
 // Loaded once and kept for the life of the process.
 HMODULE g_hAdvapi32 = nullptr;
 
 CreateProcessWithTokenWFn LookUpCreateProcessWithToken()
 {
     if (!g_hAdvapi32)
-        g_hAdvapi32 = LoadLibraryW(L"ADVAPI32.dll");
+        g_hAdvapi32 = libhelmkit::LoadSystemLibrary(L"advapi32.dll");
     if (!g_hAdvapi32)
         return nullptr;
     return reinterpret_cast<CreateProcessWithTokenWFn>(
@@ -115,11 +120,12 @@ bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wc
     return ShellExecuteSucceeded(ShellExecuteW(nullptr, L"runas", szProgram, params.c_str(), szFolder, nShowCmd));
 }
 
-bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)
+bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd,
+                       ULONG fExtraMask)
 {
     info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | fExtraMask;
     info.lpVerb = L"runas";
     info.lpFile = szProgram;
     info.lpParameters = szParameters;
@@ -127,18 +133,38 @@ bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const 
     return ShellExecuteExW(&info) != FALSE;
 }
 
-DWORD RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs)
+TimedRun RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs)
 {
     SHELLEXECUTEINFOW info;
-    DWORD dwExitCode = 0;
-    if (ShellExecuteRunAs(info, szProgram, szParameters, SW_HIDE) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32 &&
-        info.hProcess) {
-        if (WaitForSingleObject(info.hProcess, dwTimeoutMs) == WAIT_TIMEOUT)
-            TerminateProcess(info.hProcess, 0);
-        GetExitCodeProcess(info.hProcess, &dwExitCode);
-        CloseHandle(info.hProcess);
+    // A hidden run has nobody to answer the shell's error box.
+    if (!ShellExecuteRunAs(info, szProgram, szParameters, SW_HIDE, SEE_MASK_FLAG_NO_UI))
+        return {TimedRun::Outcome::NotStarted, GetLastError()};
+    // The shell handed the file to something other than a new process.
+    if (!info.hProcess)
+        return {TimedRun::Outcome::NotStarted, ERROR_INVALID_HANDLE};
+    KernelHandle process(info.hProcess);
+    if (WaitForSingleObject(process.Get(), dwTimeoutMs) == WAIT_TIMEOUT) {
+        TerminateProcess(process.Get(), kTimedOutExitCode);
+        WaitForSingleObject(process.Get(), kTerminateWaitMs);
+        return {TimedRun::Outcome::TimedOut, kTimedOutExitCode};
     }
-    return dwExitCode;
+    DWORD dwExitCode = 0;
+    if (!GetExitCodeProcess(process.Get(), &dwExitCode))
+        dwExitCode = GetLastError();  // never 0 after a failure
+    return {TimedRun::Outcome::Exited, dwExitCode};
+}
+
+std::string DescribeTimedRun(const TimedRun& run)
+{
+    switch (run.outcome) {
+    case TimedRun::Outcome::NotStarted:
+        return "could not start (error " + std::to_string(run.code) + ")";
+    case TimedRun::Outcome::TimedOut:
+        return "ended at its time-out";
+    case TimedRun::Outcome::Exited:
+    default:
+        return "exited with code " + std::to_string(run.code);
+    }
 }
 
 bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd)

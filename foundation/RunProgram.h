@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string>
+
 // True when the process token is a member of the built-in Administrators group.
 bool IsRunAsAdmin();
 
@@ -27,10 +29,32 @@ bool RunElevated(const wchar_t* szProgram, const wchar_t* szParameters, const wc
 bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd);
 
 // ShellExecuteExW "runas" of the program, keeping its process handle in
-// info.hProcess (the caller closes it); info also tells what started.  True
-// when ShellExecuteExW succeeded.
-bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd);
+// info.hProcess (the caller closes it); info also tells what started.
+// fExtraMask adds SEE_MASK_* flags. True when ShellExecuteExW succeeded.
+bool ShellExecuteRunAs(SHELLEXECUTEINFOW& info, const wchar_t* szProgram, const wchar_t* szParameters, int nShowCmd,
+                       ULONG fExtraMask = 0);
+
+// How a program run by RunElevatedHiddenWithTimeout ended.
+struct TimedRun {
+    enum class Outcome {
+        NotStarted,  // code: the start's error (GetLastError)
+        Exited,      // code: the program's exit code
+        TimedOut,    // ended by us at the time-out; code: kTimedOutExitCode
+    };
+    Outcome outcome;
+    DWORD code;
+
+    bool ExitedCleanly() const { return outcome == Outcome::Exited && code == 0; }
+};
+
+// The exit code a program ended at its time-out is given: never 0, so that
+// nothing that reads it later takes the run for a success.
+constexpr DWORD kTimedOutExitCode = ERROR_TIMEOUT;
 
 // Starts the program elevated and hidden and waits up to dwTimeoutMs for it,
-// ending it when it takes longer; its exit code, 0 when it did not start.
-DWORD RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs);
+// ending it when it takes longer.
+TimedRun RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* szParameters, DWORD dwTimeoutMs);
+
+// The log line's words for a run ("exited with code 3", "could not start
+// (error 2)", "ended at its time-out").
+std::string DescribeTimedRun(const TimedRun& run);

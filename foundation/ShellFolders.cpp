@@ -39,6 +39,13 @@ int SpecialFolder(int nCsidl, wchar_t* szPath, const wchar_t* szSuffix = nullptr
     return 1;
 }
 
+// A shell answer that can stand as the base of a path: not empty, not
+// relative.
+bool IsAbsolutePath(const wchar_t* szPath)
+{
+    return szPath[0] != L'\0' && !PathIsRelativeW(szPath);
+}
+
 }  // namespace
 
 int GetDesktopFolder(wchar_t* szPath)
@@ -93,7 +100,11 @@ std::wstring GetSystemFolder(bool bX86)
 std::wstring MakeDownloadsPath(const wchar_t* szSub, const wchar_t* szFile, int bCreate)
 {
     wchar_t szPath[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath);
+    // Without the Documents folder there is no path: a relative one would
+    // put folders and files below whatever the current folder is.
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath)) ||
+        !IsAbsolutePath(szPath))
+        return std::wstring();
     PathRemoveFileSpecW(szPath);
     PathAppendW(szPath, L"Downloads");
     return AppendSubFolderAndFile(szPath, szSub, szFile, bCreate);
@@ -105,13 +116,15 @@ int GetProgramFilesPath(wchar_t* szPath, const wchar_t* szSubFolder, bool bCreat
     bool bHaveFolder = false;
     if (b64Bit && Is64BitWindows()) {
         DWORD cch = GetEnvironmentVariableW(L"ProgramW6432", szFolder, MAX_PATH);
-        bHaveFolder = cch > 0 && cch < MAX_PATH;
+        bHaveFolder = cch > 0 && cch < MAX_PATH && IsAbsolutePath(szFolder);
     }
     if (!bHaveFolder) {
         szFolder[0] = L'\0';
-        SHGetSpecialFolderPathW(nullptr, szFolder, CSIDL_PROGRAM_FILES, FALSE);
+        bHaveFolder = SHGetSpecialFolderPathW(nullptr, szFolder, CSIDL_PROGRAM_FILES, FALSE) && IsAbsolutePath(szFolder);
     }
-    if (!PathAppendW(szFolder, szSubFolder ? szSubFolder : L"")) {
+    // Without the folder there is no path: a relative one would create the
+    // install folder below whatever the current folder is.
+    if (!bHaveFolder || !PathAppendW(szFolder, szSubFolder ? szSubFolder : L"")) {
         // Never hand out (or create) Program Files itself for a sub-folder
         // that did not fit.
         szPath[0] = L'\0';

@@ -23,12 +23,14 @@ int GetDocumentsFolder(wchar_t* szPath);
 std::wstring GetSystemFolder(bool bX86);
 
 // <parent of Documents>\Downloads, szSub appended and created when bCreate,
-// then szFile when it is not null.
+// then szFile when it is not null. Empty, with nothing created, when the
+// Documents folder cannot be determined.
 std::wstring MakeDownloadsPath(const wchar_t* szSub, const wchar_t* szFile, int bCreate);
 
 // The Program Files folder followed by szSubFolder. With b64Bit on 64-bit
 // Windows the native folder ("ProgramW6432"), else this program's view of it.
 // With bCreate the folder chain is created and the result is that of the
-// creation; otherwise the result of the append (0 when the path would not
-// fit in MAX_PATH).
+// creation; otherwise the result of the append. 0, with an empty path and
+// nothing created, when the path would not fit in MAX_PATH or the Program
+// Files folder cannot be determined.
 int GetProgramFilesPath(wchar_t* szPath, const wchar_t* szSubFolder, bool bCreate, bool b64Bit);

@@ -1,6 +1,7 @@
 #include "foundation/WinVersion.h"
 
 #include "foundation/Log.h"
+#include "foundation/libhelmkit/HelmSystemLibrary.h"
 
 #include <lm.h>
 
@@ -12,7 +13,7 @@ typedef void(WINAPI* RtlGetNtVersionNumbersFn)(DWORD*, DWORD*, DWORD*);
 // GetVersionExW applies to programs without a manifest entry.
 bool GetNtVersionNumbers(DWORD& dwMajor, DWORD& dwMinor, DWORD& dwBuild)
 {
-    HMODULE hNtdll = LoadLibraryW(L"ntdll.dll");
+    HMODULE hNtdll = libhelmkit::LoadSystemLibrary(L"ntdll.dll");
     if (!hNtdll)
         return false;
     bool bOk = false;

@@ -301,7 +301,8 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
     } else {
         std::wstring strFolderName;
         AnsiToWideString(header.GetFolderName(), strFolderName);
-        GetProgramFilesPath(szFolder, strFolderName.c_str(), true, header.Is64Bit());
+        if (!GetProgramFilesPath(szFolder, strFolderName.c_str(), true, header.Is64Bit()))
+            LogPrintf("No install folder below Program Files: the folder is unknown or the path too long.\n");
         g_PackageInstallPath = szFolder;
         LogPrintf("GetProgramPath lpszProgram. \n");
     }

@@ -139,11 +139,14 @@ build_minizip() {
 }
 
 # -- 7-Zip -------------------------------------------------------------------
-# The console bundle is built with its own makefile; the project's patches
-# (package/7zip-patches/*.patch) are applied first.  Its archive formats
-# register from static constructors, so every object but the console's main
-# is pre-linked into one relocatable object: a plain archive would let the
-# linker drop the registrations.  The sources go along for the host's
+# The 7z-only console bundle (7zr) is built with its own makefile: the setup's
+# payload is a 7z archive, and the other formats' handlers and codecs would
+# only make every download larger.  The project's patches
+# (package/7zip-patches/*.patch) are applied first; one of them adds the host
+# hooks and the PPMd codec, a method of the 7z format, to that bundle.  Its archive formats and
+# codecs register from static constructors, so every object but the console's
+# main is pre-linked into one relocatable object: a plain archive would let
+# the linker drop the registrations.  The sources go along for the host's
 # headers, and the stand-alone console program for the benchmark.
 build_7zip() {
     local prefix=$1 work=$2
@@ -155,7 +158,7 @@ build_7zip() {
         log "applying $(basename "$p")"
         patch -p1 < "$p" >&2
     done
-    cd CPP/7zip/Bundles/Alone
+    cd CPP/7zip/Bundles/Alone7z
     make -f makefile.gcc -j"$JOBS" IS_MINGW=1 USE_ASM= CROSS_COMPILE=$HOST- CC="$CC" CXX="$CXX" \
         RC=$HOST-windres >&2
     local objs
@@ -167,7 +170,7 @@ build_7zip() {
     $HOST-objcopy --localize-symbol=_g_hInstance _o/engine_all.o
     rm -f "$prefix/lib/lib7zip.a"
     $AR rcs "$prefix/lib/lib7zip.a" _o/engine_all.o
-    cp _o/7za.exe "$prefix/bin/7za.exe"
+    cp _o/7zr.exe "$prefix/bin/7zr.exe"
     cd "$work"
     rm -rf "$prefix/src/7zip"; mkdir -p "$prefix/src/7zip"
     cp -r C CPP "$prefix/src/7zip/"
@@ -185,7 +188,15 @@ build_lib() {
     log "building $name ($key)"
     local work=$CACHE/work/$name
     rm -rf "$prefix" "$work"; mkdir -p "$prefix" "$work"
-    ( $builder "$prefix" "$work" "$@" )
+    # Inside $(...) errexit is off: a failed step must not leave a prefix
+    # that looks complete.
+    ( set -e; $builder "$prefix" "$work" "$@" )
+    local status=$?
+    if [ "$status" -ne 0 ]; then
+        log "building $name failed ($status)"
+        rm -rf "$prefix"
+        exit "$status"
+    fi
     touch "$prefix/.done"
     rm -rf "$work"
     echo "$prefix"

@@ -3,6 +3,8 @@
 # a setup file, installs it silently under Wine, shows where the files, the log
 # and the uninstall entry went, then uninstalls it the way Windows does (the
 # installed uninstaller started without a mode relaunches itself from %TEMP%).
+# Both runs report to the loopback statistics service of the tests, whose
+# received reports are shown.
 #
 # Usage: scripts/demo.sh [build-dir]
 set -euo pipefail
@@ -35,31 +37,73 @@ UNINSTALL_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Rillvane
 
 section() { printf '\n== %s\n' "$*"; }
 
-# Waits (at most two minutes) until no program of the demo's setup runs in
-# the prefix: the uninstaller relaunches itself, so waiting for the started
-# process alone is not enough.  (The prefix's wineserver persists, so
-# "wineserver -w" would not return.)
+# Whether a program of the demo's setup runs in the prefix: the uninstaller
+# relaunches itself, so the started process alone does not tell.  (The
+# prefix's wineserver persists, so "wineserver -w" would not return.)
+setup_running() {
+    local p
+    for p in $(pgrep -f -i 'RillvaneDazadSetup\.exe|uninstall\.exe' 2>/dev/null); do
+        # The process may be gone by now: its environment with it.
+        if { tr '\0' '\n' < "/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Waits (at most two minutes) until no program of the demo's setup runs.
 wait_for_setup() {
-    local i p found
+    local i
     for i in $(seq 600); do
-        found=0
-        for p in $(pgrep -f -i 'RillvaneDazadSetup\.exe|uninstall\.exe' 2>/dev/null); do
-            if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
-                found=1; break
-            fi
-        done
-        [ $found = 0 ] && return 0
+        setup_running || return 0
         sleep 0.2
     done
     echo "setup still running after two minutes" >&2
     return 1
 }
 
+# The statistics and profile service of the end-to-end tests on a loopback
+# port: the prefix trusts its root certificate (TLS stays verified) and the
+# setup reaches it through the proxy variable only.
+STATS=$DEMO/stats
+"$PY" "$ROOT/scripts/demo_stats.py" serve "$STATS" &
+STATS_PID=$!
+trap 'kill "$STATS_PID" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$STATS/proxy" ] && break; sleep 0.1; done
+cp "$STATS/root.der" "$WINEPREFIX/drive_c/demo-root.der"
+wine "$BUILD/test-tools/cert_tool.exe" add 'C:\demo-root.der' </dev/null >/dev/null 2>&1
+https_proxy=$(cat "$STATS/proxy"); http_proxy=$https_proxy
+export https_proxy http_proxy
+
+seconds_since() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
+
+# Runs a setup command and prints two times: when its work was done (the
+# log gained a line matching $1) and when its last process ended.
+timed_run() {
+    local done_line=$1; shift
+    local log offset start done_at="" i pid
+    log=$(find "$USER_DIR/Documents" -name install.log 2>/dev/null | head -1)
+    offset=$(stat -c %s "$log" 2>/dev/null || echo 0)
+    start=$(date +%s.%N)
+    "$@" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    for i in $(seq 1200); do
+        log=$(find "$USER_DIR/Documents" -name install.log 2>/dev/null | head -1)
+        if [ -z "$done_at" ] && [ -n "$log" ] && tail -c +"$((offset + 1))" "$log" | grep -qE "$done_line"; then
+            done_at=$(seconds_since "$start")
+        fi
+        if ! kill -0 "$pid" 2>/dev/null && ! setup_running; then break; fi
+        sleep 0.1
+    done
+    wait "$pid" || true
+    printf 'work done after %s s, process ended after %s s\n' "${done_at:-?}" "$(seconds_since "$start")"
+}
+
 section "Installing (silent): setup.exe /install /very_silent /install_path$INSTALL_WIN"
-start=$(date +%s.%N)
-wine 'C:\RillvaneDazadSetup.exe' /install /very_silent "/install_path$INSTALL_WIN" </dev/null >/dev/null 2>&1 || true
-wait_for_setup
-awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "finished in %.1f s\n", e - s }'
+timed_run 'Finish\(AfterInstall\)|Install File FAILED' wine 'C:\RillvaneDazadSetup.exe' /install /very_silent "/install_path$INSTALL_WIN"
+
+section "Reports the statistics service received for the install"
+"$PY" "$ROOT/scripts/demo_stats.py" show "$STATS" install
 
 section "Installed files in $INSTALL_WIN ($INSTALL_UNIX)"
 if [ -d "$INSTALL_UNIX" ]; then
@@ -87,10 +131,12 @@ if [ -d "$INSTALL_UNIX" ]; then
         --out "$DEMO/header-source.exe" --product-name "Rillvane Dazad" --folder-name "Rillvane Dazad" \
         --version 1.0.7.2 --date 2026-12-12 --web-address "https://www.tarnix.example/" \
         --header-copy "$INSTALL_UNIX/uninstall.exe.bin" >/dev/null
-    wine "$INSTALL_WIN\\uninstall.exe" /very_silent </dev/null >/dev/null 2>&1 || true
-    sleep 1
+    timed_run 'Uninstall work (SUCCEE|FAILED)' wine "$INSTALL_WIN\\uninstall.exe" /very_silent
     wait_for_setup
 fi
+
+section "Reports the statistics service received for the uninstall"
+"$PY" "$ROOT/scripts/demo_stats.py" show "$STATS" uninstall
 
 section "After the uninstall"
 if [ -d "$INSTALL_UNIX" ]; then

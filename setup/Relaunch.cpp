@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/Folders.h"
 #include "foundation/Identifiers.h"
 #include "foundation/JFile.h"
 #include "foundation/Log.h"
@@ -160,8 +161,8 @@ std::wstring MakeRelaunchTargetPath()
     if (!PathAppendW(szPath, GetProductNameW().c_str()) ||
         !PathAppendW(szPath, AnsiToWide(CreateGuidString()).c_str()))
         return L"";
-    // The product folder may be missing too: the copy's open creates it.
-    CreateDirectoryW(szPath, nullptr);
+    // The product folder may be missing too: the whole chain is made.
+    CreateDirectoryTree(szPath);
     if (!PathAppendW(szPath, L"uninstall.exe"))
         return L"";
     return szPath;

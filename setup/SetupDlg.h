@@ -181,6 +181,9 @@ public:
     // Uninstall flow.
     void StartUninstall();
     void UninstallWorker();
+    // Deletes the install folder tree, the uninstaller last; false, with
+    // what is left in the log, when the folder is still there afterwards.
+    bool DeleteInstallFolder(const std::wstring& folder);
     void RemoveDataFolders();
     int OnUninstallProgress(unsigned kind, unsigned value, long extra);
 

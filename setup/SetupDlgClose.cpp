@@ -35,9 +35,6 @@ constexpr int kStartReportTries = 10;
 constexpr int kStartInfoReportTries = 5;
 constexpr DWORD kReportRetryMs = 500;
 constexpr DWORD kStartInfoWaitStepMs = 300;
-// How long the close lets a start report still in its tries finish before
-// the result report: one transfer's time-out.
-constexpr DWORD kStartReportWaitMs = 20 * 1000;
 constexpr DWORD kStartReportWaitStepMs = 200;
 constexpr DWORD kTokenCheckerWaitMs = 2000;
 constexpr int kCommentChars = 780;
@@ -162,9 +159,11 @@ int SetupDlg::ReportAndWait()
         }
         // A quick silent run can reach its close while the start report is
         // still on its way; ending the process then would lose it, and the
-        // service would see a result without a start.
-        const ULONGLONG startWaitEnd = GetTickCount64() + kStartReportWaitMs;
-        while (!pStats->IsStartReportDone() && GetTickCount64() < startWaitEnd && BeforeCloseDeadline())
+        // service would see a result without a start.  The start report's
+        // profile fetch ends early enough for its upload to fit in this wait
+        // (ProfileFetchTimeLeftMs); the result report keeps its own upload's
+        // time.
+        while (!pStats->IsStartReportDone() && CloseDeadlineRemainingAfterMs(ResultReportReserveMs()) > 0)
             SleepBeforeCloseDeadline(kStartReportWaitStepMs);
         for (int i = 0; i < kResultReportTries && BeforeCloseDeadline(); ++i) {
             if (pStats->SendResultReport())

@@ -22,6 +22,7 @@
 #include "foundation/SysServices.h"
 #include "foundation/UiFont.h"
 #include "package/PackageHeader.h"
+#include "setup/CloseDeadline.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
 #include "skinui/AppInstance.h"
@@ -155,6 +156,7 @@ int SetupDlg::OnInitDialog(HWND hWnd)
     }
     pStats = new SetupStatsClient(GetStatsUrl(), bInstallMode != 0, config);
     pStats->SetAppFrom(strAppFrom);
+    pStats->SetTimeLimits(ProfileFetchTimeLeftMs, UploadTimeLeftMs);
 
     if (!_beginthreadex(nullptr, 0, StartReportThreadProc, pStats, 0, nullptr))
         pStats->SetStartReportDone();

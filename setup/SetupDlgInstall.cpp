@@ -403,8 +403,9 @@ bool SetupDlg::RunProductInstall(const std::wstring& folder, const std::wstring&
     }
     LogPrintf("Run Install Params: %s.\n", WideToAnsi(parameters).c_str());
 
-    const DWORD exitCode = RunElevatedHiddenWithTimeout(path.c_str(), parameters.c_str(), GetProductExeTimeout() * 1000);
-    restart = NeedsRestart(exitCode) ? 1 : 0;
+    const TimedRun run = RunElevatedHiddenWithTimeout(path.c_str(), parameters.c_str(), GetProductExeTimeout() * 1000);
+    LogPrintf("Product installer %s.\n", DescribeTimedRun(run).c_str());
+    restart = run.outcome == TimedRun::Outcome::Exited && NeedsRestart(run.code) ? 1 : 0;
     return true;
 }
 

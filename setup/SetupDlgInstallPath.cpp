@@ -84,7 +84,9 @@ std::wstring SetupDlg::GetDefaultInstallPath()
         name = company.empty() ? GetInstallFolderNameW() : company + L"\\" + GetInstallFolderNameW();
     }
     wchar_t buffer[MAX_PATH] = {};
-    GetProgramFilesPath(buffer, name.c_str(), false, packageHeader.Is64Bit());
+    // Empty then: the install's folder check refuses it.
+    if (!GetProgramFilesPath(buffer, name.c_str(), false, packageHeader.Is64Bit()))
+        LogPrintf("No default install folder: the Program Files folder is unknown or the path too long.\n");
     return buffer;
 }
 

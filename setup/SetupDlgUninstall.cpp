@@ -8,6 +8,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/RegValues.h"
@@ -38,6 +41,8 @@ constexpr int kDataFolderDeleteTries = 5;
 constexpr int kStoreFolderDeleteTries = 2;
 constexpr DWORD kRunningProductRetryMs = 200;
 constexpr DWORD kFinishedBarMs = 200;
+// The error name of an uninstall that left files behind, for the statistics.
+const char* const kUninstallDeleteError = "DeleteFileError";
 
 std::wstring FolderOf(const std::wstring& file)
 {
@@ -76,6 +81,10 @@ void ClearReadOnlyTree(std::wstring folder)
     while (FindNextFileW(find, &data)) {
         const std::wstring path = folder + L"\\" + data.cFileName;
         if (path == folder + L"\\..")
+            continue;
+        // A link is never followed: what it points at is not ours, and the
+        // folders cleared here are ones a user may plant a link in.
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             continue;
         if (PathIsDirectoryW(path.c_str())) {
             ClearReadOnlyTree(path);
@@ -202,12 +211,13 @@ void SetupDlg::UninstallWork()
     // without such a file, or for a folder that holds the system's or the
     // user's files, nothing is deleted.
     LogPrintf("Begin delete file.(%s)", WideToAnsi(folder).c_str());
+    bool removed = true;
     if (!IsSetupFileFromCommandLine(GetCommandArgs(), strSetupFile))
         LogPrintf("Skip deleting the install folder: no uninstaller was named with /file.\n");
     else if (IsProtectedFolder(folder))
         LogPrintf("Skip deleting the install folder: protected folder (%s).\n", WideToAnsi(folder).c_str());
     else
-        DeleteDirectoryTree(folder);
+        removed = DeleteInstallFolder(folder);
     LogPrintf("End delete file.");
 
     const std::string displayName = MakeDisplayName(packageHeader.GetProductName());
@@ -219,18 +229,22 @@ void SetupDlg::UninstallWork()
     LogPrintf("RefreshIcons.");
     LogPrintf("End Remove AppConfig.");
 
+    // What could not be deleted stays registered, so that the user can run
+    // the uninstall again once the file is free.
     const std::string entry = GetUninstallEntryName();
-    if (entry.empty())
+    if (!removed)
+        LogPrintf("Keep the uninstall entry (%s): the install folder is still there.\n", entry.c_str());
+    else if (entry.empty())
         LogPrintf("Skip deleting the uninstall entry: no product name.\n");
     else
         DeleteUninstallKey(entry);
     LogPrintf("End DeleteUninstallItem. szProgram(%s)", entry.c_str());
 
     for (int i = 0; i < 3; ++i)
-        OnUninstallProgress(1, 0, 0);
+        OnUninstallProgress(1, removed ? 0 : 1, 0);
     if (pStats)
-        pStats->OnWorkFinished(true, 0, "", false);
-    LogPrintf("Uninstall work SUCCEE.");
+        pStats->OnWorkFinished(removed, 0, removed ? "" : kUninstallDeleteError, false);
+    LogPrintf(removed ? "Uninstall work SUCCEE." : "Uninstall work FAILED.\n");
 
     if (bFromStore)
         RemoveDataFolders();
@@ -245,6 +259,47 @@ void SetupDlg::UninstallWork()
     }
     if (IsSilentOption())
         OnCloseRequest();
+}
+
+bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
+{
+    // The uninstaller and its header copy go last: while anything else is
+    // left, they stay, so that the entry still starts an uninstall.
+    const std::wstring uninstaller = PathFindFileNameW(strSetupFile.c_str());
+    const std::wstring headerCopy = uninstaller + L".bin";
+    auto isUninstaller = [&](const std::wstring& name) {
+        return lstrcmpiW(name.c_str(), uninstaller.c_str()) == 0 || lstrcmpiW(name.c_str(), headerCopy.c_str()) == 0;
+    };
+    auto entries = [&](bool recursive) {
+        std::vector<std::wstring> names = ListFilesRecursive(folder, recursive);
+        for (const std::wstring& name : ListFoldersRecursive(folder, recursive))
+            names.push_back(name);
+        names.erase(std::remove_if(names.begin(), names.end(), isUninstaller), names.end());
+        return names;
+    };
+
+    // A read-only file of ours is no reason to stay.
+    ClearReadOnlyTree(folder);
+    for (const std::wstring& name : entries(false)) {
+        const std::wstring path = PathJoin(folder, name);
+        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+            DeleteDirectoryTree(path);
+        else
+            DeleteFileW(path.c_str());
+    }
+    const std::vector<std::wstring> left = entries(true);
+    if (left.empty()) {
+        DeleteDirectoryTree(folder);
+        if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return true;
+    }
+    // Held open by another process, or refused to us: name what is left.
+    std::wstring names;
+    for (const std::wstring& name : left)
+        names += (names.empty() ? L"" : L", ") + name;
+    LogPrintf("Could not delete the install folder (%s); left: %s\n", WideToAnsi(folder).c_str(),
+              names.empty() ? "the uninstaller or the folder itself" : WideToAnsi(names).c_str());
+    return false;
 }
 
 bool SetupDlg::RunProductUninstall(bool full, const std::wstring& folder, const std::wstring& exeName,
@@ -262,8 +317,9 @@ bool SetupDlg::RunProductUninstall(bool full, const std::wstring& folder, const 
 
     const wchar_t* parameters = full ? L"/full_uninstall" : L"/uninstall";
     LogPrintf("Uninstall Param (%s)\n", WideToAnsi(parameters).c_str());
-    const DWORD exitCode = RunElevatedHiddenWithTimeout(path, parameters, GetProductExeTimeout() * 1000);
-    restart = NeedsRestart(exitCode) ? 1 : 0;
+    const TimedRun run = RunElevatedHiddenWithTimeout(path, parameters, GetProductExeTimeout() * 1000);
+    LogPrintf("Product uninstaller %s.\n", DescribeTimedRun(run).c_str());
+    restart = run.outcome == TimedRun::Outcome::Exited && NeedsRestart(run.code) ? 1 : 0;
     return true;
 }
 
@@ -313,6 +369,7 @@ int SetupDlg::OnUninstallProgress(unsigned kind, unsigned value, long)
             pLblQuestion->SetText(GetLangText(E_Text_Uninstalling));
         break;
     case 1:
+        // value 1: the work ended without removing everything.
         if (!UseLargeUninstallWindow()) {
             if (pProgress)
                 pProgress->SetPos(100);
@@ -325,9 +382,10 @@ int SetupDlg::OnUninstallProgress(unsigned kind, unsigned value, long)
                 pBtnCancel->SetVisible(true);
             }
             if (pLblQuestion)
-                pLblQuestion->SetText(GetLangText(E_Text_UninstallComplete));
+                pLblQuestion->SetText(GetLangText(value ? E_Text_UninstallFailed : E_Text_UninstallComplete));
         }
-        bUninstallDone = 1;
+        if (!value)
+            bUninstallDone = 1;
         break;
     case 2:
         // No step reports a failed uninstall; a silent run must not wait on a box.

@@ -1,5 +1,7 @@
 #include "skinui/WndShadow.h"
 
+#include "foundation/libhelmkit/HelmSystemLibrary.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -40,7 +42,7 @@ bool CWndShadow::Initialize(HINSTANCE hInstance)
     if (s_pfnUpdateLayeredWindow)
         return false;
 
-    HMODULE hUser32 = LoadLibraryW(L"USER32.DLL");
+    HMODULE hUser32 = libhelmkit::LoadSystemLibrary(L"user32.dll");
     if (!hUser32)
         return false;
     s_pfnUpdateLayeredWindow = reinterpret_cast<UpdateLayeredWindowFn>(
@@ -48,7 +50,7 @@ bool CWndShadow::Initialize(HINSTANCE hInstance)
     if (!s_pfnUpdateLayeredWindow)
         return false;
 
-    if (HMODULE hDwm = LoadLibraryW(L"dwmapi.dll"))
+    if (HMODULE hDwm = libhelmkit::LoadSystemLibrary(L"dwmapi.dll"))
     {
         s_bHasDwm = true;
         s_pfnDwmIsCompositionEnabled = reinterpret_cast<DwmIsCompositionEnabledFn>(

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/KernelHandle.h"
+
 const char* const kRouteProbeRuleName = "TarnixRouteProbe-ICMPv4-In";
 
 namespace {
@@ -56,6 +58,12 @@ private:
     SOCKET m_socket;
 };
 
+// The one code of a timed run, as the probe reports it.
+int RunCode(const TimedRun& run)
+{
+    return run.outcome == TimedRun::Outcome::TimedOut ? WAIT_TIMEOUT : static_cast<int>(run.code);
+}
+
 // Adds the probe's firewall rule and removes it again when it goes out of scope.
 class TemporaryFirewallRule {
 public:
@@ -66,13 +74,15 @@ public:
                       "New-NetFirewallRule -Name \\\"%s\\\" -DisplayName \\\"%s\\\" -Protocol ICMPv4 "
                       "-Direction Inbound -Action Allow",
                       kRouteProbeRuleName, kRouteProbeRuleName);
-        m_nResult = RunPowerShell(szCommand);
+        m_add = RunPowerShellTimed(szCommand);
     }
     ~TemporaryFirewallRule()
     {
-        // A failed add may mean a rule of this name already exists that this
-        // run did not make: leave it alone.
-        if (m_nResult != 0)
+        // A PowerShell ended at its time-out may have added the rule before:
+        // remove it as after a successful add.  A failed add may mean a rule
+        // of this name already exists that this run did not make: leave it
+        // alone.
+        if (!m_add.ExitedCleanly() && m_add.outcome != TimedRun::Outcome::TimedOut)
             return;
         char szCommand[128];
         std::snprintf(szCommand, sizeof(szCommand), "Remove-NetFirewallRule -Name \\\"%s\\\"",
@@ -81,10 +91,32 @@ public:
     }
     TemporaryFirewallRule(const TemporaryFirewallRule&) = delete;
     TemporaryFirewallRule& operator=(const TemporaryFirewallRule&) = delete;
-    int Result() const { return m_nResult; }
+    int Result() const { return RunCode(m_add); }
 
 private:
-    int m_nResult = 0;
+    TimedRun m_add{TimedRun::Outcome::NotStarted, 0};
+};
+
+// A job whose processes all end when it is closed, so that a command leaves
+// nothing running behind it: cmd.exe and PowerShell below it alike.
+class ProcessTreeJob {
+public:
+    ProcessTreeJob() : m_job(CreateJobObjectW(nullptr, nullptr))
+    {
+        if (!m_job)
+            return;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(m_job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+    }
+    ProcessTreeJob(const ProcessTreeJob&) = delete;
+    ProcessTreeJob& operator=(const ProcessTreeJob&) = delete;
+
+    bool Assign(HANDLE hProcess) { return m_job && AssignProcessToJobObject(m_job.Get(), hProcess); }
+    void TerminateAll(UINT nExitCode) { TerminateJobObject(m_job.Get(), nExitCode); }
+
+private:
+    KernelHandle m_job;
 };
 
 void PrintSocketError(const char* szMessage)
@@ -135,21 +167,26 @@ void Append(std::string& report, const char* szText)
 
 }  // namespace
 
-int RunPowerShell(const std::string& command)
+TimedRun RunPowerShellTimed(const std::string& command)
 {
     char szLine[512];
     std::snprintf(szLine, sizeof(szLine), "powershell.exe -Command \"%s\"", command.c_str());
-    int nCode = 0;
-    if (RunHiddenCommand(szLine, &nCode))
+    const TimedRun run = RunHiddenCommandTimed(szLine);
+    if (run.outcome != TimedRun::Outcome::NotStarted)
         std::printf("%s", "\xE6\x88\x90\xE5\x8A\x9F\xE6\x89\xA7\xE8\xA1\x8C PowerShell \xE5\x91\xBD\xE4\xBB\xA4\xE3\x80\x82\\n");
     else
         std::printf("\xE6\x89\xA7\xE8\xA1\x8C PowerShell \xE5\x91\xBD\xE4\xBB\xA4\xE5\xA4\xB1\xE8\xB4\xA5\xEF\xBC\x8C"
                     "\xE8\xBF\x94\xE5\x9B\x9E\xE4\xBB\xA3\xE7\xA0\x81\xEF\xBC\x9A%d\n",
-                    nCode);
-    return nCode;
+                    RunCode(run));
+    return run;
 }
 
-bool RunHiddenCommand(const std::string& command, int* code, unsigned nTimeoutMs)
+int RunPowerShell(const std::string& command)
+{
+    return RunCode(RunPowerShellTimed(command));
+}
+
+TimedRun RunHiddenCommandTimed(const std::string& command, unsigned nTimeoutMs)
 {
     std::string strLine = "cmd.exe /C " + command;
     STARTUPINFOA si{};
@@ -157,23 +194,35 @@ bool RunHiddenCommand(const std::string& command, int* code, unsigned nTimeoutMs
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &si, &pi)) {
-        *code = static_cast<int>(GetLastError());
-        return false;
+    // Started suspended, so that it is in the job before it can start
+    // anything of its own.
+    ProcessTreeJob job;
+    if (!CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+                        nullptr, &si, &pi))
+        return {TimedRun::Outcome::NotStarted, GetLastError()};
+    KernelHandle process(pi.hProcess);
+    KernelHandle thread(pi.hThread);
+    const bool bInJob = job.Assign(process.Get());
+    ResumeThread(thread.Get());
+    if (WaitForSingleObject(process.Get(), nTimeoutMs) == WAIT_TIMEOUT) {
+        if (bInJob)
+            job.TerminateAll(WAIT_TIMEOUT);
+        else
+            TerminateProcess(process.Get(), WAIT_TIMEOUT);
+        WaitForSingleObject(process.Get(), 5000);
+        return {TimedRun::Outcome::TimedOut, WAIT_TIMEOUT};
     }
-    if (WaitForSingleObject(pi.hProcess, nTimeoutMs) == WAIT_TIMEOUT) {
-        TerminateProcess(pi.hProcess, WAIT_TIMEOUT);
-        WaitForSingleObject(pi.hProcess, 5000);
-        *code = WAIT_TIMEOUT;
-    } else {
-        DWORD dwExit = 0;
-        *code = GetExitCodeProcess(pi.hProcess, &dwExit) ? static_cast<int>(dwExit)
-                                                         : static_cast<int>(GetLastError());
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
+    DWORD dwExit = 0;
+    if (!GetExitCodeProcess(process.Get(), &dwExit))
+        dwExit = GetLastError();
+    return {TimedRun::Outcome::Exited, dwExit};
+}
+
+bool RunHiddenCommand(const std::string& command, int* code, unsigned nTimeoutMs)
+{
+    const TimedRun run = RunHiddenCommandTimed(command, nTimeoutMs);
+    *code = RunCode(run);
+    return run.outcome != TimedRun::Outcome::NotStarted;
 }
 
 uint16_t IcmpChecksum(const void* data, int length)

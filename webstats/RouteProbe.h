@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/RunProgram.h"
+
 // 0 after a trace (whatever its outcome); 1 sockets unavailable; 2 ipText is
 // not a dotted IPv4 address; 3 no raw socket; 100 + the firewall command's
 // exit code when adding the rule failed.
@@ -18,12 +20,21 @@ int Traceroute(const std::string& ipText, std::string& report);
 // never touched.
 extern const char* const kRouteProbeRuleName;
 
-// Runs "powershell.exe -Command "<command>"" hidden; returns its exit code
-// (or the system error code when it could not be started).
+// How long a hidden command may run.
+constexpr unsigned kHiddenCommandTimeoutMs = 30000;
+
+// Runs "powershell.exe -Command "<command>"" hidden and tells how it ended.
+TimedRun RunPowerShellTimed(const std::string& command);
+// The same as one code: the exit code, the system error code when it could
+// not be started, WAIT_TIMEOUT when it was ended at its time-out.
 int RunPowerShell(const std::string& command);
-// Runs "cmd.exe /C <command>" hidden and waits at most nTimeoutMs; a process
-// still running then is terminated and reports WAIT_TIMEOUT.
-bool RunHiddenCommand(const std::string& command, int* code, unsigned nTimeoutMs = 30000);
+// Runs "cmd.exe /C <command>" hidden, with every process it starts in one
+// job, and waits at most nTimeoutMs; then the whole process tree is ended.
+TimedRun RunHiddenCommandTimed(const std::string& command, unsigned nTimeoutMs = kHiddenCommandTimeoutMs);
+// The same as a status: false when it could not be started (*code: the
+// system error code); else *code is the exit code, WAIT_TIMEOUT after the
+// time-out.
+bool RunHiddenCommand(const std::string& command, int* code, unsigned nTimeoutMs = kHiddenCommandTimeoutMs);
 
 constexpr int kEchoRequestSize = 40;
 constexpr int kReplyBufferSize = 1024;

@@ -6,8 +6,10 @@
 #include <boost/format.hpp>
 
 #include "foundation/DebugIni.h"
+#include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "package/JZip.h"
+#include "webstats/CurlTransfer.h"
 #include "webstats/RouteProbe.h"
 #include "webstats/StatsFormat.h"
 #include "webstats/StatsKeys.h"
@@ -15,6 +17,8 @@
 // A documentation address (TEST-NET-1): the route report of the main
 // product never leaves for a real public host from this build.
 const char* const kRouteProbeTarget = "192.0.2.53";
+
+const DWORD kReportUploadMaxMs = kTransferTimeoutSeconds * 1000;
 
 namespace {
 
@@ -174,11 +178,24 @@ SetupStatsClient::WorkState SetupStatsClient::SnapshotState() const
 
 std::string SetupStatsClient::CachedProfile()
 {
-    // Every report checks and fills the cache under the one lock, so two
-    // report threads never fetch at once or write the text together.
+    // The lock guards the text only, never a fetch: a report must not wait
+    // behind another report's fetch, which takes as long as the profile
+    // service makes it.  Two reports may then fetch at once; the first text
+    // stored stays.
+    {
+        boost::mutex::scoped_lock lock(g_StatsFetchMutex);
+        if (!m_strProfileText.empty())
+            return m_strProfileText;
+    }
+    if (!HasFetchTimeLeft()) {
+        LogPrintf("No time left for the user profile; the report goes without it.\n");
+        return {};
+    }
+    const std::string strFetched =
+        FetchUserProfile(m_strCompanyDomain, m_strConfigClientId, m_strProductCode, m_bPackageX64);
     boost::mutex::scoped_lock lock(g_StatsFetchMutex);
     if (m_strProfileText.empty())
-        m_strProfileText = FetchUserProfile(m_strCompanyDomain, m_strConfigClientId, m_strProductCode, m_bPackageX64);
+        m_strProfileText = strFetched;
     return m_strProfileText;
 }
 
@@ -323,6 +340,9 @@ bool SetupStatsClient::SendResultReport()
 
 bool SetupStatsClient::SendResultWithLogs(const std::string& strJson)
 {
+    // No zip for an upload that cannot start: it would only be left behind.
+    if (!HasUploadTimeLeft())
+        return false;
     const std::string strZipPath = MakeLogArchivePath(m_strLogPath);
     const std::wstring wstrZipPath = AnsiToWide(strZipPath);
     {

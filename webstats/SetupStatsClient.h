@@ -3,6 +3,8 @@
 // report (main product only) and the result report with the zipped logs
 // after a failure.
 
+#include <windows.h>
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -46,6 +48,9 @@ struct UninstallStatsInfo {
 // extension replaced by ".zip" (".zip" appended when it has none), so the
 // archive never takes the place of the log itself.
 std::string MakeLogArchivePath(const std::string& strLogPath);
+
+// The longest one upload of a report takes (its transfer's time-out).
+extern const DWORD kReportUploadMaxMs;
 
 // The public address the start-info report traces the route to.
 extern const char* const kRouteProbeTarget;
@@ -106,7 +111,7 @@ private:
     std::string m_strConfigClientId;
     std::string m_strRegisteredUser;
     std::string m_strStartMode;
-    std::string m_strProfileText;      // under g_StatsFetchMutex
+    std::string m_strProfileText;      // copied and stored under g_StatsFetchMutex
     bool m_bPackageX64 = false;
     bool m_bOs64 = false;
     bool m_bInstallMode = true;

@@ -19,7 +19,7 @@ namespace {
 boost::mutex g_StatsTokenMutex;
 std::string g_StatsTokenId;
 
-constexpr int kCheckPollMs = 200;
+constexpr DWORD kCheckPollMs = 200;
 
 void SetStatsTokenId(const std::string& strToken)
 {
@@ -102,6 +102,39 @@ CJsonObject StatsClientBase::BuildUserInfoJson(std::string strMail, std::string 
     return userInfo;
 }
 
+namespace {
+DWORD TimeLeftMs(TimeLeftFunc pfnTimeLeft)
+{
+    return pfnTimeLeft ? pfnTimeLeft() : INFINITE;
+}
+}  // namespace
+
+void StatsClientBase::SetTimeLimits(TimeLeftFunc pfnFetch, TimeLeftFunc pfnUpload)
+{
+    m_pfnFetchTimeLeft = pfnFetch;
+    m_pfnUploadTimeLeft = pfnUpload;
+}
+
+DWORD StatsClientBase::FetchTimeLeftMs() const
+{
+    return TimeLeftMs(m_pfnFetchTimeLeft);
+}
+
+DWORD StatsClientBase::UploadTimeLeftMs() const
+{
+    return TimeLeftMs(m_pfnUploadTimeLeft);
+}
+
+bool StatsClientBase::HasFetchTimeLeft() const
+{
+    return FetchTimeLeftMs() > 0;
+}
+
+bool StatsClientBase::HasUploadTimeLeft() const
+{
+    return UploadTimeLeftMs() > 0;
+}
+
 WebStatsConfig StatsClientBase::MakeWebStatsConfig()
 {
     WebStatsConfig config;
@@ -133,9 +166,17 @@ std::string StatsClientBase::FetchUserProfile(std::string strDomain, std::string
     if (!pManager->Init())
         return {};
     pManager->StartCheckNewVersion();
-    // The client bounds its own requests (tries and time-outs).
-    while (!pManager->IsCheckDone())
-        Sleep(kCheckPollMs);
+    // The client bounds its own requests (tries and time-outs); the caller
+    // may bound the whole fetch tighter, and the report then goes without it.
+    while (!pManager->IsCheckDone()) {
+        const DWORD dwLeft = FetchTimeLeftMs();
+        if (dwLeft == 0) {
+            LogPrintf("User profile fetch given up: no time left.\n");
+            pManager->StopAllThreads();
+            return {};
+        }
+        Sleep(dwLeft < kCheckPollMs ? dwLeft : kCheckPollMs);
+    }
     std::string strProfile = pManager->GetUserInfo();
     m_bProfileFetched = true;
     std::string strToken = pManager->GetTokenId();

@@ -3,6 +3,8 @@
 // services, the user-profile fetch, the cookie check, the "app" and
 // "user_info" objects of every report, and the upload.
 
+#include <windows.h>
+
 #include <atomic>
 #include <string>
 
@@ -15,7 +17,8 @@
 // The user-profile token of the last successful fetch (tracking links).
 std::string GetStatsTokenId();
 
-// Guards a client's check and fill of its cached profile text.  Lock order:
+// Guards the copy and the store of a client's cached profile text, never a
+// fetch.  Lock order:
 // g_StatsFetchMutex, then g_WebStatsFactoryMutex, then g_CacheFileMutex; and
 // g_StatsFetchMutex, then g_UserInfoMutex.
 extern boost::mutex g_StatsFetchMutex;
@@ -40,6 +43,10 @@ int ParseVersionNumber(const std::string& strVersion);
 // The profile service's language for the system's default language.
 std::string ProfileLanguageFor(unsigned short nLangId);
 
+// Milliseconds that a step (a profile fetch, an upload) may still take: 0
+// when none is left, INFINITE without a limit.
+typedef DWORD (*TimeLeftFunc)();
+
 class StatsClientBase {
 public:
     StatsClientBase();
@@ -53,7 +60,15 @@ public:
                              std::string strClientId, bool bX64);
     CJsonObject BuildUserInfoJson(std::string strMail, std::string strTokenId);
 
-    // Fetches the user profile; returns its compact JSON text, empty on failure.
+    // Bound every later profile fetch and upload (none when null). Set
+    // before the report threads start.
+    void SetTimeLimits(TimeLeftFunc pfnFetch, TimeLeftFunc pfnUpload);
+    // Whether a profile fetch, or an upload, may start now.
+    bool HasFetchTimeLeft() const;
+    bool HasUploadTimeLeft() const;
+
+    // Fetches the user profile; returns its compact JSON text, empty on
+    // failure or when the fetch ran out of time.
     std::string FetchUserProfile(std::string strDomain, std::string strClientId, std::string strAppId, bool bX64);
     // The cookie check of an install run; always 0.
     int GetTokenFromCookies(const std::string& strFolder);
@@ -66,6 +81,8 @@ public:
 
 protected:
     WebStatsConfig MakeWebStatsConfig();
+    DWORD FetchTimeLeftMs() const;
+    DWORD UploadTimeLeftMs() const;
 
     mutable boost::mutex m_identityMutex;  // the identity values and app_from
     std::string m_strDomain;
@@ -79,4 +96,6 @@ protected:
     std::atomic<int> m_nCookieCheckResult{0};
     std::atomic<int> m_nCookieFlags{0};     // bit 0 the maker's cookie, bit 1 the product's
     std::atomic<bool> m_bCookieCheckDone{false};
+    std::atomic<TimeLeftFunc> m_pfnFetchTimeLeft{nullptr};
+    std::atomic<TimeLeftFunc> m_pfnUploadTimeLeft{nullptr};
 };

@@ -60,6 +60,12 @@ bool StatsClientBase::UploadReport(std::string strUrl, std::string strIndex, std
     }
 
     SetFormPostOptions(curl.Get(), form.Get(), &strReply);
+    // An upload never runs past the time its caller has left.
+    const DWORD dwLeft = UploadTimeLeftMs();
+    if (dwLeft == 0)
+        return false;
+    if (dwLeft < static_cast<DWORD>(kTransferTimeoutSeconds * 1000))
+        curl_easy_setopt(curl.Get(), CURLOPT_TIMEOUT_MS, static_cast<long>(dwLeft));
     if (curl_easy_perform(curl.Get()) != CURLE_OK)
         return false;
     return IsReportAccepted(strReply, nMode);

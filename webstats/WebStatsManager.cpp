@@ -38,6 +38,14 @@ private:
     std::string m_strError;
 };
 
+// A fetch that its owner stopped (StopAllThreads interrupts the thread) ends
+// its transfer within about a second instead of at the transfer's time-out:
+// nobody waits for its reply any more.
+int AbortWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return boost::this_thread::interruption_requested() ? 1 : 0;
+}
+
 bool CurlPostRequest::Post(const std::string& strUrl, const std::string& strBody, std::string& strReply)
 {
     if (!m_curl) {
@@ -58,6 +66,8 @@ bool CurlPostRequest::Post(const std::string& strUrl, const std::string& strBody
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlAppendToString);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &strReply);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenInterrupted);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     ApplySecureTransferOptions(curl);
     CURLcode result = CURLE_OK;
     for (int nTry = 0; nTry < kPostTries; ++nTry) {
@@ -66,6 +76,8 @@ bool CurlPostRequest::Post(const std::string& strUrl, const std::string& strBody
         result = curl_easy_perform(curl);
         if (result == CURLE_OK)
             return true;
+        if (result == CURLE_ABORTED_BY_CALLBACK)
+            break;
     }
     m_strError = curl_easy_strerror(result);
     return false;

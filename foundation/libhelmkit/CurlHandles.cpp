@@ -1,5 +1,22 @@
 #include "foundation/libhelmkit/CurlHandles.h"
 
+namespace {
+// libcurl's global state for the whole process, released at exit.
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+};
+}  // namespace
+
+void InitCurlGlobal()
+{
+    // Made on first use, not by a static constructor: its TLS and socket
+    // set-up loads DLLs, which must wait until the entry has confined DLL
+    // lookups to the system folder. The static is made once, whichever
+    // thread comes first.
+    static CurlGlobal s_curlGlobal;
+}
+
 void ApplySecureTransferOptions(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

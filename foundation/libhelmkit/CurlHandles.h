@@ -1,7 +1,7 @@
 #pragma once
 // Owners of libcurl handles and the settings every request to the maker's
 // services shares: verified TLS and bounded waits.  libcurl's global state is
-// made once per process by its first user (webstats/CurlTransfer.cpp).
+// made once per process, by the first handle.
 
 #include <curl/curl.h>
 
@@ -10,6 +10,10 @@
 // A request gives up after these (seconds); callers retry as they see fit.
 constexpr long kConnectTimeoutSeconds = 20;
 constexpr long kTransferTimeoutSeconds = 20;
+
+// libcurl's global initialisation, once per process; every handle is made
+// after it (CurlEasy does so itself).
+void InitCurlGlobal();
 
 // TLS peer and host verification against the roots of the Windows
 // certificate store (the static libcurl has no CA bundle of its own),
@@ -22,7 +26,7 @@ size_t CurlAppendToString(char* pData, size_t nSize, size_t nCount, void* pUser)
 
 class CurlEasy {
 public:
-    CurlEasy() : m_curl(curl_easy_init()) {}
+    CurlEasy() : m_curl((InitCurlGlobal(), curl_easy_init())) {}
     ~CurlEasy()
     {
         if (m_curl)

@@ -20,11 +20,17 @@ HMODULE LoadFromSystemFolderPath(const wchar_t* pszName)
 
 }  // namespace
 
+HMODULE LoadSystemLibrary(const wchar_t* pszName)
+{
+    HMODULE hModule = LoadLibraryExW(pszName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!hModule && GetLastError() == ERROR_INVALID_PARAMETER)
+        hModule = LoadFromSystemFolderPath(pszName);
+    return hModule;
+}
+
 SystemLibrary::SystemLibrary(const wchar_t* pszName) : m_hModule(nullptr), m_dwStatus(ERROR_SUCCESS)
 {
-    m_hModule = LoadLibraryExW(pszName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!m_hModule && GetLastError() == ERROR_INVALID_PARAMETER)
-        m_hModule = LoadFromSystemFolderPath(pszName);
+    m_hModule = LoadSystemLibrary(pszName);
     if (!m_hModule)
         m_dwStatus = GetLastError();
 }

@@ -7,6 +7,11 @@
 
 namespace libhelmkit {
 
+// The named DLL from the system folder only, or null (GetLastError tells
+// why). The caller owns the reference: FreeLibrary, or keep it for the
+// process's life.
+HMODULE LoadSystemLibrary(const wchar_t* pszName);
+
 class SystemLibrary {
 public:
     explicit SystemLibrary(const wchar_t* pszName);

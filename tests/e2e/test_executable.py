@@ -1,13 +1,17 @@
 """The built setup.exe itself: a 32-bit GUI executable that asks for
-administrator rights and imports nothing beyond Windows' own DLLs."""
+administrator rights, imports at start-up only DLLs that Windows always
+takes from the system folder, and ships without symbols."""
 import struct
 import subprocess
 
-SYSTEM_DLLS = {
-    "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "dbghelp.dll",
-    "dwmapi.dll", "gdi32.dll", "iphlpapi.dll", "kernel32.dll", "msimg32.dll", "msvcrt.dll",
-    "netapi32.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "version.dll", "wldap32.dll", "ws2_32.dll", "userenv.dll", "winmm.dll",
+# Windows 10's KnownDLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session
+# Manager\KnownDLLs): the loader maps these from the system folder whatever
+# lies beside the program.  ntdll is always loaded from there.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll", "gdi32.dll",
+    "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll",
+    "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll",
+    "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll", "ntdll.dll",
 }
 
 
@@ -29,9 +33,19 @@ def test_manifest_requires_administrator(setup_exe):
     assert b'level="requireAdministrator"' in data
 
 
-def test_imports_only_system_dlls(setup_exe):
+def test_imports_only_known_dlls(setup_exe):
     out = subprocess.run(["i686-w64-mingw32-objdump", "-p", str(setup_exe)],
                          check=True, capture_output=True, text=True).stdout
     dlls = {line.split(":", 1)[1].strip().lower() for line in out.splitlines() if "DLL Name:" in line}
-    assert dlls, "no imports found"
-    assert dlls <= SYSTEM_DLLS, f"unexpected DLLs: {sorted(dlls - SYSTEM_DLLS)}"
+    assert "kernel32.dll" in dlls
+    assert dlls <= KNOWN_DLLS, f"imported at start-up from outside KnownDLLs: {sorted(dlls - KNOWN_DLLS)}"
+
+
+def test_ships_without_symbols(setup_exe):
+    data = setup_exe.read_bytes()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    # NumberOfSymbols of the COFF file header.
+    assert struct.unpack_from("<I", data, pe + 4 + 12)[0] == 0
+    sections = subprocess.run(["i686-w64-mingw32-objdump", "-h", str(setup_exe)],
+                              check=True, capture_output=True, text=True).stdout
+    assert ".debug_" not in sections

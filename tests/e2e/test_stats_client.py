@@ -371,6 +371,19 @@ def test_route_probe_firewall_rule_of_its_own(prefix):
     assert len(calls) == 1 and "New-NetFirewallRule" in calls[0]
 
 
+def test_route_probe_removes_a_rule_its_hanging_powershell_may_have_added(prefix):
+    """PowerShell outlives its 30 s wait while adding the rule: it is ended,
+    nothing is traced, and the rule it may have added is removed."""
+    record = install_fake_powershell(prefix)
+    env = {"FAKE_PS_LOG": prefix.to_win(record), "FAKE_PS_HANG": "New-NetFirewallRule"}
+    out = drive(prefix, None, "traceroute", ip="127.0.0.1", env=env, timeout=120)
+    assert out["result"] == str(100 + 258), "WAIT_TIMEOUT + 100"
+    calls = probe_calls(record)
+    assert len(calls) == 2
+    assert "New-NetFirewallRule" in calls[0]
+    assert 'Remove-NetFirewallRule -Name \\"TarnixRouteProbe-ICMPv4-In\\"' in calls[1]
+
+
 def test_route_probe_loopback_trace(prefix):
     record = install_fake_powershell(prefix)
     out = drive(prefix, None, "traceroute", ip="127.0.0.1", env={"FAKE_PS_LOG": prefix.to_win(record)},

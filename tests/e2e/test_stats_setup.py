@@ -4,15 +4,18 @@ is tried, and that a service that is down or hangs never keeps a run from
 ending."""
 import io
 import shutil
+import time
 import zipfile
 
 import pytest
 
 from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, log_path, pack_setup, read_log, run_setup,
                            tree_digests, uninstall_key)
-from stats_support import REFUSED, StatsService, report_object, trust_test_ca
+from stats_support import PROFILE_HOST, REFUSED, StatsService, report_object, trust_test_ca
 
 PRODUCT = "Rillvane Dazad"
+# The close of a run waits at most this long for its reports.
+CLOSE_DEADLINE_S = 60
 PROFILE = {"api_version": 2, "user_info": {"token_id": "tok-setup", "new_token_id": "", "email": ""},
            "token_list": []}
 
@@ -134,9 +137,10 @@ def test_unreachable_service_never_keeps_the_install_from_ending(prefix, demo_se
         assert service.all_requests(), "the hanging service took requests and never answered"
 
 
-def test_uninstall_sends_its_uninstall_object(prefix, setup_exe, tmp_path, service):
-    product = "Stats Uninstall"
-    folder_win = "C:\\Stats\\Uninstall\\Rillvane"
+def installed_uninstaller(prefix, setup_exe, tmp_path, product, folder_win):
+    """Installs the product (without the service) and places its uninstaller;
+    returns the runner (a copy of setup.exe outside the folder) and the
+    arguments of a very silent uninstall."""
     package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", product_name=product,
                          header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
     proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
@@ -145,11 +149,16 @@ def test_uninstall_sends_its_uninstall_object(prefix, setup_exe, tmp_path, servi
     copy_stub(setup_exe, folder, "uninstall.exe")
     shutil.copy2(tmp_path / "pkg" / "uninstall.exe.bin", folder / "uninstall.exe.bin")
     runner = copy_stub(setup_exe, prefix.drive_c / "Stats" / "Runner")
+    return runner, ["/uninstall", "/very_silent", "/file" + folder_win + "\\uninstall.exe"]
 
-    proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + folder_win + "\\uninstall.exe"],
-                              env=service.env)
+
+def test_uninstall_sends_its_uninstall_object(prefix, setup_exe, tmp_path, service):
+    folder_win = "C:\\Stats\\Uninstall\\Rillvane"
+    runner, args = installed_uninstaller(prefix, setup_exe, tmp_path, "Stats Uninstall", folder_win)
+
+    proc, elapsed = run_setup(prefix, runner, args, env=service.env)
     assert proc.returncode == 0 and elapsed < RUN_BOUND_S
-    assert not folder.exists()
+    assert not prefix.unix_path(folder_win).exists()
 
     docs = [r.json for r in reports(service)]
     assert docs and all("uninstall" in d and "install" not in d for d in docs)
@@ -160,6 +169,48 @@ def test_uninstall_sends_its_uninstall_object(prefix, setup_exe, tmp_path, servi
                               "install_status"]
     assert result[0]["install_status"] == "success"
     assert result[0]["silent"] == "true" and "uninstall_reason" not in result[0]
-    assert result[0]["full_uninstall"] in ("true", "false")
+    # A very silent run keeps the configuration (the box starts ticked).
+    assert result[0]["full_uninstall"] == "false"
     assert result[0]["install_last_error"] == ""
     assert isinstance(result[0]["install_second"], int) and result[0]["install_second"] >= 0
+
+
+@pytest.mark.parametrize("mode", ["install", "uninstall"])
+def test_hanging_profile_service_costs_no_report(prefix, setup_exe, demo_setup, tmp_path, service, mode):
+    """The profile host takes the request and never answers, the statistics
+    host answers at once: both reports still reach the service, the result
+    well within the close's deadline, without the profile."""
+    service.modes[PROFILE_HOST] = "hang"
+    folder_win = f"C:\\Stats\\Profile hangs {mode}"
+    if mode == "install":
+        exe, args = demo_setup, ["/install", "/very_silent", "/install_path" + folder_win]
+    else:
+        exe, args = installed_uninstaller(prefix, setup_exe, tmp_path, "Stats Profile Hangs", folder_win)
+    log_before = len(read_log(prefix))
+    started = time.monotonic()
+    proc, elapsed = run_setup(prefix, exe, args, env=service.env)
+    assert proc.returncode == 0 and elapsed < RUN_BOUND_S
+
+    assert service.profile_requests(), "the run did ask the profile host"
+    statuses = [report_object(r).get("install_status") for r in reports(service)]
+    assert statuses == ["start", "success"]
+    result = reports(service, "success")[0]
+    assert result.time - started < CLOSE_DEADLINE_S
+    assert result.json["user_info"]["token_id"] == "", "no profile: the report's own user_info"
+    assert "Final report not finished before the close deadline." not in read_log(prefix)[log_before:]
+
+
+def test_result_report_cut_off_at_the_deadline_leaves_no_zip(prefix, setup_exe, tmp_path, service):
+    """A failed install's result report carries the zipped logs; a service
+    that never answers holds its uploads until the close's deadline, and the
+    zip still goes with the run."""
+    service.default_mode = "hang"
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload",
+                         product_name="Stats Cut Off")
+    log_before = len(read_log(prefix))
+    silent_install(prefix, package, "C:\\Stats\\Cut Off", service)
+
+    failed = reports(service, "failed")
+    assert failed and all(r.files["upload_file"][0] == "install.zip" for r in failed)
+    assert not log_path(prefix).with_suffix(".zip").exists()
+    assert "Final report not finished before the close deadline." not in read_log(prefix)[log_before:]

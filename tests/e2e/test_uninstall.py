@@ -7,8 +7,11 @@ import pytest
 
 from conftest import wait_for
 
-from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup,
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_setup, read_log, run_setup,
                            tree_digests, uninstall_key)
+from stats_support import StatsService, report_object, trust_test_ca
+
+HOLD_FILE = TEST_TOOLS / "hold_file.exe"
 
 
 def install(prefix, setup_exe, tmp_path, product, folder_win):
@@ -30,12 +33,13 @@ def place_uninstaller(setup_exe, folder, header_copy=None):
     return uninstaller
 
 
-def uninstall(prefix, setup_exe, tmp_path, uninstaller_win, extra=()):
+def uninstall(prefix, setup_exe, tmp_path, uninstaller_win, extra=(), env=None):
     """Runs the uninstall from a copy of setup.exe outside the install folder
     (as the relaunch runs it from the temporary folder)."""
     runner = copy_stub(setup_exe, prefix.drive_c / "Flows" / "Runner" / tmp_path.name)
     log_before = len(read_log(prefix))
-    proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller_win, *extra])
+    proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller_win, *extra],
+                              env=env)
     assert proc.returncode == 0
     assert elapsed < RUN_BOUND_S
     return read_log(prefix)[log_before:]
@@ -47,6 +51,8 @@ def test_silent_uninstall_removes_files_and_entry(shared_prefix, setup_exe, tmp_
     folder_win = "C:\\Flows\\Uninstall One\\Rillvane"
     folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
     place_uninstaller(setup_exe, folder, header_copy)
+    # A read-only file of the install goes too.
+    (folder / "readme.txt").chmod(0o444)
     # Another product's entry and a sibling folder must survive.
     prefix.reg_add(uninstall_key("Someone Else"), "DisplayName", "Someone Else")
     sibling = prefix.drive_c / "Flows" / "Uninstall One" / "Sibling"
@@ -112,6 +118,73 @@ def test_this_products_own_install_leaves_no_uninstaller(shared_prefix, setup_ex
     assert tree_digests(folder) == tree_digests(DEMO_ADDON)
     # Without a header the entry cannot be named; it stays.
     assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
+
+
+def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, setup_exe, tmp_path):
+    """Another program holds an installed file open without share-delete:
+    the run names the file, reports failure and keeps the entry; once the
+    file is free, the uninstall run again removes everything."""
+    prefix = shared_prefix
+    trust_test_ca(prefix)
+    product = "Dazad Held Open"
+    folder_win = "C:\\Flows\\Held Open\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    held = folder / "plugins" / "dazad" / "dazad.dat"
+    markers = prefix.drive_c / "Flows" / "Held Open Markers"
+    markers.mkdir(parents=True, exist_ok=True)
+    ready, release = markers / "ready", markers / "release"
+
+    with StatsService() as service:
+        holder = prefix.start([HOLD_FILE, prefix.to_win(held), prefix.to_win(ready), prefix.to_win(release)])
+        try:
+            assert wait_for(ready.exists, timeout=60), "the holder opened the file"
+            log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env)
+        finally:
+            release.write_text("")
+            holder.wait(timeout=60)
+        results = [report_object(r) for r in service.stats_requests("common_soft_install")
+                   if report_object(r).get("install_status") != "start"]
+
+    assert held.exists()
+    assert (folder / "uninstall.exe").exists() and (folder / "uninstall.exe.bin").exists(), \
+        "the entry's uninstaller stays for the next try"
+    assert not (folder / "readme.txt").exists(), "what could go, went"
+    assert "Could not delete the install folder" in log and "dazad.dat" in log
+    assert "Uninstall work FAILED." in log and "Uninstall work SUCCEE." not in log
+    assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
+    assert [r["install_status"] for r in results] == ["failed"]
+    assert results[0]["install_last_error"] == "DeleteFileError"
+
+    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe")
+    assert "Uninstall work SUCCEE." in log
+    assert not folder.exists()
+    assert prefix.reg_query(uninstall_key(product)) is None
+
+
+def test_link_in_the_install_folder_is_not_followed(shared_prefix, setup_exe, tmp_path):
+    """A folder link planted in the install folder points at someone else's
+    read-only file: the uninstall neither deletes it nor makes it writable."""
+    prefix = shared_prefix
+    product = "Dazad Planted Link"
+    folder_win = "C:\\Flows\\Planted Link\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    outside = prefix.drive_c / "Flows" / "Planted Link Target"
+    outside.mkdir(parents=True, exist_ok=True)
+    precious = outside / "precious.txt"
+    precious.write_text("precious")
+    precious.chmod(0o444)
+    (folder / "link").symlink_to(outside, target_is_directory=True)
+    try:
+        uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe")
+        assert precious.read_text() == "precious"
+        assert not precious.stat().st_mode & 0o200, "still read-only"
+        assert not (folder / "readme.txt").exists()
+    finally:
+        if (folder / "link").is_symlink():
+            (folder / "link").unlink()
+        precious.chmod(0o644)
 
 
 GUARDED = [

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 using namespace services_test;
@@ -144,6 +145,31 @@ TEST_F(MyRegKeyTest, QueryStringAtTheBufferLimit)
             EXPECT_EQ("previous", text);
         }
     }
+}
+
+// Wine never fills the string buffer without a terminator (it asks for
+// room for one, above), so the registry cannot show a read that stops at the
+// delivered bytes; the text is checked on its own: a buffer full to its end,
+// with more text after it, gives the delivered part only.
+TEST(DeliveredTextTest, StopsAtTheDeliveredBytes)
+{
+    char narrow[256];
+    std::memset(narrow, 'x', 200);
+    std::memset(narrow + 200, 'y', 55);
+    narrow[255] = '\0';
+    EXPECT_EQ(std::string(200, 'x'), DeliveredText(narrow, 200, 200));
+    EXPECT_EQ(std::string(200, 'x'), DeliveredText(narrow, 400, 200)) << "never more than the buffer";
+    EXPECT_EQ(std::string(150, 'x'), DeliveredText(narrow, 150, 200));
+    narrow[10] = '\0';
+    EXPECT_EQ(std::string(10, 'x'), DeliveredText(narrow, 200, 200)) << "up to the first NUL";
+
+    wchar_t wide[256];
+    std::wmemset(wide, L'x', 200);
+    std::wmemset(wide + 200, L'y', 55);
+    wide[255] = L'\0';
+    EXPECT_EQ(std::wstring(200, L'x'), DeliveredText(wide, 400, 400));
+    EXPECT_EQ(std::wstring(200, L'x'), DeliveredText(wide, 800, 400));
+    EXPECT_EQ(std::wstring(99, L'x'), DeliveredText(wide, 199, 400)) << "an odd byte is no character";
 }
 
 TEST_F(MyRegKeyTest, QueryWStringAtTheBufferLimit)

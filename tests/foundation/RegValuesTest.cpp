@@ -106,16 +106,27 @@ TEST_F(UninstallValuesTest, InstallLocationAndVersion)
     EXPECT_EQ(0, IsInstalledVersion(m_entry, "1073"));
 }
 
-// The WOW6432Node spelling is read when the plain path cannot be opened;
-// seen from this 32-bit program both name the same 32-bit entry.
-TEST_F(UninstallValuesTest, WowPathIsReadWhereItExists)
+// This 32-bit program reads the entry of the 32-bit view, which a 64-bit
+// program writes under its WOW6432Node spelling; an entry of the same name
+// in the 64-bit view is never read. (The WOW6432Node twin that the lookup
+// falls back to names this same 32-bit key on 64-bit Windows, so the
+// fallback itself can only show on a 32-bit system.)
+TEST_F(UninstallValuesTest, ReadsThe32BitViewsEntryOnly)
 {
-    const char location[] = "D:\\Apps\\Rillvane";
+    const char location32[] = "D:\\Apps\\Rillvane";
+    const char location64[] = "E:\\Other\\Rillvane";
     ASSERT_EQ(ERROR_SUCCESS, WriteRawValue(HKEY_LOCAL_MACHINE, kUninstallWow + m_entry, "InstallLocation", REG_SZ,
-                                           location, sizeof(location), KEY_WOW64_64KEY));
+                                           location32, sizeof(location32), KEY_WOW64_64KEY));
+    ASSERT_EQ(ERROR_SUCCESS, WriteRawValue(HKEY_LOCAL_MACHINE, kUninstall + m_entry, "InstallLocation", REG_SZ,
+                                           location64, sizeof(location64), KEY_WOW64_64KEY));
     std::string text;
     EXPECT_EQ(1, GetInstallLocation(m_entry, text));
-    EXPECT_EQ(location, text);
+    EXPECT_EQ(location32, text);
+
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyExA(HKEY_LOCAL_MACHINE, (kUninstall + m_entry).c_str(), KEY_WOW64_32KEY, 0));
+    text.clear();
+    EXPECT_EQ(0, GetInstallLocation(m_entry, text)) << "the 64-bit view's entry is another one";
+    EXPECT_EQ("", text);
 }
 
 TEST_F(UninstallValuesTest, DeleteReportsOneWhetherOrNotTheEntryExists)

@@ -166,11 +166,16 @@ TEST_F(ProgramFilesTest, ThirtyTwoOrSixtyFourBitFolder)
     EXPECT_NE(0, GetProgramFilesPath(szPath, L"Tarnix\\Rillvane", false, true));
     EXPECT_EQ(m_native + L"\\Tarnix\\Rillvane", szPath);
 
-    // Without the variable the 64-bit request falls back to this program's folder.
-    SetEnvironmentVariableW(L"ProgramW6432", nullptr);
-    EXPECT_NE(0, GetProgramFilesPath(szPath, L"Tarnix", false, true));
+    // Without a usable variable the 64-bit request falls back to this
+    // program's folder; a relative value would put the install folder below
+    // the current folder.
+    for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L"relative\\folder"}) {
+        SetEnvironmentVariableW(L"ProgramW6432", value);
+        szPath[0] = L'\0';
+        EXPECT_NE(0, GetProgramFilesPath(szPath, L"Tarnix", false, true));
+        EXPECT_EQ(m_x86 + L"\\Tarnix", szPath) << (value ? "relative value" : "no value");
+    }
     SetEnvironmentVariableW(L"ProgramW6432", m_native.c_str());
-    EXPECT_EQ(m_x86 + L"\\Tarnix", szPath);
 }
 
 TEST_F(ProgramFilesTest, CreatesTheChainWhenAsked)

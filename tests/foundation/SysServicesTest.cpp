@@ -1,5 +1,5 @@
-// Windows version, identifiers, the debug ini switches, the UI font,
-// resource text and crash dumps.
+// Windows version, identifiers, timed program runs, the debug ini switches,
+// the UI font, resource text and crash dumps.
 #include "foundation/SysServices.h"
 
 #include "foundation/Log.h"
@@ -101,6 +101,34 @@ TEST(WindowsVersionTest, AdministratorAndShutdownPrivilege)
     // Wine runs every program as a member of Administrators.
     EXPECT_TRUE(IsRunAsAdmin());
     EXPECT_TRUE(EnableShutdownPrivilege());
+}
+
+TEST(RunProgramTest, TimedRunTellsAFailedStartAndATimeOutFromAnExit)
+{
+    using Outcome = TimedRun::Outcome;
+    struct Case {
+        const char* name;
+        const wchar_t* program;
+        const wchar_t* parameters;
+        DWORD timeoutMs;
+        Outcome outcome;
+        DWORD code;
+    } cases[] = {
+        {"clean exit", L"cmd.exe", L"/c exit 0", 60000, Outcome::Exited, 0},
+        {"exit code", L"cmd.exe", L"/c exit 3", 60000, Outcome::Exited, 3},
+        {"missing program", L"C:\\no-such-folder\\missing.exe", L"", 60000, Outcome::NotStarted, ERROR_PATH_NOT_FOUND},
+        // About 30 s of pings, cut at 1 s.
+        {"time-out", L"ping.exe", L"-n 30 127.0.0.1", 1000, Outcome::TimedOut, kTimedOutExitCode},
+    };
+    for (const Case& c : cases) {
+        const TimedRun run = RunElevatedHiddenWithTimeout(c.program, c.parameters, c.timeoutMs);
+        EXPECT_EQ(static_cast<int>(run.outcome), static_cast<int>(c.outcome)) << c.name;
+        EXPECT_EQ(run.code, c.code) << c.name;
+        EXPECT_EQ(run.ExitedCleanly(), c.outcome == Outcome::Exited && c.code == 0) << c.name;
+    }
+    EXPECT_EQ(DescribeTimedRun({Outcome::Exited, 3}), "exited with code 3");
+    EXPECT_EQ(DescribeTimedRun({Outcome::NotStarted, 2}), "could not start (error 2)");
+    EXPECT_EQ(DescribeTimedRun({Outcome::TimedOut, kTimedOutExitCode}), "ended at its time-out");
 }
 
 TEST(IdentifiersTest, GuidStringIs32UpperCaseHexDigits)

@@ -149,7 +149,9 @@ std::vector<std::wstring> TempFolderNames()
 }
 
 // The file route with small packages: the limit and the chunk lowered, so
-// that a payload of a few hundred kilobytes is copied in many steps.
+// that a payload of a few hundred kilobytes is copied in many steps.  The
+// temporary folder is one of the test's own, so that other programs using
+// the shared one while the test runs cannot change what it finds there.
 class FileRouteTest : public UnpackPackageTest {
 protected:
     void SetUp() override
@@ -157,8 +159,20 @@ protected:
         UnpackPackageTest::SetUp();
         UnpackFileRoute().nBufferLimit = 1000;
         UnpackFileRoute().nChunkSize = 4096;
+        m_dwOldTmp = GetEnvironmentVariableW(L"TMP", m_szOldTmp, MAX_PATH);
+        const std::wstring strTemp = m_work / L"tmp";
+        CreateDirectoryW(strTemp.c_str(), nullptr);
+        SetEnvironmentVariableW(L"TMP", (strTemp + L"\\").c_str());
     }
-    void TearDown() override { UnpackFileRoute() = UnpackFileRouteSettings(); }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"TMP", m_dwOldTmp ? m_szOldTmp : nullptr);
+        UnpackFileRoute() = UnpackFileRouteSettings();
+    }
+
+private:
+    wchar_t m_szOldTmp[MAX_PATH] = {};
+    DWORD m_dwOldTmp = 0;
 };
 
 TEST_F(FileRouteTest, CopiesInChunksAndLeavesNoTemporaryFolder)

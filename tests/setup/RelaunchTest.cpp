@@ -199,7 +199,9 @@ TEST(RelaunchTarget, FreshGuidFolderBelowTheProductFolderInTemp)
         for (wchar_t ch : strRest.substr(0, 32))
             EXPECT_TRUE((ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'F'));
         const std::wstring strFolder = strPath.substr(0, strPath.size() - 14);
-        EXPECT_NE(GetFileAttributesW(strFolder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        const DWORD dwAttributes = GetFileAttributesW(strFolder.c_str());
+        EXPECT_TRUE(dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            << "the GUID folder is made";
         RemoveDirectoryW(strFolder.c_str());
     }
     EXPECT_NE(strFirst, strSecond);

@@ -40,11 +40,10 @@ TEST(SetupDlgRouting, OnlyWholeCommandIdsAreHandled)
     dialog.pChkKeepConfig = nullptr;
 }
 
-TEST(SetupDlgRouting, BackgroundIsNeverErasedAndUnknownTimersAreIgnored)
+TEST(SetupDlgRouting, BackgroundIsNeverErased)
 {
     RillvaneDazadSetupDlg dialog;
     EXPECT_EQ(dialog.OnMessage(WM_ERASEBKGND, 0, 0), 1);
-    EXPECT_EQ(dialog.OnMessage(WM_TIMER, 55, 0), 0);
     EXPECT_EQ(dialog.OnMessage(WM_USER + 77, 0, 0), 0);
 }
 
@@ -108,6 +107,15 @@ TEST(SetupDlgInstallProgress, TimerReadsTheMappingBack)
         dialog.OnTimer(101);
         EXPECT_EQ(dialog.nProgress, c.progress) << c.text;
     }
+
+    // Only the progress timer reads it: a message of another timer leaves
+    // the progress as it was.
+    std::strcpy(view, "pos:300");
+    for (WPARAM other : {WPARAM(55), WPARAM(1), WPARAM(100)})
+        EXPECT_EQ(dialog.OnMessage(WM_TIMER, other, 0), 0) << other;
+    EXPECT_EQ(dialog.nProgress, 75);
+    EXPECT_EQ(dialog.OnMessage(WM_TIMER, 101, 0), 0);
+    EXPECT_EQ(dialog.nProgress, 300) << "the progress timer's message reaches the handler";
     dialog.CloseProgressMemory();
     UnmapViewOfFile(view);
     CloseHandle(mapping);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/Processes.h"
 #include "webstats/RouteProbe.h"
 
 namespace {
@@ -180,8 +181,36 @@ TEST(RouteProbe, HiddenCommandWaitIsBounded)
     DWORD start = GetTickCount();
     ASSERT_TRUE(RunHiddenCommand("set /p x=", &code, 2000));
     EXPECT_LT(GetTickCount() - start, 20000u);
-    (void)code;
+    EXPECT_EQ(code, static_cast<int>(WAIT_TIMEOUT));
 
     ASSERT_TRUE(RunHiddenCommand("exit 7", &code));
     EXPECT_EQ(code, 7);
+}
+
+TEST(RouteProbe, TimeOutEndsTheWholeProcessTree)
+{
+    // cmd.exe starts a copy of ping of this test's own name, which runs for
+    // about 30 s: after the time-out neither may be left running.
+    char szTemp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, szTemp);
+    char szSystem[MAX_PATH] = {};
+    GetSystemDirectoryA(szSystem, MAX_PATH);
+    const std::string name = "route-probe-ping-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    const std::string copy = std::string(szTemp) + name;
+    ASSERT_TRUE(CopyFileA((std::string(szSystem) + "\\ping.exe").c_str(), copy.c_str(), FALSE));
+
+    const TimedRun run = RunHiddenCommandTimed("\"" + copy + "\" -n 30 127.0.0.1", 2000);
+    EXPECT_EQ(static_cast<int>(run.outcome), static_cast<int>(TimedRun::Outcome::TimedOut));
+    const std::wstring wname(name.begin(), name.end());
+    bool running = true;
+    for (int i = 0; i < 20 && running; ++i) {
+        running = IsProcessRunning(wname, nullptr);
+        if (running)
+            Sleep(100);
+    }
+    EXPECT_FALSE(running) << "the command's child outlived its time-out";
+    if (running)
+        KillProcess(wname, nullptr);
+    Sleep(200);
+    DeleteFileA(copy.c_str());
 }

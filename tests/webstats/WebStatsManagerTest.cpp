@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -43,11 +44,103 @@ std::string TempFolder(const char* name)
     return folder;
 }
 
+// Points the process's requests at a proxy on a loopback port.
+void UseProxyPort(int port)
+{
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
+    SetEnvironmentVariableA("https_proxy", proxy.c_str());
+    _putenv(("https_proxy=" + proxy).c_str());
+}
+
+// A loopback proxy that accepts one connection, reads the request and never
+// answers.
+class SilentProxy {
+public:
+    SilentProxy()
+    {
+        WSADATA data;
+        m_bWsa = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address);
+        if (m_listener == INVALID_SOCKET || bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(m_listener, 4) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_nPort = ntohs(address.sin_port);
+    }
+    ~SilentProxy()
+    {
+        if (m_client != INVALID_SOCKET)
+            closesocket(m_client);
+        if (m_listener != INVALID_SOCKET)
+            closesocket(m_listener);
+        if (m_bWsa)
+            WSACleanup();
+    }
+    SilentProxy(const SilentProxy&) = delete;
+    SilentProxy& operator=(const SilentProxy&) = delete;
+
+    bool IsListening() const { return m_nPort != 0; }
+    int Port() const { return m_nPort; }
+
+    // Accepts the connection and reads the start of its request.
+    bool AcceptRequest(unsigned timeoutMs)
+    {
+        if (!WaitReadable(m_listener, timeoutMs))
+            return false;
+        m_client = accept(m_listener, nullptr, nullptr);
+        char buffer[512];
+        return m_client != INVALID_SOCKET && WaitReadable(m_client, timeoutMs) &&
+               recv(m_client, buffer, sizeof(buffer), 0) > 0;
+    }
+
+    // True when the client closes the connection within timeoutMs.
+    bool WaitForClose(unsigned timeoutMs)
+    {
+        const DWORD start = GetTickCount();
+        char buffer[512];
+        while (GetTickCount() - start < timeoutMs) {
+            if (WaitReadable(m_client, 200) && recv(m_client, buffer, sizeof(buffer), 0) <= 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static bool WaitReadable(SOCKET s, unsigned timeoutMs)
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s, &set);
+        timeval tv{static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+        return select(0, &set, nullptr, nullptr, &tv) == 1;
+    }
+
+    bool m_bWsa = false;
+    SOCKET m_listener = INVALID_SOCKET;
+    SOCKET m_client = INVALID_SOCKET;
+    int m_nPort = 0;
+};
+
 boost::shared_ptr<IWebStatsManager> Create(const WebStatsConfig& config)
 {
     boost::shared_ptr<IWebStatsManager> manager;
     EXPECT_TRUE(CreateWebStatsManager(config, manager));
     return manager;
+}
+
+bool WaitUntilDone(IWebStatsManager& manager, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!manager.IsCheckDone()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(100);
+    }
+    return true;
 }
 
 }  // namespace
@@ -138,18 +231,31 @@ TEST(WebStatsManager, TokenReadsOfUnusableProfiles)
     }
 }
 
-TEST(WebStatsManager, ThreadStateBeforeAndAfterAFetch)
+TEST(WebStatsManager, CheckIsDoneWhenItsThreadEndsOrIsStopped)
 {
-    // The fetch this starts goes to a closed loopback port, never out.
-    SetEnvironmentVariableA("https_proxy", "http://127.0.0.1:9");
-    _putenv("https_proxy=http://127.0.0.1:9");
     WebStatsConfig config;
     config.cache_dir = TempFolder("webstats-thread-test");
-    auto manager = Create(config);
-    EXPECT_TRUE(manager->Init());
-    EXPECT_TRUE(manager->IsCheckDone()) << "no thread started yet";
-    EXPECT_EQ(manager->GetTokenFromCookies("C:\\", 0, nullptr), 0);
-    manager->StartCheckNewVersion();
-    EXPECT_TRUE(manager->StopAllThreads());
-    EXPECT_TRUE(manager->IsCheckDone()) << "no thread left after stopping";
+
+    // A fetch through a proxy that refuses: the thread ends by itself.
+    UseProxyPort(9);
+    auto refused = Create(config);
+    EXPECT_TRUE(refused->Init());
+    EXPECT_TRUE(refused->IsCheckDone()) << "no thread started yet";
+    EXPECT_EQ(refused->GetTokenFromCookies("C:\\", 0, nullptr), 0);
+    refused->StartCheckNewVersion();
+    EXPECT_TRUE(WaitUntilDone(*refused, 30000)) << "a thread that ended is done";
+
+    // A fetch through a proxy that takes the request and never answers: the
+    // check runs until it is stopped, and its transfer ends with it.
+    SilentProxy proxy;
+    ASSERT_TRUE(proxy.IsListening());
+    UseProxyPort(proxy.Port());
+    auto hanging = Create(config);
+    hanging->StartCheckNewVersion();
+    ASSERT_TRUE(proxy.AcceptRequest(10000));
+    EXPECT_FALSE(hanging->IsCheckDone()) << "the request waits for its answer";
+    EXPECT_TRUE(hanging->StopAllThreads());
+    EXPECT_TRUE(hanging->IsCheckDone()) << "no thread left after stopping";
+    EXPECT_TRUE(proxy.WaitForClose(10000)) << "the stopped fetch ends its transfer, long before its time-out";
+    UseProxyPort(9);
 }
