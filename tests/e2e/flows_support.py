@@ -27,7 +27,8 @@ RUN_BOUND_S = 150
 
 def pack_setup(setup_exe, out, source=DEMO_ADDON, header_copy=None, broken=None, seven_zip_options=(), **texts):
     """Writes a setup file: setup.exe with the folder appended as package.
-    texts: product_name, version, date, label, web_address, folder_name."""
+    texts: product_name, version, date, label, web_address, folder_name;
+    seven_zip_options: extra switches for the archive (e.g. "-mx=1")."""
     args = ["/usr/bin/python3", str(PACKER), "--stub", str(setup_exe), "--source", str(source),
             "--out", str(out)]
     args += ["--7z-option=" + option for option in seven_zip_options]
