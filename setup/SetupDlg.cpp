@@ -34,6 +34,7 @@ SetupDlg::~SetupDlg()
 {
     delete[] pComposePixels;
     delete[] pRevealPixels;
+    delete[] pDistIndex;
     pFailureDownload = nullptr;
     CloseProgressMemory();
 }
@@ -128,6 +129,12 @@ void SetupDlg::OnKeepConfigToggled()
         return;
     pChkKeepConfig->SetCheck(!pChkKeepConfig->GetCheck());
     bKeepConfig = pChkKeepConfig->GetCheck() != 0 ? 1 : 0;
+}
+
+// The progress that the pages show: the install's own, unchanged.
+int SetupDlg::GetDisplayProgress(int progress)
+{
+    return progress;
 }
 
 COLORREF SetupDlg::GetPageBackgroundColor() const

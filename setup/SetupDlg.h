@@ -9,10 +9,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "package/PackageHeader.h"
+#include "setup/PaintSurface.h"
+#include "setup/Ripple.h"
 #include "setup/SetupDlgItems.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/SkinBitmap.h"
@@ -27,6 +30,7 @@ class CheckButtonCtrlEx;
 class HyLinkCtrlEx;
 class ProcessCtrl;
 class SetupStatsClient;
+class WindowDc;
 struct ShortcutInfo;
 struct FailurePageDownload;
 
@@ -134,6 +138,7 @@ public:
     virtual void WriteUninstallEntry();
 
     // Initialisation.
+    void PrepareAnimation();
     void ReadPackageInfo();
     bool GetVersionInfo(std::string& version, std::string& label);
     void ChooseInstallPath();
@@ -164,6 +169,8 @@ public:
     int DispatchLButtonUp(int x, int y);
     void DispatchMouseMove(int x, int y);
     void OnAutoStartTick();
+    // Every control that takes the mouse, in dispatch order.
+    std::vector<ButtonCtrlEx*> GetMouseTargets() const;
     void OnUninstallTick();
 
     // Install flow.
@@ -198,12 +205,41 @@ public:
     void RelayoutOptions(bool open);
     void CreateFeedbackPage();
     void CreateSurveyPage();
-    void RenderLoop();
+    void ShowFeedbackPage(bool show);
+    void ShowSurveyPage(bool show);
+    void ShowResultPage(bool show);
+    // The layouts that CreateMainControls builds, and the page display of
+    // the install layout.
+    void CreateInstallLayout();
+    void CreateSmallUninstallLayout();
+    void CreateLargeUninstallFrame();
+    void ShowInstallPage(int page);
+    // The install button's rectangle on the welcome page.
+    RECT GetInstallButtonRect() const;
     void ToOemString(std::string& out, const wchar_t* text);
 
     // Shortcuts: the clean-up of earlier links, the creation and the
     // shell's icon refresh of the after-install step.
     void ReplaceShortcuts(const ShortcutInfo& info);
+
+    // Page painting: OnPaint picks one painter by the page state.
+    void PaintWelcomePage();
+    void PaintInstallingPage();
+    void PaintFinishedPage();
+    void PaintFailedPage();
+    void PaintUninstallPage();
+    void PaintUninstallProgressPage();
+
+    // Progress animation: the frame producer and its renderers, each of
+    // which builds one frame in pComposePixels.
+    void RenderLoop();
+    void RenderStartFrame();
+    void RenderRippleFrame();
+    void RenderFinishFrame();
+    void RenderWelcomeFrame();
+    void DrawProgressSector();
+    // Makes what every frame needs once: false when memory is short.
+    bool PrepareRenderBuffers();
 
     // Tracking links.
     std::string AppendTrackingParams(std::string address, bool popup, int suffixKind, std::string extra);
@@ -288,7 +324,7 @@ public:
     HFONT fontSmall = nullptr;
     FailurePageDownload* pFailureDownload = nullptr;
     BYTE* pComposePixels = nullptr;
-    std::vector<POINT> vecRipples;
+    std::vector<Ripple> vecRipples;
     int bMousePressed = 0;
     std::string strInstallId;
     int nCfgFlag = -1;
@@ -317,6 +353,23 @@ public:
     // The package step is running; a cancelling close waits for its end, so
     // that no file is cut by the end of the process.
     std::atomic<BYTE> bPackageRunning{0};
+
+    // Painting state: the lock that OnPaint holds throughout (the UI thread
+    // and the repaint thread paint at once) and the memory image it
+    // composes in.
+    std::mutex mtxPaint;
+    PaintSurface paintSurface;
+    // pDistTable truncated to whole pixels, made by the render loop on its
+    // first round: the per-pixel ring lookup then needs no conversion.
+    WORD* pDistIndex = nullptr;
+
+private:
+    void DrawPaintList(HDC hdc);
+    bool BeginPage(const WindowDc& window, const BYTE* pixels, HDC& hdc, RECT& client);
+    const BYTE* PageBackground(const BMData& picture);
+    void FillBottomBand(const RECT& client);
+    BYTE* BgPixels();
+    void DrawRevealCircle(int radius);
 };
 
 // Thread procedures of the dialog's flows; each receives the dialog.
@@ -348,6 +401,11 @@ extern BYTE g_AutoRunApp;
 extern int g_ShellExeReturn;
 extern std::string g_ExitReason;
 extern HANDLE g_RenderThread;
+// The number the automatic-start countdown shows next.
+extern int g_AutoStartSeconds;
+
+// The folder dialog's callback: selects the folder whose path is in data.
+int CALLBACK BrowseFolderCallback(HWND hWnd, UINT message, LPARAM lParam, LPARAM data);
 
 // Mixes two colours: x of a and (1 - x) of b, byte by byte.
 COLORREF BlendColor(COLORREF a, COLORREF b, float x);

@@ -20,6 +20,7 @@
 #include "foundation/ShellFolders.h"
 #include "foundation/PathUtil.h"
 #include "foundation/SysServices.h"
+#include "foundation/UiFont.h"
 #include "package/PackageHeader.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
@@ -41,18 +42,6 @@ constexpr int kCentreFromBottom = 50;
 constexpr UINT kIconId = 107;
 constexpr UINT kDefaultSourceStringId = 1500;
 constexpr int kRingColourBytes = 4096;
-
-HFONT MakeFont(HWND window, int size, int unitsPerInch, const std::wstring& face)
-{
-    HDC dc = GetDC(window);
-    const int logPixelsY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ReleaseDC(window, dc);
-    LOGFONTW font = {};
-    font.lfHeight = -MulDiv(size, logPixelsY, unitsPerInch);
-    lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
-    return CreateFontIndirectW(&font);
-}
 
 std::string RemoveDots(std::string text)
 {
@@ -105,45 +94,10 @@ int SetupDlg::OnInitDialog(HWND hWnd)
         strAppFrom = strSource;
     }
 
-    fontBig = MakeFont(hWnd, 22, 72, GetUiFontFace());
-    fontSmall = MakeFont(hWnd, 14, 96, IsJapaneseSystem() ? GetUiFontFace() : L"ArialMT");
+    fontBig = CreateScaledFont(22, 72, hWnd, GetUiFontFace().c_str());
+    fontSmall = CreateScaledFont(14, 96, hWnd, IsJapaneseSystem() ? GetUiFontFace().c_str() : L"ArialMT");
 
-    const int width = m_nWidth;
-    const int height = m_nHeight;
-    ptCenter = {width / 2, height - kCentreFromBottom};
-    nCornerDist = static_cast<int>(std::sqrt(static_cast<double>(ptCenter.x) * ptCenter.x +
-                                             static_cast<double>(ptCenter.y) * ptCenter.y));
-
-    bmProduct.Load(190);
-    bmProductWhite.Load(132);
-    bmProductAlt.Load(133);
-    bmProductRing.Load(183);
-    bmProductGrey.Load(182);
-    bmDot.Load(184);
-    bmFinishedBg.Load(185);
-    bmWelcomeBg.Load(191);
-
-    ptSprite = {ptCenter.x - bmProduct.GetWidth() / 2, (ptCenter.y - bmProduct.GetHeight()) / 2 + 2};
-    const double dx = ptCenter.x - ptSprite.x;
-    const double dy = ptCenter.y - ptSprite.y;
-    nSpriteDist = static_cast<int>(std::sqrt(dx * dx + dy * dy));
-
-    const size_t pixels = static_cast<size_t>(width) * height;
-    for (BYTE*& frame : pFramePixels) {
-        frame = new (std::nothrow) BYTE[pixels * 4];
-        if (frame)
-            std::memset(frame, 0xFF, pixels * 4);
-    }
-    pDistTable = new (std::nothrow) double[pixels];
-    if (pDistTable) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const double ex = x - ptCenter.x;
-                const double ey = y - ptCenter.y;
-                pDistTable[static_cast<size_t>(y) * width + x] = std::sqrt(ex * ex + ey * ey);
-            }
-    }
-    pRingColors = new (std::nothrow) COLORREF[kRingColourBytes / sizeof(COLORREF)]();
+    PrepareAnimation();
 
     ReadPackageInfo();
 
@@ -224,6 +178,48 @@ int SetupDlg::OnInitDialog(HWND hWnd)
         SetTimer(hWnd, TIMER_AUTO_START, kSetupTimerPeriodMs, nullptr);
     }
     return 1;
+}
+
+// The geometry, skin bitmaps and buffers of the install animation, for the
+// dialog's 96-dpi size.
+void SetupDlg::PrepareAnimation()
+{
+    const int width = m_nWidth;
+    const int height = m_nHeight;
+    ptCenter = {width / 2, height - kCentreFromBottom};
+    nCornerDist = static_cast<int>(std::sqrt(static_cast<double>(ptCenter.x) * ptCenter.x +
+                                             static_cast<double>(ptCenter.y) * ptCenter.y));
+
+    bmProduct.Load(190);
+    bmProductWhite.Load(132);
+    bmProductAlt.Load(133);
+    bmProductRing.Load(183);
+    bmProductGrey.Load(182);
+    bmDot.Load(184);
+    bmFinishedBg.Load(185);
+    bmWelcomeBg.Load(191);
+
+    ptSprite = {ptCenter.x - bmProduct.GetWidth() / 2, (ptCenter.y - bmProduct.GetHeight()) / 2 + 2};
+    const double dx = ptCenter.x - ptSprite.x;
+    const double dy = ptCenter.y - ptSprite.y;
+    nSpriteDist = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+
+    const size_t pixels = static_cast<size_t>(width) * height;
+    for (BYTE*& frame : pFramePixels) {
+        frame = new (std::nothrow) BYTE[pixels * 4];
+        if (frame)
+            std::memset(frame, 0xFF, pixels * 4);
+    }
+    pDistTable = new (std::nothrow) double[pixels];
+    if (pDistTable) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double ex = x - ptCenter.x;
+                const double ey = y - ptCenter.y;
+                pDistTable[static_cast<size_t>(y) * width + x] = std::sqrt(ex * ex + ey * ey);
+            }
+    }
+    pRingColors = new (std::nothrow) COLORREF[kRingColourBytes / sizeof(COLORREF)]();
 }
 
 void SetupDlg::ReadPackageInfo()

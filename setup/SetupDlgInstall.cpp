@@ -18,6 +18,7 @@
 #include "foundation/SysServices.h"
 #include "package/PackageError.h"
 #include "package/PackageUnpacker.h"
+#include "setup/CreatedFolders.h"
 #include "setup/FreeSpaceRule.h"
 #include "setup/ProductConfig.h"
 #include "setup/ShortcutInfo.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr DWORD kReportPauseMs = 200;
-constexpr int kPathEditChars = 520;
 
 enum UnpackNotify
 {
@@ -48,6 +48,13 @@ enum UnpackNotify
 bool IsChecked(CheckButtonCtrlEx* box)
 {
     return box && box->GetCheck();
+}
+
+std::wstring ReadWindowText(HWND window)
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
+    return text;
 }
 
 } // namespace
@@ -129,29 +136,35 @@ bool SetupDlg::CheckInstallTarget()
     }
 
     std::wstring candidate = strInstallPath;
-    if (!IsSilentOption() && hPathEdit) {
-        wchar_t text[kPathEditChars] = {};
-        GetWindowTextW(hPathEdit, text, kPathEditChars);
-        candidate = text;
+    if (!IsSilentOption() && hPathEdit)
+        candidate = ReadWindowText(hPathEdit);
+    // A path is refused whole rather than cut to a folder nobody chose.
+    if (candidate.size() >= MAX_PATH) {
+        LogPrintf("Install Path Info : %u characters, a folder path holds fewer than %d.",
+                  static_cast<unsigned>(candidate.size()), MAX_PATH);
+        return refuse(E_Text_InvalidPath, "install folder path too long");
     }
     const std::wstring previous = strInstallPath;
-    CreateDirectoryTree(candidate);
+    // Folders made for a target that is then refused are taken back.
+    CreatedFolders created;
+    created.Create(candidate);
     std::string candidateText;
     WideToAnsiString(candidate, candidateText);
     LogPrintf("Install Path Info : %s .", candidateText.c_str());
     if (candidate.empty() || !PathFileExistsW(candidate.c_str()))
         return refuse(E_Text_InvalidPath, "install folder cannot be created");
-    // The token checker may be reading the folder right now: it is only
-    // replaced when it really changes.
-    if (strInstallPath != candidate)
-        strInstallPath = candidate;
 
-    const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), strInstallPath);
-    const long long freeMB = GetDiskFreeMB(static_cast<char>(strInstallPath[0] & 0xFF));
+    const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), candidate);
+    const long long freeMB = GetDiskFreeMB(static_cast<char>(candidate[0] & 0xFF));
     LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
     if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "not enough free space");
 
+    created.KeepAll();
+    // The token checker may be reading the folder right now: it is only
+    // replaced when it really changes.
+    if (strInstallPath != candidate)
+        strInstallPath = candidate;
     if (strInstallPath != previous)
         g_ChangeInstallPath = 1;
     return true;
@@ -403,4 +416,9 @@ bool SetupDlg::NeedsRestart(DWORD)
 bool SetupDlg::CanInstall()
 {
     return true;
+}
+
+void SetupDlg::ToOemString(std::string& out, const wchar_t* text)
+{
+    WideCharsToOem(text, out);
 }

@@ -1,5 +1,7 @@
 #include "skinui/SkinBitmap.h"
 
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "skinui/AppInstance.h"
@@ -7,6 +9,19 @@
 HBITMAP LoadSkinBitmap(UINT uId)
 {
     return LoadBitmapW(g_hInstance, MAKEINTRESOURCEW(uId));
+}
+
+HBITMAP GetSharedSkinBitmap(UINT uId)
+{
+    static std::mutex s_mtx;
+    static std::map<UINT, HBITMAP> s_mapLoaded;
+    if (uId == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(s_mtx);
+    HBITMAP& hBitmap = s_mapLoaded[uId];
+    if (!hBitmap)
+        hBitmap = LoadSkinBitmap(uId);
+    return hBitmap;
 }
 
 BMData::~BMData()

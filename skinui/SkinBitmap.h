@@ -9,6 +9,12 @@
 // module has no such bitmap.
 HBITMAP LoadSkinBitmap(UINT uId);
 
+// One handle per bitmap id for the whole process, loaded on first use and
+// never freed, so that controls can share and swap their looks from any
+// thread without leaking or freeing a handle another thread still draws.
+// Null for id 0 and when the module has no such bitmap (asked again then).
+HBITMAP GetSharedSkinBitmap(UINT uId);
+
 // A skin bitmap together with a copy of its pixels, for code that reads
 // pixels directly.  The copy holds width x height 32-bit pixels as
 // GetBitmapBits gives them for the screen-compatible bitmap.

@@ -40,8 +40,8 @@ def test_not_enough_free_space_is_refused(shared_prefix, setup_exe, tmp_path):
     log = refused_run(prefix, package, "C:\\Flows\\Huge", "Huge Payload")
     assert "FreeSpace Info : " in log
     assert "Install target refused: not enough free space." in log
-    # The folder was made before the space was known; it stays, empty.
-    assert not any((prefix.drive_c / "Flows" / "Huge").iterdir())
+    # The folder was made before the space was known; the refusal takes it back.
+    assert not (prefix.drive_c / "Flows" / "Huge").exists()
 
 
 def test_install_folder_that_cannot_be_made_is_refused(shared_prefix, setup_exe, tmp_path):

@@ -1,0 +1,30 @@
+#pragma once
+
+// How the main window's skinned controls look: their skin bitmaps by state,
+// and their visibility when they may not exist.
+
+#include <windows.h>
+
+class CommonCtrl;
+class CheckButtonCtrl;
+
+// Bitmap ids of a control's normal, hover and pressed looks (0: none); no
+// control of the main window has a disabled look.
+struct SkinLook
+{
+    UINT normal;
+    UINT hover;
+    UINT pressed;
+};
+
+// The 14 x 14 check box of the main window, unticked and ticked.
+constexpr SkinLook kCheckBoxLook = {157, 158, 159};
+constexpr SkinLook kCheckBoxTickedLook = {159, 160, 157};
+
+// The look's shared bitmaps become the control's (or, for a box, its
+// checked) bitmaps, and the control paints them.
+void SetLook(CommonCtrl* ctrl, const SkinLook& look);
+void SetCheckedLook(CheckButtonCtrl* box, const SkinLook& look);
+
+// Shows or hides a control that may not have been built.
+void SetVisibleIfBuilt(CommonCtrl* ctrl, bool visible);

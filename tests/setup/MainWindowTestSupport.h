@@ -1,0 +1,235 @@
+#pragma once
+// Helpers of the main window tests: the dialog on a real window (under
+// Xvfb) built as its initialisation builds it up to the controls, a product
+// configuration with other flags, options from a command line, a log
+// recorder, and a driver thread that ends the dialog box a step shows.
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/Log.h"
+#include "setup/ProductConfig.h"
+#include "setup/RillvaneDazadSetupDlg.h"
+#include "setup/SetupOptions.h"
+#include "skinui/AppInstance.h"
+#include "skinui/CommonCtrl.h"
+#include "skinui/LangText.h"
+
+namespace maintest {
+
+constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+constexpr LANGID kFrench = MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH);
+
+// The product's configuration with other feature and option flags, and
+// optionally the large uninstall window; the real one comes back at the end.
+class ConfigFlags
+{
+public:
+    ConfigFlags(int features, int options, bool largeUninstall = false) : m_saved(GetProductConfig())
+    {
+        GetProductConfig().reset(new Config(features, options, largeUninstall));
+    }
+    ~ConfigFlags() { GetProductConfig() = m_saved; }
+    ConfigFlags(const ConfigFlags&) = delete;
+    ConfigFlags& operator=(const ConfigFlags&) = delete;
+
+private:
+    class Config : public RillvaneDazadProductConfig
+    {
+    public:
+        Config(int features, int options, bool large) : m_features(features), m_options(options), m_large(large) {}
+        int GetFeatureFlags() const override { return m_features; }
+        int GetOptionFlags() const override { return m_options; }
+        bool UseLargeUninstallWindow() const override { return m_large; }
+
+    private:
+        int m_features, m_options;
+        bool m_large;
+    };
+
+    boost::shared_ptr<IProductConfig> m_saved;
+};
+
+// Options as a command line gives them; the default command line afterwards.
+struct OptionsFromArgs
+{
+    explicit OptionsFromArgs(std::vector<std::wstring> args) { ParseCommandLineArgs(args); }
+    ~OptionsFromArgs() { ParseCommandLineArgs({L"setup.exe"}); }
+};
+
+// Every log line written while it lives.
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        Lines().clear();
+        GetLogInstance()->SetCallback(&LogRecorder::Record);
+    }
+    ~LogRecorder() { GetLogInstance()->SetCallback(nullptr); }
+
+    static bool Contains(const std::string& text)
+    {
+        for (const std::string& line : Lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static int Record(const char* text)
+    {
+        Lines().push_back(text ? text : "");
+        return 0;
+    }
+};
+
+// The setup dialog on a plain top-level window that hands it the messages a
+// dialog gets, without the initialisation's threads and statistics.
+class WindowedDlg : public RillvaneDazadSetupDlg
+{
+public:
+    // W x H: the install window or the small uninstall window; the large
+    // uninstall window is 750 x 568.
+    WindowedDlg(bool installMode, int width = 622, int height = 405)
+    {
+        static const wchar_t* kClass = L"SetupPagesTestWindow";
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &WindowedDlg::WndProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClass;
+        RegisterClassW(&wc);
+        g_hInstance = GetModuleHandleW(nullptr);
+        m_nWidth = width;
+        m_nHeight = height;
+        bInstallMode = installMode ? 1 : 0;
+        eInstall = installMode || width == 622 ? E_Install_Welcome : E_Install_UninstallWelcome;
+        HWND window = CreateWindowExW(0, kClass, L"pages test", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                      wc.hInstance, this);
+        CommonDlg::OnInitDialog(window);
+        bmProduct.Load(190);
+    }
+    ~WindowedDlg() override { DestroyWindow(m_hWnd); }
+
+    // The dialog's own top-level window's height.
+    int WindowHeight() const
+    {
+        RECT rc = {};
+        GetWindowRect(m_hWnd, &rc);
+        return rc.bottom - rc.top;
+    }
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE) {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<WindowedDlg*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        switch (message) {
+        case WM_COMMAND:
+        case WM_TIMER:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_SETUP_PATH_CARET_END:
+            if (self)
+                return self->DialogProc(hwnd, message, wParam, lParam);
+            break;
+        default:
+            break;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+};
+
+inline RECT RectOf(CommonCtrl* ctrl)
+{
+    return ctrl ? *ctrl->GetRect()->GetRect() : RECT{-1, -1, -1, -1};
+}
+
+inline bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+inline std::string ToText(const RECT& rc)
+{
+    return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
+           std::to_string(rc.bottom);
+}
+
+// Delivers every message waiting for this thread.
+inline void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Waits on its own thread for the next visible dialog box of the creating
+// thread and ends it by posting the message; a box that never comes costs
+// at most 10 s.
+class BoxDriver
+{
+public:
+    BoxDriver(UINT message, WPARAM wParam) : m_threadId(GetCurrentThreadId())
+    {
+        m_thread = std::thread([this, message, wParam] {
+            for (int i = 0; i < 500 && !m_stop; ++i) {
+                HWND box = FindBox();
+                if (box) {
+                    Sleep(200); // let the box finish its own initialisation
+                    PostMessageW(box, message, wParam, 0);
+                    m_seen = true;
+                    return;
+                }
+                Sleep(20);
+            }
+        });
+    }
+    ~BoxDriver()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool Seen() const { return m_seen; }
+
+private:
+    static BOOL CALLBACK TakeVisibleBox(HWND hwnd, LPARAM data)
+    {
+        wchar_t name[16] = {};
+        GetClassNameW(hwnd, name, 16);
+        if (IsWindowVisible(hwnd) && std::wstring(name) == L"#32770") {
+            *reinterpret_cast<HWND*>(data) = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    HWND FindBox() const
+    {
+        HWND found = nullptr;
+        EnumThreadWindows(m_threadId, &BoxDriver::TakeVisibleBox, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+    DWORD m_threadId;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_seen{false};
+    std::thread m_thread;
+};
+
+} // namespace maintest

@@ -1,0 +1,320 @@
+// The options panel on a real window: opening and closing, the boxes' first
+// states and toggles, the layout without some features, the folder dialog,
+// and what the install target check leaves behind when it refuses.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MainWindowTestSupport.h"
+#include "foundation/Folders.h"
+#include "setup/CreatedFolders.h"
+#include "skinui/ButtonColorCtrlEx.h"
+#include "skinui/CheckButtonCtrlEx.h"
+#include "skinui/HyLinkCtrlEx.h"
+#include "skinui/LangTextId.h"
+#include "skinui/StaticCtrl.h"
+
+using namespace maintest;
+
+namespace {
+
+// This product's flags with the Custom box shown.
+constexpr int kCustomShown = 0xFFBD;
+
+class OptionsPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SelectLanguage(L"Rillvane Dazad", kEnglish);
+        g_CreateDesktop = 1;
+        g_AddPlan = 1;
+    }
+};
+
+// A fresh scratch folder below %TEMP%, removed at the end.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(const wchar_t* name)
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_path = std::wstring(temp) + name;
+        DeleteDirectoryTree(m_path);
+        CreateDirectoryTree(m_path);
+    }
+    ~ScratchFolder() { DeleteDirectoryTree(m_path); }
+    std::wstring operator/(const std::wstring& rest) const { return m_path + L"\\" + rest; }
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring EditText(HWND edit)
+{
+    wchar_t text[1024] = {};
+    GetWindowTextW(edit, text, 1024);
+    return text;
+}
+
+} // namespace
+
+TEST_F(OptionsPanel, OpeningGrowsTheWindowAndShowsThePanel)
+{
+    ConfigFlags flags(kCustomShown, 0xFFFE);
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    const std::vector<CommonCtrl*> panel = {dialog.pChkAccept,  dialog.pLinkLicense, dialog.pBtnBrowse,
+                                            dialog.pChkDesktop, dialog.pChkJoinPlan, dialog.pLinkPlan,
+                                            dialog.pChkRunAfterInstall};
+    for (CommonCtrl* ctrl : panel)
+        EXPECT_FALSE(ctrl->IsVisible());
+    EXPECT_FALSE(IsWindowVisible(dialog.hPathEdit));
+    EXPECT_FALSE(IsWindowEnabled(dialog.hPathEdit));
+    EXPECT_EQ(EditText(dialog.hPathEdit), dialog.strInstallPath);
+    ASSERT_FALSE(dialog.strInstallPath.empty());
+    // A multi-line box takes no password mask: the path shows as typed.
+    EXPECT_EQ(SendMessageW(dialog.hPathEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
+
+    ShowWindow(dialog.GetHwnd(), SW_SHOWNOACTIVATE);
+    dialog.OnCommand(ID_BTN_CUSTOM, 0);
+    Pump();
+    EXPECT_EQ(dialog.WindowHeight(), dialog.Scale(405 + 175));
+    for (CommonCtrl* ctrl : panel)
+        EXPECT_TRUE(ctrl->IsVisible());
+    EXPECT_TRUE(IsWindowVisible(dialog.hPathEdit));
+    EXPECT_TRUE(IsWindowEnabled(dialog.hPathEdit));
+    // The posted caret message put the caret after the path.
+    DWORD start = 0, end = 0;
+    SendMessageW(dialog.hPathEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, dialog.strInstallPath.size());
+    EXPECT_EQ(end, dialog.strInstallPath.size());
+
+    dialog.OnCommand(ID_BTN_CUSTOM, 0);
+    EXPECT_EQ(dialog.WindowHeight(), dialog.Scale(405));
+    for (CommonCtrl* ctrl : panel)
+        EXPECT_FALSE(ctrl->IsVisible());
+    EXPECT_FALSE(IsWindowVisible(dialog.hPathEdit));
+    EXPECT_FALSE(IsWindowEnabled(dialog.hPathEdit));
+}
+
+TEST_F(OptionsPanel, ProgrammeRowShowsOnlyWithItsFeature)
+{
+    ConfigFlags flags(kCustomShown & ~0x08, 0xFFFE);
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    dialog.OnCommand(ID_BTN_CUSTOM, 0);
+    EXPECT_TRUE(dialog.pChkDesktop->IsVisible());
+    EXPECT_FALSE(dialog.pChkJoinPlan->IsVisible());
+    EXPECT_FALSE(dialog.pLinkPlan->IsVisible());
+}
+
+TEST_F(OptionsPanel, BoxesStartFromTheOptionAndStoredFlags)
+{
+    const struct {
+        int options;
+        int cfgFlag;
+        int accept, desktop, join, runAfter;
+    } kCases[] = {
+        {0xFFFE, -1, 1, 1, 1, 0}, // this product, nothing stored: every stored box ticked
+        {0x0001, 2, 0, 0, 1, 1},
+        {0x0003, 1, 1, 1, 0, 1},
+        {0x0000, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        ConfigFlags flags(0xFF9D, c.options);
+        WindowedDlg dialog(true);
+        dialog.nCfgFlag = c.cfgFlag;
+        dialog.CreateMainControls();
+        const std::string at = "options " + std::to_string(c.options) + ", cfg_flag " + std::to_string(c.cfgFlag);
+        EXPECT_EQ(dialog.pChkAccept->GetCheck(), c.accept) << at;
+        EXPECT_EQ(dialog.pBtnInstall->IsEnabled(), c.accept == 1) << at;
+        EXPECT_EQ(dialog.pChkDesktop->GetCheck(), c.desktop) << at;
+        EXPECT_EQ(dialog.pChkJoinPlan->GetCheck(), c.join) << at;
+        EXPECT_EQ(dialog.pChkRunAfterInstall->GetCheck(), c.runAfter) << at;
+        // The statistics' option choices change only when the user toggles.
+        EXPECT_EQ(g_CreateDesktop, 1) << at;
+        EXPECT_EQ(g_AddPlan, 1) << at;
+    }
+}
+
+TEST_F(OptionsPanel, TogglesInvertTheirBoxesAndTheirChoices)
+{
+    ConfigFlags flags(kCustomShown, 0x0000);
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    ASSERT_FALSE(dialog.pBtnInstall->IsEnabled());
+
+    dialog.OnCommand(ID_CHK_ACCEPT, 0);
+    EXPECT_EQ(dialog.pChkAccept->GetCheck(), 1);
+    EXPECT_TRUE(dialog.pBtnInstall->IsEnabled());
+    dialog.OnCommand(ID_CHK_ACCEPT, 0);
+    EXPECT_EQ(dialog.pChkAccept->GetCheck(), 0);
+    EXPECT_FALSE(dialog.pBtnInstall->IsEnabled());
+
+    dialog.OnCommand(ID_CHK_DESKTOP, 0);
+    EXPECT_EQ(dialog.pChkDesktop->GetCheck(), 0);
+    EXPECT_EQ(g_CreateDesktop, 0);
+    dialog.OnCommand(ID_CHK_DESKTOP, 0);
+    EXPECT_EQ(g_CreateDesktop, 1);
+
+    dialog.OnCommand(ID_CHK_JOIN_PLAN, 0);
+    EXPECT_EQ(dialog.pChkJoinPlan->GetCheck(), 0);
+    EXPECT_EQ(g_AddPlan, 0);
+
+    dialog.OnCommand(ID_CHK_RUN_AFTER_INSTALL, 0);
+    EXPECT_EQ(dialog.pChkRunAfterInstall->GetCheck(), 1);
+}
+
+TEST_F(OptionsPanel, LayoutWithoutTheRunAndLicenceFeatures)
+{
+    ConfigFlags flags(kCustomShown & ~0x01 & ~0x04, 0xFFFE);
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    // The programme row takes the run-after-install box's place, which is
+    // neither clickable nor drawn.
+    EXPECT_TRUE(SameRect(RectOf(dialog.pChkJoinPlan), {44, 514, 99, 534})) << ToText(RectOf(dialog.pChkJoinPlan));
+    EXPECT_TRUE(SameRect(RectOf(dialog.pLinkPlan), {99, 514, 419, 534})) << ToText(RectOf(dialog.pLinkPlan));
+    const auto& clicks = dialog.vecClickCtrls;
+    EXPECT_EQ(std::count(clicks.begin(), clicks.end(), dialog.pChkRunAfterInstall), 0);
+    // The licence's name follows the acceptance text; its link is an empty area.
+    EXPECT_TRUE(SameRect(RectOf(dialog.pChkAccept), {44, 413, 284, 433})) << ToText(RectOf(dialog.pChkAccept));
+    EXPECT_EQ(dialog.pChkAccept->GetText(),
+              std::wstring(GetLangText(E_Text_Accept)) + GetLangText(E_Text_LicenseAgreement));
+    EXPECT_TRUE(SameRect(RectOf(dialog.pLinkLicense), {284, 413, 449, 433})) << ToText(RectOf(dialog.pLinkLicense));
+    EXPECT_EQ(dialog.pLinkLicense->GetText(), L"");
+}
+
+TEST(CreatedFoldersTest, OnlyWhatWasMadeAndNotKeptIsTakenBack)
+{
+    ScratchFolder scratch(L"pages-created-folders");
+    {
+        CreatedFolders created;
+        EXPECT_TRUE(created.Create(scratch / L"a\\b\\c"));
+        EXPECT_EQ(created.GetFolders(),
+                  (std::vector<std::wstring>{scratch / L"a\\b\\c", scratch / L"a\\b", scratch / L"a"}));
+    }
+    EXPECT_FALSE(Exists(scratch / L"a")) << "a refused step removes its whole chain";
+    EXPECT_TRUE(Exists(scratch.Path())) << "a folder that existed before stays";
+
+    {
+        CreatedFolders created;
+        created.Create(scratch / L"a\\b\\c\\");
+        created.KeepOnPathOf(scratch / L"A\\B\\Demo");
+    }
+    EXPECT_TRUE(Exists(scratch / L"a\\b")) << "the chosen folder's parents stay";
+    EXPECT_FALSE(Exists(scratch / L"a\\b\\c")) << "a folder beside the chosen one goes";
+
+    {
+        CreatedFolders created;
+        created.Create(scratch / L"a\\b\\d\\e");
+        // Something put into a made folder meanwhile keeps it and its parents.
+        CloseHandle(CreateFileW((scratch / L"a\\b\\d\\note.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                0, nullptr));
+    }
+    EXPECT_FALSE(Exists(scratch / L"a\\b\\d\\e"));
+    EXPECT_TRUE(Exists(scratch / L"a\\b\\d\\note.txt"));
+
+    {
+        CreatedFolders created;
+        EXPECT_FALSE(created.Create(scratch / L"x\\bad|name"));
+    }
+    EXPECT_FALSE(Exists(scratch / L"x")) << "a chain that could not be finished is taken back";
+}
+
+TEST_F(OptionsPanel, RefusedTargetLeavesNoFolderBehind)
+{
+    ScratchFolder scratch(L"pages-refused-target");
+    OptionsFromArgs options({L"setup.exe", L"/install", L"/very_silent"});
+    LogRecorder log;
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+
+    dialog.strInstallPath = scratch / L"made\\bad|name";
+    EXPECT_FALSE(dialog.CheckInstallTarget());
+    EXPECT_TRUE(LogRecorder::Contains("Install target refused: install folder cannot be created."));
+    EXPECT_FALSE(Exists(scratch / L"made"));
+
+    // A path of MAX_PATH characters or more is refused whole, never cut.
+    std::wstring tooLong = scratch / L"long\\";
+    tooLong.append(MAX_PATH - tooLong.size(), L'x');
+    dialog.strInstallPath = tooLong;
+    EXPECT_FALSE(dialog.CheckInstallTarget());
+    EXPECT_TRUE(LogRecorder::Contains("Install target refused: install folder path too long."));
+    EXPECT_FALSE(Exists(scratch / L"long"));
+    EXPECT_EQ(dialog.strInstallPath, tooLong);
+}
+
+TEST_F(OptionsPanel, TypedPathTooLongIsRefusedWithAMessage)
+{
+    ScratchFolder scratch(L"pages-typed-path");
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    const std::wstring before = dialog.strInstallPath;
+    std::wstring typed = scratch / L"typed\\";
+    typed.append(300, L'y');
+    SetWindowTextW(dialog.hPathEdit, typed.c_str());
+
+    BoxDriver closer(WM_CLOSE, 0);
+    EXPECT_FALSE(dialog.CheckInstallTarget());
+    EXPECT_TRUE(closer.Seen()) << "the user was told";
+    EXPECT_EQ(dialog.strInstallPath, before);
+    EXPECT_FALSE(Exists(scratch / L"typed"));
+}
+
+TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
+{
+    ScratchFolder scratch(L"pages-browse");
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
+
+    const std::wstring start = scratch / L"Apps\\Start";
+    dialog.strInstallPath = start;
+    {
+        BoxDriver cancel(WM_COMMAND, IDCANCEL);
+        dialog.OnBtnBrower();
+        EXPECT_TRUE(cancel.Seen());
+    }
+    EXPECT_EQ(dialog.strInstallPath, start);
+    EXPECT_FALSE(Exists(scratch / L"Apps")) << "the folder made for the dialog is gone";
+
+    // Chosen: the folder the dialog opened on, with the product's folder
+    // name appended; the chosen folder stays.
+    {
+        BoxDriver choose(WM_COMMAND, IDOK);
+        dialog.OnBtnBrower();
+        EXPECT_TRUE(choose.Seen());
+    }
+    EXPECT_EQ(dialog.strInstallPath, start + L"\\Demo");
+    EXPECT_EQ(EditText(dialog.hPathEdit), start + L"\\Demo");
+    EXPECT_TRUE(Exists(start));
+}
+
+TEST_F(OptionsPanel, FolderDialogKeepsAChosenPathThatHoldsTheProductFolder)
+{
+    ScratchFolder scratch(L"pages-named-Demo");
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
+    dialog.strInstallPath = scratch / L"Sub";
+    {
+        BoxDriver choose(WM_COMMAND, IDOK);
+        dialog.OnBtnBrower();
+        EXPECT_TRUE(choose.Seen());
+    }
+    EXPECT_EQ(dialog.strInstallPath, scratch / L"Sub");
+    EXPECT_TRUE(Exists(scratch / L"Sub"));
+}
