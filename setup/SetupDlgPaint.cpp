@@ -82,6 +82,13 @@ void SetupDlg::OnPaint()
     }
 }
 
+// The percentage the installing page shows, from the install progress; a
+// product may show it differently.
+int SetupDlg::GetDisplayProgress(int progress)
+{
+    return progress;
+}
+
 // The page background kept for the process; white until a page fills it.
 BYTE* SetupDlg::BgPixels()
 {

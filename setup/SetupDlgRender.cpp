@@ -127,12 +127,13 @@ void SetupDlg::RenderStartFrame()
     CopyPicture(frame, bmProductWhite, ptSprite.x, ptSprite.y);
     int phase = nPhase;
     Sleep(kStartPauseMs);
-    // The animation starts from nothing, unless the install ended during the
-    // pause: then its outcome stays.
-    if (nPhase.compare_exchange_strong(phase, 1)) {
+    // The circle starts from nothing.  The progress is the install worker's
+    // alone (it starts at 0 when the unpacking starts): a reset here could
+    // overwrite its last report, and callers reading the progress would see
+    // a finished install drop back to 0.  For the same reason an install
+    // that ended during the pause keeps its phase.
+    if (nPhase.compare_exchange_strong(phase, 1))
         nRevealRadius = 0;
-        nProgress = 0;
-    }
 }
 
 void SetupDlg::RenderRippleFrame()
@@ -201,8 +202,8 @@ void SetupDlg::RenderWelcomeFrame()
     CopyPagePicture(frame, bmWelcomeBg);
     CopyPicture(frame, bmProduct, ptSprite.x, ptSprite.y);
     Sleep(kStartPauseMs);
+    // As in the start frame, the worker's progress is left alone.
     nRevealRadius = 0;
-    nProgress = 0;
 }
 
 // A download percentage as a pie: the welcome picture, and over it the part

@@ -154,20 +154,20 @@ TEST_F(AnimatedDialog, ProducerFillsBothFramesThenWaitsForThePainter)
     EXPECT_EQ(Frame(1), second);
 }
 
-TEST_F(AnimatedDialog, StartFramePausesThenResetsTheProgress)
+TEST_F(AnimatedDialog, StartFrameRestartsTheCircleButKeepsTheWorkersProgress)
 {
     dialog.pComposePixels = new BYTE[kWidth * kHeight * 4];
     dialog.nRevealRadius = 90;
-    // Progress reported during the pause is overwritten: the animation
-    // starts from nothing.
+    // The worker's reports during the pause stand: a reset would let a
+    // caller of the progress mapping see a finished install drop to 0.
     std::thread early([&] {
         Sleep(100);
-        dialog.nProgress = 40;
+        dialog.nProgress = 1000;
     });
     dialog.RenderStartFrame();
     early.join();
     EXPECT_EQ(dialog.nPhase, 1);
-    EXPECT_EQ(dialog.nProgress, 0);
+    EXPECT_EQ(dialog.nProgress, 1000);
     EXPECT_EQ(dialog.nRevealRadius, 0);
     EXPECT_EQ(Composed(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(Composed(184 + 10, 52 + 10), PictureRgb(dialog.bmProductWhite, 10, 10));
@@ -176,13 +176,11 @@ TEST_F(AnimatedDialog, StartFramePausesThenResetsTheProgress)
     dialog.nPhase = 0;
     std::thread worker([&] {
         Sleep(100);
-        dialog.nProgress = 1000;
         dialog.nPhase = 3;
     });
     dialog.RenderStartFrame();
     worker.join();
     EXPECT_EQ(dialog.nPhase, 3);
-    EXPECT_EQ(dialog.nProgress, 1000);
 }
 
 TEST_F(AnimatedDialog, RevealCircleGrowsToItsTargetWithABlendedEdge)
