@@ -190,6 +190,18 @@ def prefix_path(prefix: Path, win_path: str) -> Path:
     return prefix / "drive_c" / win_path[3:].replace("\\", "/")
 
 
+def extract_payload(setup_file: Path, out: Path):
+    """Writes the 7z payload of a setup file to out; returns its size."""
+    with open(setup_file, "rb") as f:
+        f.seek(32)
+        header_offset = struct.unpack("<Q", f.read(8))[0]
+        f.seek(header_offset + 24)
+        payload_offset, payload_size = struct.unpack("<QQ", f.read(16))
+        f.seek(payload_offset)
+        out.write_bytes(f.read(payload_size))
+    return payload_size
+
+
 def last_written(payload: Path, tree: Path):
     """The file 7-Zip writes last (the archive's last file entry)."""
     listing = subprocess.run(["7zz", "l", "-slt", "-ba", str(payload)], check=True, capture_output=True,
@@ -248,14 +260,8 @@ def main(argv=None):
     setup_file = work / "bench-setup.exe"
     subprocess.run([sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(setup_exe),
                     "--source", str(tree), "--out", str(setup_file), "--folder-name", "Tarnix\\Bench"], check=True)
-    with open(setup_file, "rb") as f:
-        f.seek(32)
-        header_offset = struct.unpack("<Q", f.read(8))[0]
-        f.seek(header_offset + 24)
-        payload_offset, payload_size = struct.unpack("<QQ", f.read(16))
-        f.seek(payload_offset)
-        payload = work / "payload.7z"
-        payload.write_bytes(f.read(payload_size))
+    payload = work / "payload.7z"
+    payload_size = extract_payload(setup_file, payload)
     print(f"  payload {payload_size / 1e6:.1f} MB")
 
     last = last_written(payload, tree)

@@ -106,3 +106,23 @@ fi
 section "Log after the uninstall: ${LOG:-(none)}"
 [ -n "$LOG" ] && tr -d '\r' < "$LOG" | tail -n 25 | sed 's/^/  /'
 echo
+
+# -- The window as a person sees it -------------------------------------------
+# An interactive install of the same setup file under the Xvfb display: the
+# window is left alone until its countdown starts the install; a PNG of each
+# page it passes goes to the build folder.
+window_demo() {
+    section "Installing interactively: the window left alone, its countdown starts the install"
+    local shots
+    shots=$(SETUP_BUILD_DIR=$BUILD SETUP_SOURCE_DIR=$ROOT \
+        "$PY" "$ROOT/scripts/demo_window.py" "$BUILD/setup.exe" "$DEMO") || true
+    wait_for_setup
+    section "Pages passed (PNG files)"
+    if [ -n "$shots" ]; then
+        printf '%s\n' "$shots" | sed 's/^/  /'
+    else
+        echo "  (none)"
+    fi
+    echo
+}
+window_demo

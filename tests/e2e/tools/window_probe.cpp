@@ -7,15 +7,36 @@
 //   window_probe.exe screen          width and height of the primary screen
 //   window_probe.exe post <hwnd> <message> <wParam> <lParam>
 //                                    posts a message (hwnd in hex, the rest decimal)
+//   window_probe.exe capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]
+//                                    writes the client area as seen on the screen
+//                                    to a 24-bit BMP; with a condition, captures
+//                                    again every 25 ms until the pixel (x, y) is
+//                                    within tolerance (per channel) of the colour
+//                                    or the wait is over; prints size=w,h
+//   window_probe.exe pixel <hwnd> <x> <y>
+//                                    prints rgb=rrggbb of a client pixel
+//   window_probe.exe watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>
+//                                    prints "ready", then "shown" as soon as a
+//                                    visible top-level window with that title
+//                                    exists and "painted" as soon as its client
+//                                    pixel (x, y) shows the colour (polled every
+//                                    2 ms; for timing a window's start)
+//   window_probe.exe click <hwnd> <x> <y> [<up x> <up y>]
+//                                    posts mouse move, left button down and up at
+//                                    client coordinates (the release elsewhere
+//                                    when given), as a user's click
 //
-// Exit code 0 on success, 1 when a post failed, 2 on bad arguments.
+// Exit code 0 on success, 1 when a post or capture failed, 2 on bad
+// arguments, 3 when a capture's condition was not met in time.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +69,262 @@ BOOL CALLBACK PrintWindow(HWND hwnd, LPARAM)
     return TRUE;
 }
 
+HWND ParseHwnd(const wchar_t* szText)
+{
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::wcstoull(szText, nullptr, 16)));
+}
+
+// The screen's device context, released with the object.
+class ScreenDc
+{
+public:
+    ScreenDc() : m_hdc(GetDC(nullptr)) {}
+    ~ScreenDc()
+    {
+        if (m_hdc)
+            ReleaseDC(nullptr, m_hdc);
+    }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    HDC Get() const { return m_hdc; }
+
+private:
+    HDC m_hdc;
+};
+
+// A memory device context with a top-down 32-bit DIB section selected into
+// it; both are freed with the object.
+class DibCanvas
+{
+public:
+    DibCanvas(HDC hdcCompatible, int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = nWidth;
+        info.bmiHeader.biHeight = -nHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_hdc = CreateCompatibleDC(hdcCompatible);
+        m_hBitmap = CreateDIBSection(hdcCompatible, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_pBits),
+                                     nullptr, 0);
+        if (m_hdc && m_hBitmap)
+            m_hOld = SelectObject(m_hdc, m_hBitmap);
+    }
+    ~DibCanvas()
+    {
+        if (m_hOld)
+            SelectObject(m_hdc, m_hOld);
+        if (m_hBitmap)
+            DeleteObject(m_hBitmap);
+        if (m_hdc)
+            DeleteDC(m_hdc);
+    }
+    DibCanvas(const DibCanvas&) = delete;
+    DibCanvas& operator=(const DibCanvas&) = delete;
+
+    bool IsValid() const { return m_hOld != nullptr && m_pBits != nullptr; }
+    HDC Dc() const { return m_hdc; }
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+    // 0x00RRGGBB of a pixel (the DIB stores blue first).
+    uint32_t Pixel(int x, int y) const { return m_pBits[y * m_nWidth + x] & 0xFFFFFF; }
+
+private:
+    int m_nWidth;
+    int m_nHeight;
+    HDC m_hdc = nullptr;
+    HBITMAP m_hBitmap = nullptr;
+    HGDIOBJ m_hOld = nullptr;
+    uint32_t* m_pBits = nullptr;
+};
+
+// The window's client area in screen coordinates; false when the window is
+// gone.
+bool ClientScreenRect(HWND hwnd, RECT& rc)
+{
+    if (!IsWindow(hwnd) || !GetClientRect(hwnd, &rc))
+        return false;
+    POINT origin = {0, 0};
+    ClientToScreen(hwnd, &origin);
+    OffsetRect(&rc, origin.x, origin.y);
+    return true;
+}
+
+// Copies what the screen shows of the client area into the canvas.  The
+// setup paints from several threads straight into its window, so the screen
+// is the one place that shows its current picture.
+bool GrabClient(HWND hwnd, HDC hdcScreen, const RECT& rcScreen, const DibCanvas& canvas)
+{
+    if (!hdcScreen || !IsWindow(hwnd))
+        return false;
+    return BitBlt(canvas.Dc(), 0, 0, canvas.Width(), canvas.Height(), hdcScreen, rcScreen.left, rcScreen.top,
+                  SRCCOPY) != FALSE;
+}
+
+bool WriteBmp(const wchar_t* szPath, const DibCanvas& canvas)
+{
+    const int nStride = (canvas.Width() * 3 + 3) & ~3;
+    const DWORD cbImage = static_cast<DWORD>(nStride) * canvas.Height();
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + cbImage;
+    info.biSize = sizeof(info);
+    info.biWidth = canvas.Width();
+    info.biHeight = canvas.Height();   // bottom-up, as BMP readers expect
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = cbImage;
+    std::vector<unsigned char> image(cbImage, 0);
+    for (int y = 0; y < canvas.Height(); ++y) {
+        unsigned char* row = &image[static_cast<size_t>(canvas.Height() - 1 - y) * nStride];
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const uint32_t rgb = canvas.Pixel(x, y);
+            row[3 * x] = static_cast<unsigned char>(rgb);
+            row[3 * x + 1] = static_cast<unsigned char>(rgb >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(rgb >> 16);
+        }
+    }
+    FILE* out = _wfopen(szPath, L"wb");
+    if (!out)
+        return false;
+    const bool bOk = std::fwrite(&file, sizeof(file), 1, out) == 1 && std::fwrite(&info, sizeof(info), 1, out) == 1 &&
+                     std::fwrite(image.data(), 1, image.size(), out) == image.size();
+    return std::fclose(out) == 0 && bOk;
+}
+
+struct PixelCondition
+{
+    int x;
+    int y;
+    uint32_t rgb;
+    int nTolerance;
+
+    bool Matches(uint32_t seen) const
+    {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = static_cast<int>((seen >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF);
+            if (std::abs(d) > nTolerance)
+                return false;
+        }
+        return true;
+    }
+
+    bool Holds(const DibCanvas& canvas) const
+    {
+        if (x < 0 || y < 0 || x >= canvas.Width() || y >= canvas.Height())
+            return false;
+        return Matches(canvas.Pixel(x, y));
+    }
+};
+
+// Failures are told on stdout, which the tests keep (stderr is dropped).
+int Fail(const char* szWhat)
+{
+    std::printf("error=%s (%lu)\n", szWhat, GetLastError());
+    return 1;
+}
+
+int Capture(HWND hwnd, const wchar_t* szOut, const PixelCondition* pCondition, DWORD dwWaitMs)
+{
+    RECT rc = {};
+    if (!ClientScreenRect(hwnd, rc))
+        return Fail("no such window");
+    ScreenDc screen;
+    DibCanvas canvas(screen.Get(), rc.right - rc.left, rc.bottom - rc.top);
+    if (!canvas.IsValid())
+        return Fail("no bitmap for the capture");
+    const ULONGLONG deadline = GetTickCount64() + dwWaitMs;
+    bool bMet = false;
+    for (;;) {
+        if (!GrabClient(hwnd, screen.Get(), rc, canvas))
+            return Fail("screen copy failed");
+        bMet = pCondition == nullptr || pCondition->Holds(canvas);
+        if (bMet || GetTickCount64() >= deadline)
+            break;
+        Sleep(25);
+    }
+    if (!WriteBmp(szOut, canvas))
+        return Fail("cannot write the BMP file");
+    std::printf("size=%d,%d\n", canvas.Width(), canvas.Height());
+    return bMet ? 0 : 3;
+}
+
+// 0x00RRGGBB of one client pixel as the screen shows it; false when the
+// window is gone or the pixel lies outside its client area.
+bool ReadClientPixel(HWND hwnd, int x, int y, uint32_t& rgb)
+{
+    RECT rc = {};
+    if (!ClientScreenRect(hwnd, rc) || x < 0 || y < 0 || x >= rc.right - rc.left || y >= rc.bottom - rc.top)
+        return false;
+    ScreenDc screen;
+    DibCanvas canvas(screen.Get(), 1, 1);
+    const RECT rcPixel = {rc.left + x, rc.top + y, rc.left + x + 1, rc.top + y + 1};
+    if (!canvas.IsValid() || !GrabClient(hwnd, screen.Get(), rcPixel, canvas))
+        return false;
+    rgb = canvas.Pixel(0, 0);
+    return true;
+}
+
+int PrintPixel(HWND hwnd, int x, int y)
+{
+    uint32_t rgb = 0;
+    if (!ReadClientPixel(hwnd, x, y, rgb))
+        return Fail("pixel unreadable");
+    std::printf("rgb=%06x\n", static_cast<unsigned>(rgb));
+    return 0;
+}
+
+int Watch(const wchar_t* szTitle, const PixelCondition& condition, DWORD dwWaitMs)
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const ULONGLONG deadline = GetTickCount64() + dwWaitMs;
+    HWND hwnd = nullptr;
+    while (GetTickCount64() < deadline) {
+        if (!hwnd) {
+            hwnd = FindWindowW(nullptr, szTitle);
+            if (hwnd && !IsWindowVisible(hwnd))
+                hwnd = nullptr;
+            if (hwnd) {
+                std::printf("shown\n");
+                std::fflush(stdout);
+            }
+        }
+        uint32_t rgb = 0;
+        if (hwnd && ReadClientPixel(hwnd, condition.x, condition.y, rgb) && condition.Matches(rgb)) {
+            std::printf("painted\n");
+            std::fflush(stdout);
+            return 0;
+        }
+        Sleep(2);
+    }
+    return 3;
+}
+
+// What a user's click sends the window: the pointer arrives, the button
+// goes down and comes up again (at another place when the release is
+// elsewhere).
+int Click(HWND hwnd, int x, int y, int upX, int upY)
+{
+    bool bOk = PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y)) &&
+               PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    if (bOk && (upX != x || upY != y))
+        bOk = PostMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(upX, upY)) != FALSE;
+    if (bOk)
+        bOk = PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(upX, upY)) != FALSE;
+    return bOk ? 0 : 1;
+}
+
+int ToInt(const wchar_t* szText)
+{
+    return static_cast<int>(std::wcstol(szText, nullptr, 10));
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -64,12 +341,37 @@ int wmain(int argc, wchar_t** argv)
     }
     if (argc >= 6 && std::wcscmp(argv[1], L"post") == 0)
     {
-        HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::wcstoull(argv[2], nullptr, 16)));
+        HWND hwnd = ParseHwnd(argv[2]);
         const UINT message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 10));
         const WPARAM wParam = static_cast<WPARAM>(std::wcstoull(argv[4], nullptr, 10));
         const LPARAM lParam = static_cast<LPARAM>(std::wcstoll(argv[5], nullptr, 10));
         return PostMessageW(hwnd, message, wParam, lParam) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n");
+    if ((argc == 4 || argc == 9) && std::wcscmp(argv[1], L"capture") == 0)
+    {
+        if (argc == 4)
+            return Capture(ParseHwnd(argv[2]), argv[3], nullptr, 0);
+        const PixelCondition condition = {ToInt(argv[5]), ToInt(argv[6]),
+                                          static_cast<uint32_t>(std::wcstoul(argv[7], nullptr, 16)), ToInt(argv[8])};
+        return Capture(ParseHwnd(argv[2]), argv[3], &condition, static_cast<DWORD>(ToInt(argv[4])));
+    }
+    if (argc == 8 && std::wcscmp(argv[1], L"watch") == 0)
+    {
+        const PixelCondition condition = {ToInt(argv[3]), ToInt(argv[4]),
+                                          static_cast<uint32_t>(std::wcstoul(argv[5], nullptr, 16)), ToInt(argv[6])};
+        return Watch(argv[2], condition, static_cast<DWORD>(ToInt(argv[7])));
+    }
+    if (argc == 5 && std::wcscmp(argv[1], L"pixel") == 0)
+        return PrintPixel(ParseHwnd(argv[2]), ToInt(argv[3]), ToInt(argv[4]));
+    if ((argc == 5 || argc == 7) && std::wcscmp(argv[1], L"click") == 0)
+    {
+        const int x = ToInt(argv[3]);
+        const int y = ToInt(argv[4]);
+        return Click(ParseHwnd(argv[2]), x, y, argc == 7 ? ToInt(argv[5]) : x, argc == 7 ? ToInt(argv[6]) : y);
+    }
+    std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n"
+                         "       | capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]\n"
+                         "       | watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
+                         "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n");
     return 2;
 }

@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""Speed and CPU of the main window under Wine.
+
+  (a) start to painted: from starting setup.exe (interactive install) to the
+      welcome page's product picture on the screen (its orange pixels, not
+      merely a window), side by side with a plain Wine program that only
+      paints its window (tests/e2e/tools/plain_window.cpp); median of
+      --repeat runs each.  Goal: setup.exe within 0.5 s.
+  (b) interactive vs very silent install of the package benchmark's
+      reference tree (about 120 MB, bench/package_bench.py): the install
+      button clicked on the welcome page against "/very_silent", both timed
+      over their package step (from the step's start to the last file on
+      disk).  Goal: the interactive run <= 1.1 x the silent one.
+  (c) CPU of the setup process as a share of one core: on the welcome page
+      while the countdown runs, and over the package step of both runs in
+      (b) (their difference is what the installing page's animation costs).
+
+A watcher (window_probe.exe watch, started before the program) reports the
+moment the window shows and the moment its pixel is painted.
+
+Run through bench/run_window_bench.sh, which builds and sets up Wine.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "bench"))
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+
+import package_bench  # noqa: E402
+
+GOAL_PAINTED_S = 0.5
+GOAL_INTERACTIVE_RATIO = 1.1
+WELCOME_SAMPLE_S = 5.0
+INSTALL_BUTTON_CENTRE = (311, 374)
+PICTURE_PIXEL = (311, 100)     # the product picture of the welcome page
+ORANGE_RGB = "f18f04"
+PLAIN_RGB = "2a6fb4"
+SILENT_FOLDER = "C:\\bench-window\\silent"
+UNINSTALL_ENTRY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Rillvane Dazad"
+
+
+def watcher(env, probe, title, rgb):
+    """window_probe.exe watch, started and ready: reading its lines tells
+    when the window shows and when it is painted."""
+    x, y = PICTURE_PIXEL
+    proc = subprocess.Popen(["wine", str(probe), "watch", title, str(x), str(y), rgb, "2", "60000"], env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    assert proc.stdout.readline().strip() == "ready", "the watcher did not start"
+    return proc
+
+
+def start_to_painted(env, probe, cmd, title, rgb):
+    """Seconds from starting cmd to its window shown and to its pixel painted,
+    and the started process."""
+    watch = watcher(env, probe, title, rgb)
+    began = time.monotonic()
+    proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    marks = {}
+    for line in watch.stdout:
+        marks[line.strip()] = time.monotonic() - began
+    watch.wait()
+    return marks.get("shown"), marks.get("painted"), proc
+
+
+def cpu_seconds(pid):
+    """User and system CPU seconds of a process (all its threads)."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def setup_pid(prefix, name):
+    from window_support import unix_pids
+    for _ in range(100):
+        pids = unix_pids(prefix, name)
+        if pids:
+            return pids[0]
+        time.sleep(0.05)
+    raise RuntimeError(f"no process of {name}")
+
+
+def end(prefix, name, proc):
+    from window_support import unix_pids
+    for pid in unix_pids(prefix, name):
+        os.kill(pid, 9)
+    proc.wait(timeout=60)
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--work", type=Path, help="work folder (default: <build>/bench)")
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--install-repeat", type=int, default=2)
+    args = parser.parse_args(argv)
+
+    from conftest import WinePrefix, wait_for
+    from flows_support import default_install_dir
+    from window_support import click_at, main_window
+
+    build = args.build.resolve()
+    work = (args.work or build / "bench").resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    prefix = WinePrefix(Path(os.environ["WINEPREFIX"]))
+    env = dict(prefix.env)
+    probe = build / "test-tools" / "window_probe.exe"
+    plain = build / "test-tools" / "plain_window.exe"
+    setup_copy = prefix.drive_c / "bench-window" / "setup.exe"
+    setup_copy.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(build / "setup.exe", setup_copy)
+    title = "Rillvane Dazad Installer"
+
+    # (a) start to painted; the first run of each pays for Wine's caches.
+    print("start to painted ...", flush=True)
+    runs = {"setup.exe": [], "plain window": []}
+    shown_runs = {"setup.exe": [], "plain window": []}
+    welcome_cpu = []
+    for round_no in range(args.repeat + 1):
+        shown, painted, proc = start_to_painted(env, probe, ["wine", str(plain), PLAIN_RGB, "3000"], "Plain Window",
+                                                PLAIN_RGB)
+        proc.wait(timeout=60)
+        if round_no:
+            runs["plain window"].append(painted)
+            shown_runs["plain window"].append(shown)
+        shown, painted, proc = start_to_painted(env, probe, ["wine", str(setup_copy), "/install"], title, ORANGE_RGB)
+        if round_no:
+            runs["setup.exe"].append(painted)
+            shown_runs["setup.exe"].append(shown)
+        if round_no == 1:
+            # (c) the welcome page while the countdown runs.
+            pid = setup_pid(prefix, "bench-window/setup.exe")
+            time.sleep(1.0)
+            before, t0 = cpu_seconds(pid), time.monotonic()
+            time.sleep(WELCOME_SAMPLE_S)
+            welcome_cpu.append((cpu_seconds(pid) - before) / (time.monotonic() - t0))
+        end(prefix, "bench-window/setup.exe", proc)
+
+    # (b) interactive against very silent, over the package step.
+    tree = work / "tree"
+    print("reference tree ...", flush=True)
+    package_bench.make_tree(tree)
+    expected = package_bench.tree_stats(tree)
+    setup_file = prefix.drive_c / "bench-window" / "bench-setup.exe"
+    print("packing ...", flush=True)
+    subprocess.run([sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(build / "setup.exe"),
+                    "--source", str(tree), "--out", str(setup_file)], check=True)
+    payload = work / "window-payload.7z"
+    package_bench.extract_payload(setup_file, payload)
+    last = package_bench.last_written(payload, tree)
+
+    def package_step(interactive):
+        """(seconds, CPU share) of one install's package step."""
+        folder = default_install_dir(prefix) if interactive else prefix.unix_path(SILENT_FOLDER)
+        shutil.rmtree(folder, ignore_errors=True)
+        prefix.reg_delete(UNINSTALL_ENTRY)
+        cmd = ["wine", str(setup_file), "/install"]
+        if not interactive:
+            cmd += ["/very_silent", "/install_path" + SILENT_FOLDER]
+        proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        pid = setup_pid(prefix, "bench-setup.exe")
+        if interactive:
+            window = main_window(prefix, timeout=60)
+            assert window, "no install window"
+            click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        # The install worker makes InstallerTemp just before its package step.
+        assert wait_for(lambda: (folder / "InstallerTemp").exists(), timeout=120, step=0.01)
+        began, cpu_began = time.monotonic(), cpu_seconds(pid)
+        assert wait_for(package_bench.extraction_finished(folder, last, tree), timeout=600, step=0.02)
+        seconds = time.monotonic() - began
+        share = (cpu_seconds(pid) - cpu_began) / seconds
+        assert package_bench.tree_stats(folder) == expected
+        if interactive:
+            end(prefix, "bench-setup.exe", proc)
+        else:
+            proc.wait(timeout=300)
+        shutil.rmtree(folder, ignore_errors=True)
+        return seconds, share
+
+    steps = {"very silent": [], "interactive": []}
+    cpu = {"very silent": [], "interactive": []}
+    for round_no in range(args.install_repeat):
+        print(f"install round {round_no + 1} of {args.install_repeat} ...", flush=True)
+        for name in steps:
+            seconds, share = package_step(name == "interactive")
+            steps[name].append(seconds)
+            cpu[name].append(share)
+
+    # -- report -------------------------------------------------------------------
+    print()
+    print(f"(a) start to painted, median of {args.repeat} (seconds)")
+    print(f"{'':24}{'shown':>9}{'painted':>9}")
+    for name in ("setup.exe", "plain window"):
+        print(f"{name:24}{median(shown_runs[name]):9.3f}{median(runs[name]):9.3f}")
+    setup_painted = median(runs["setup.exe"])
+    print(f"(b) package step of the reference tree ({expected[0]} files, {expected[1] / 1e6:.1f} MB), "
+          f"median of {args.install_repeat} (seconds)")
+    for name in ("very silent", "interactive"):
+        print(f"{name:24}{median(steps[name]):9.2f}")
+    ratio = median(steps["interactive"]) / median(steps["very silent"])
+    print(f"{'interactive / silent':24}{ratio:9.2f}")
+    print("(c) CPU of the setup process, share of one core")
+    print(f"{'welcome page (countdown)':24}{median(welcome_cpu):9.3f}")
+    for name in ("very silent", "interactive"):
+        print(f"{name + ' package step':24}{median(cpu[name]):9.3f}")
+    print(f"{'installing page (diff.)':24}{median(cpu['interactive']) - median(cpu['very silent']):9.3f}")
+    print()
+    checks = [
+        (f"setup.exe start to painted <= {GOAL_PAINTED_S} s", setup_painted <= GOAL_PAINTED_S),
+        (f"interactive package step <= {GOAL_INTERACTIVE_RATIO} x very silent", ratio <= GOAL_INTERACTIVE_RATIO),
+    ]
+    for text, ok in checks:
+        print(f"{'met    ' if ok else 'NOT met'} {text}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,54 @@
+"""An install window left alone: its status line counts down and, after its
+31st one-second tick, the install starts by itself."""
+import shutil
+import time
+
+from conftest import wait_for
+from entry_support import start, wait_exit
+from flows_support import DEMO_ADDON, RUN_BOUND_S, default_install_dir, pack_setup, read_log, tree_digests, \
+    uninstall_key
+from window_support import (FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Screenshots, capture, click_at,
+                            main_window)
+
+PRODUCT = "Rillvane Dazad"
+CLOSE_BUTTON_CENTRE = (608, 10)
+COUNTDOWN_TEXT = Probe("countdown text", STATUS_LINE_TEXT, WHITE, tolerance=0)
+
+
+def test_left_alone_the_window_installs_after_its_countdown(shared_prefix, setup_exe, tmp_path, request):
+    prefix = shared_prefix
+    shots = Screenshots(request.node.name)
+    shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
+    package = pack_setup(setup_exe, tmp_path / "setup.exe")
+    log_before = len(read_log(prefix))
+    proc = start(prefix, [package, "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        shown = time.monotonic()
+        shot = shots.page(prefix, window, "welcome", WELCOME)
+
+        def counting():
+            nonlocal shot
+            shot, _ = capture(prefix, window)
+            return COUNTDOWN_TEXT.holds(shot)
+        assert wait_for(counting, timeout=10, step=0.5), "no countdown on the status line"
+        shots.keep(shot, "countdown")
+        assert "OnBtnInstall" not in read_log(prefix)[log_before:]
+
+        started = wait_for(lambda: "SetupDlg::OnBtnInstall, eInstall(0)." in read_log(prefix)[log_before:],
+                           timeout=60, step=0.25)
+        elapsed = time.monotonic() - shown
+        assert started, "the countdown did not start the install"
+        # 31 ticks of a second from the dialog's start; the window was found
+        # a little after it appeared.
+        assert 28 <= elapsed <= 40, elapsed
+
+        shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
+        assert tree_digests(default_install_dir(prefix)) == tree_digests(DEMO_ADDON)
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
+        click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()

@@ -1,0 +1,187 @@
+"""The install window as a person sees it: every page it passes, captured
+from the screen (PNGs below <build>/screenshots/<test>/), probed at the
+pixels that show its pictures, buttons and progress, and driven by clicks at
+client coordinates."""
+import shutil
+
+import pytest
+
+from conftest import wait_for
+from entry_support import WM_CLOSE, WM_COMMAND, close_install_window, list_windows, post, start, wait_exit
+from flows_support import DEMO_ADDON, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
+    tree_digests, uninstall_key
+from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
+from window_support import (FINISHED, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF, INSTALLING_START,
+                            OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Screenshots, Shot, capture, click_at,
+                            failed_probes, main_window, make_slow_tree, window_gone)
+
+PRODUCT = "Rillvane Dazad"
+INSTALL_BUTTON_CENTRE = (311, 374)
+CLOSE_BUTTON_CENTRE = (608, 10)
+ID_BTN_CUSTOM = 1615
+IDOK = 1
+
+
+@pytest.fixture(scope="module")
+def slow_tree(tmp_path_factory):
+    return make_slow_tree(tmp_path_factory.mktemp("slow-tree"))
+
+
+@pytest.fixture(scope="module")
+def slow_setup(setup_exe, slow_tree, tmp_path_factory):
+    out = tmp_path_factory.mktemp("slow-pkg") / "rillvane-dazad-setup.exe"
+    return pack_setup(setup_exe, out, source=slow_tree, seven_zip_options=["-mx=1"])
+
+
+@pytest.fixture
+def shots(request):
+    return Screenshots(request.node.name)
+
+
+def clean_default_folder(prefix):
+    shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
+    prefix.reg_delete(uninstall_key(PRODUCT))
+
+
+def test_probes_fail_on_a_black_window(shared_prefix, shots):
+    """A black window (a plain program that paints itself black) passes no
+    probe that looks for a colour, so no page check can pass on a window
+    that shows nothing."""
+    prefix = shared_prefix
+    proc = start(prefix, [PLAIN_WINDOW, "000000", "60000"])
+    try:
+        window = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "Plain Window"), None),
+                          timeout=60, step=0.3)
+        assert window, "the plain window did not appear"
+        shot, _ = capture(prefix, window)
+        shots.keep(shot, "black")
+        assert shot.pixel(300, 200) == (0, 0, 0)
+        for page, probes in PAGES.items():
+            positive = [p for p in probes if not p.unlike]
+            assert len(failed_probes(shot, positive)) == len(positive), page
+        # And a capture taken from nothing is not mistaken for a page.
+        assert failed_probes(Shot.filled(622, 405), WELCOME)
+        post(prefix, window, WM_CLOSE)
+        assert wait_exit(proc, timeout=60) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def test_clicked_install_passes_every_page_and_lands_the_files(shared_prefix, setup_exe, slow_setup, slow_tree,
+                                                                shots):
+    """Welcome, a click on the install button, the installing page at its
+    start, half way and at its end, the finished page; the files land byte
+    for byte and the close button ends the run."""
+    prefix = shared_prefix
+    clean_default_folder(prefix)
+    clear_log(prefix)
+    proc = start(prefix, [slow_setup, "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        assert window.size == (622, 405)
+        shots.page(prefix, window, "welcome", WELCOME)
+
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        shots.page(prefix, window, "installing-start", INSTALLING_START)
+        shots.page(prefix, window, "installing-half", INSTALLING_HALF, wait_s=60)
+        shots.page(prefix, window, "installing-full", INSTALLING_FULL, wait_s=60)
+        shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
+
+        log = read_log(prefix)
+        assert "SetupDlg::OnBtnInstall, eInstall(0)." in log
+        assert tree_digests(default_install_dir(prefix)) == tree_digests(slow_tree)
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
+
+        click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
+        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def test_failed_package_step_ends_on_the_finished_page_without_its_button(shared_prefix, setup_exe, tmp_path,
+                                                                          shots):
+    prefix = shared_prefix
+    clean_default_folder(prefix)
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload")
+    log_before = len(read_log(prefix))
+    proc = start(prefix, [package, "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        shots.page(prefix, window, "welcome", WELCOME)
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+
+        # The failure is told in a box of its own; the page waits for it.
+        box = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "ERROR" and w.visible), None),
+                       timeout=RUN_BOUND_S, step=0.5)
+        assert box, "no failure box"
+        post(prefix, box, WM_COMMAND, IDOK)
+
+        shots.page(prefix, window, "finished-failed", FINISHED_FAILED, wait_s=60)
+        log = read_log(prefix)[log_before:]
+        assert "package error 10008 (UnzipFileError)" in log
+        assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+
+        click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def test_options_panel_opens_below_the_welcome_page(shared_prefix, setup_exe, tmp_path, shots):
+    """This product hides the Custom box, so no click opens the panel; its
+    command does, as it would for a product that shows the box.  The window
+    grows by 175 pixels and the countdown line goes."""
+    prefix = shared_prefix
+    proc = start(prefix, [pack_setup(setup_exe, tmp_path / "options-setup.exe"), "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        shots.page(prefix, window, "welcome", WELCOME)
+        post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
+        grown = wait_for(lambda: next((w for w in list_windows(prefix) if w.hwnd == window.hwnd
+                                       and w.size == (622, 580)), None), timeout=30, step=0.3)
+        assert grown, "the window did not grow by the panel's height"
+        shots.page(prefix, grown, "options-open", OPTIONS_OPEN)
+        close_install_window(prefix, grown)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def test_finished_page_button_starts_the_product(shared_prefix, tmp_path, shots):
+    """With a product that names a main executable (the test variant, whose
+    executable records its command line), a click on the finished page's
+    button starts it with " --installmode" and ends the run."""
+    prefix = shared_prefix
+    clean_default_folder(prefix)
+    source = tmp_path / "addon"
+    shutil.copytree(DEMO_ADDON, source)
+    shutil.copy2(LAUNCH_RECORDER, source / RECORDER_NAME)
+    package = pack_setup(SETUP_VARIANT, tmp_path / "pkg" / "setup.exe", source=source)
+    RecordingBrowser(prefix, tmp_path / "browser")
+    folder = default_install_dir(prefix)
+    proc = start(prefix, [package, "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        shots.page(prefix, window, "welcome", WELCOME)
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
+        assert tree_digests(folder) == tree_digests(source)
+        before = recorded_command_lines(folder)
+
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        started = wait_for(lambda: recorded_command_lines(folder)[len(before):], timeout=30)
+        assert started and len(started) == 1 and started[0].endswith(" --installmode"), started
+        assert RECORDER_NAME in started[0]
+    finally:
+        if proc.poll() is None:
+            proc.kill()

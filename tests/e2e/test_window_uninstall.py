@@ -1,0 +1,60 @@
+"""The small uninstall window as a person sees it: its page before, while
+and after the uninstall runs, started and finished by clicks on its
+buttons."""
+import shutil
+
+import pytest
+
+from entry_support import start, wait_exit
+from flows_support import RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests, uninstall_key
+from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, Screenshots, click_at, main_window,
+                            make_slow_tree, window_gone)
+
+PRODUCT = "Rillvane Dazad"
+UNINSTALL_BUTTON_CENTRE = (452, 372)   # id 1625 at 402, 356, 502, 388
+FINISH_BUTTON_CENTRE = (562, 372)      # the cancel button's place, which the finish button takes
+
+
+@pytest.fixture
+def shots(request):
+    return Screenshots(request.node.name)
+
+
+def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(shared_prefix, setup_exe, tmp_path, shots):
+    prefix = shared_prefix
+    tree = make_slow_tree(tmp_path / "tree")
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", source=tree, seven_zip_options=["-mx=1"],
+                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+    folder_win = "C:\\Window\\Uninstall\\Rillvane"
+    folder = prefix.unix_path(folder_win)
+    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
+    assert proc.returncode == 0
+    assert tree_digests(folder) == tree_digests(tree)
+    assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
+    # What an install leaves for its uninstaller: setup.exe as uninstall.exe
+    # and the package header beside it.
+    copy_stub(setup_exe, folder, "uninstall.exe")
+    shutil.copy2(tmp_path / "pkg" / "uninstall.exe.bin", folder / "uninstall.exe.bin")
+    runner = copy_stub(setup_exe, prefix.drive_c / "Window" / "Runner")
+    log_before = len(read_log(prefix))
+
+    proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"])
+    try:
+        window = main_window(prefix)
+        assert window, "no uninstall window"
+        assert window.size == (622, 405)
+        shots.page(prefix, window, "uninstall-start", UNINSTALL_START)
+
+        click_at(prefix, window, *UNINSTALL_BUTTON_CENTRE)
+        shots.page(prefix, window, "uninstall-running", UNINSTALL_RUNNING)
+        shots.page(prefix, window, "uninstall-done", UNINSTALL_DONE, wait_s=RUN_BOUND_S)
+        assert not folder.exists()
+        assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+
+        click_at(prefix, window, *FINISH_BUTTON_CENTRE)
+        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert "Uninstall work SUCCEE." in read_log(prefix)[log_before:]
