@@ -131,12 +131,6 @@ void SetupDlg::OnKeepConfigToggled()
     bKeepConfig = pChkKeepConfig->GetCheck() != 0 ? 1 : 0;
 }
 
-// The progress that the pages show: the install's own, unchanged.
-int SetupDlg::GetDisplayProgress(int progress)
-{
-    return progress;
-}
-
 COLORREF SetupDlg::GetPageBackgroundColor() const
 {
     return bInstallMode ? 0xFFFFFF : 0xFAF8F7;
