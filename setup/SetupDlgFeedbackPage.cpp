@@ -253,7 +253,10 @@ void SetupDlg::LayoutReasonItems()
                 if (detail) {
                     const std::vector<int> lines = detail->GetLineWidths();
                     const int left = lines.empty() ? d.right : d.left + lines.back() + kLinkGap;
-                    rc = {left, d.bottom - kActionHeight, area.right - 10, d.bottom};
+                    // The link ends where a button begins: over the button
+                    // one click would open the reason's page twice.
+                    const bool button = Part(item, UninstallReason::HasButton, item.pButton) != nullptr;
+                    rc = {left, d.bottom - kActionHeight, button ? d.right : area.right - 10, d.bottom};
                 }
                 link->SetRect(&rc);
             }
