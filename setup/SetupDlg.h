@@ -219,10 +219,6 @@ public:
     RECT GetInstallButtonRect() const;
     void ToOemString(std::string& out, const wchar_t* text);
 
-    // Shortcuts: the clean-up of earlier links, the creation and the
-    // shell's icon refresh of the after-install step.
-    void ReplaceShortcuts(const ShortcutInfo& info);
-
     // Page painting: OnPaint picks one painter by the page state.
     void PaintWelcomePage();
     void PaintInstallingPage();
@@ -241,6 +237,10 @@ public:
     void DrawProgressSector();
     // Makes what every frame needs once: false when memory is short.
     bool PrepareRenderBuffers();
+
+    // Shortcuts: the clean-up of earlier links, the creation and the
+    // shell's icon refresh of the after-install step.
+    void ReplaceShortcuts(const ShortcutInfo& info);
 
     // Tracking links.
     std::string AppendTrackingParams(std::string address, bool popup, int suffixKind, std::string extra);

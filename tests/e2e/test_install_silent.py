@@ -127,8 +127,10 @@ def test_silent_install_finds_the_main_products_folder(shared_prefix, demo_setup
 
 
 def test_interactive_install_stores_the_option_flags(shared_prefix, demo_setup):
-    """A run that is not silent writes "cfg_flag"; its install folder is the
-    main product's (its plain entry here), and "/install_path" is ignored."""
+    """A run that is not silent writes "cfg_flag" from its option boxes (the
+    desktop and "Join" boxes start ticked when no flags were stored); its
+    install folder is the main product's (its plain entry here), and
+    "/install_path" is ignored."""
     prefix = shared_prefix
     main = prefix.drive_c / "Flows" / "Main Plain"
     main.mkdir(parents=True, exist_ok=True)
@@ -145,7 +147,7 @@ def test_interactive_install_stores_the_option_flags(shared_prefix, demo_setup):
         proc.wait(timeout=RUN_BOUND_S)
         assert installed_files(main) == tree_digests(DEMO_ADDON)
         assert not ignored.exists()
-        assert prefix.reg_query(uninstall_key(DAZAD), "cfg_flag") == "0x0"
-        assert "Write Setup Cfg Flag : 0, root(cfg_flag), key(Rillvane Dazad)." in read_log(prefix)
+        assert prefix.reg_query(uninstall_key(DAZAD), "cfg_flag") == "0x3"
+        assert "Write Setup Cfg Flag : 3, root(cfg_flag), key(Rillvane Dazad)." in read_log(prefix)
     finally:
         prefix.reg_delete(uninstall_key("Rillvane"))
