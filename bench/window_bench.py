@@ -11,9 +11,12 @@
       button clicked on the welcome page against "/very_silent", both timed
       over their package step (from the step's start to the last file on
       disk).  Goal: the interactive run <= 1.1 x the silent one.
-  (c) CPU of the setup process as a share of one core: on the welcome page
-      while the countdown runs, and over the package step of both runs in
-      (b) (their difference is what the installing page's animation costs).
+  (c) CPU as a share of one core, of the setup process and of the X server
+      that receives its pictures: on the welcome page while the countdown
+      runs, and on the installing page alone (a package that fails at once
+      leaves the page animating behind the failure box while the install
+      worker waits on it); and of the setup process over the package step of
+      both runs in (b).
 
 A watcher (window_probe.exe watch, started before the program) reports the
 moment the window shows and the moment its pixel is painted.
@@ -37,7 +40,7 @@ import package_bench  # noqa: E402
 
 GOAL_PAINTED_S = 0.5
 GOAL_INTERACTIVE_RATIO = 1.1
-WELCOME_SAMPLE_S = 5.0
+PAGE_SAMPLE_S = 5.0
 INSTALL_BUTTON_CENTRE = (311, 374)
 PICTURE_PIXEL = (311, 100)     # the product picture of the welcome page
 ORANGE_RGB = "f18f04"
@@ -76,6 +79,24 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def x_server_pid():
+    """The pid of the X server of DISPLAY (from its lock file), or None."""
+    display = os.environ.get("DISPLAY", "").lstrip(":").split(".")[0]
+    try:
+        return int(Path(f"/tmp/.X{display}-lock").read_text().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def cpu_shares(pids, seconds):
+    """Each process's CPU over the next seconds, as a share of one core."""
+    before = [cpu_seconds(pid) for pid in pids]
+    began = time.monotonic()
+    time.sleep(seconds)
+    wall = time.monotonic() - began
+    return [(cpu_seconds(pid) - b) / wall for pid, b in zip(pids, before)]
+
+
 def setup_pid(prefix, name):
     from window_support import unix_pids
     for _ in range(100):
@@ -108,6 +129,7 @@ def main(argv=None):
 
     from conftest import WinePrefix, wait_for
     from flows_support import default_install_dir
+    from entry_support import list_windows
     from window_support import click_at, main_window
 
     build = args.build.resolve()
@@ -126,7 +148,8 @@ def main(argv=None):
     print("start to painted ...", flush=True)
     runs = {"setup.exe": [], "plain window": []}
     shown_runs = {"setup.exe": [], "plain window": []}
-    welcome_cpu = []
+    x_server = x_server_pid()
+    assert x_server, "no X server found for DISPLAY"
     for round_no in range(args.repeat + 1):
         shown, painted, proc = start_to_painted(env, probe, ["wine", str(plain), PLAIN_RGB, "3000"], "Plain Window",
                                                 PLAIN_RGB)
@@ -140,12 +163,26 @@ def main(argv=None):
             shown_runs["setup.exe"].append(shown)
         if round_no == 1:
             # (c) the welcome page while the countdown runs.
-            pid = setup_pid(prefix, "bench-window/setup.exe")
             time.sleep(1.0)
-            before, t0 = cpu_seconds(pid), time.monotonic()
-            time.sleep(WELCOME_SAMPLE_S)
-            welcome_cpu.append((cpu_seconds(pid) - before) / (time.monotonic() - t0))
+            welcome_cpu = cpu_shares([setup_pid(prefix, "bench-window/setup.exe"), x_server], PAGE_SAMPLE_S)
         end(prefix, "bench-window/setup.exe", proc)
+
+    # (c) the installing page alone: a package that fails at once leaves the
+    # page animating behind the failure box while the worker waits on it.
+    print("installing page ...", flush=True)
+    broken = prefix.drive_c / "bench-window" / "broken-setup.exe"
+    subprocess.run([sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(build / "setup.exe"),
+                    "--source", str(ROOT / "tools" / "demo-addon"), "--out", str(broken),
+                    "--broken", "garbage-payload"], check=True)
+    proc = subprocess.Popen(["wine", str(broken), "/install"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = main_window(prefix, timeout=60)
+    assert window, "no install window"
+    click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+    assert wait_for(lambda: any(w.title == "ERROR" for w in list_windows(prefix)), timeout=120), "no failure box"
+    time.sleep(1.0)
+    installing_cpu = cpu_shares([setup_pid(prefix, "broken-setup.exe"), x_server], PAGE_SAMPLE_S)
+    end(prefix, "broken-setup.exe", proc)
 
     # (b) interactive against very silent, over the package step.
     tree = work / "tree"
@@ -211,11 +248,12 @@ def main(argv=None):
         print(f"{name:24}{median(steps[name]):9.2f}")
     ratio = median(steps["interactive"]) / median(steps["very silent"])
     print(f"{'interactive / silent':24}{ratio:9.2f}")
-    print("(c) CPU of the setup process, share of one core")
-    print(f"{'welcome page (countdown)':24}{median(welcome_cpu):9.3f}")
+    print("(c) CPU as a share of one core: the setup process and the X server (which receives its pictures)")
+    print(f"{'':24}{'setup':>9}{'X':>9}")
+    for name, (own, x) in (("welcome page (countdown)", welcome_cpu), ("installing page", installing_cpu)):
+        print(f"{name:24}{own:9.3f}{x:9.3f}")
     for name in ("very silent", "interactive"):
         print(f"{name + ' package step':24}{median(cpu[name]):9.3f}")
-    print(f"{'installing page (diff.)':24}{median(cpu['interactive']) - median(cpu['very silent']):9.3f}")
     print()
     checks = [
         (f"setup.exe start to painted <= {GOAL_PAINTED_S} s", setup_painted <= GOAL_PAINTED_S),

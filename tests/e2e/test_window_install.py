@@ -3,6 +3,7 @@ from the screen (PNGs below <build>/screenshots/<test>/), probed at the
 pixels that show its pictures, buttons and progress, and driven by clicks at
 client coordinates."""
 import shutil
+import time
 
 import pytest
 
@@ -18,6 +19,7 @@ from window_support import (FINISHED, FINISHED_FAILED, INSTALLING_FULL, INSTALLI
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
 CLOSE_BUTTON_CENTRE = (608, 10)
+AWAY_FROM_BUTTONS = (60, 200)
 ID_BTN_CUSTOM = 1615
 IDOK = 1
 
@@ -82,6 +84,12 @@ def test_clicked_install_passes_every_page_and_lands_the_files(shared_prefix, se
         assert window, "no install window"
         assert window.size == (622, 405)
         shots.page(prefix, window, "welcome", WELCOME)
+
+        # A press on the button released away from it is no click.
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE, release_at=AWAY_FROM_BUTTONS)
+        time.sleep(2)
+        shots.page(prefix, window, "welcome-after-a-release-elsewhere", WELCOME, wait_s=0)
+        assert "OnBtnInstall" not in read_log(prefix)
 
         click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
         shots.page(prefix, window, "installing-start", INSTALLING_START)
