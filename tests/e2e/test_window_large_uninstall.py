@@ -11,6 +11,7 @@ from entry_support import BOX_FIRST_BUTTON, WM_COMMAND, owned_windows, post, sta
 from conftest import wait_for
 from flows_support import RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests, uninstall_key
 from launch_support import SETUP_VARIANT, RecordingBrowser
+from stats_support import StatsService, report_object, trust_test_ca
 from window_support import Probe, Screenshots, click_at, main_window, window_gone
 
 PRODUCT = "Rillvane Dazad"
@@ -79,14 +80,26 @@ RESULT = [
 ]
 
 
+@pytest.fixture(scope="module")
+def prefix(shared_prefix):
+    trust_test_ca(shared_prefix)
+    return shared_prefix
+
+
+@pytest.fixture
+def service():
+    with StatsService() as s:
+        yield s
+
+
 @pytest.fixture
 def shots(request):
     return Screenshots(request.node.name)
 
 
 @pytest.fixture
-def browser(shared_prefix, tmp_path):
-    return RecordingBrowser(shared_prefix, tmp_path / "browser")
+def browser(prefix, tmp_path):
+    return RecordingBrowser(prefix, tmp_path / "browser")
 
 
 def confirm_uninstall(prefix, window):
@@ -96,8 +109,14 @@ def confirm_uninstall(prefix, window):
     post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
 
 
-def test_feedback_survey_and_result_pages(shared_prefix, tmp_path, shots, browser):
-    prefix = shared_prefix
+def uninstall_result(service):
+    found = [report_object(r) for r in service.stats_requests("common_soft_install")]
+    results = [r for r in found if r.get("install_status") != "start"]
+    assert len(results) == 1, found
+    return results[0]
+
+
+def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, service):
     package = pack_setup(SETUP_VARIANT, tmp_path / "pkg" / "setup.exe", product_name=PRODUCT, version=VERSION,
                          header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
     folder_win = "C:\\Window\\Large\\Rillvane"
@@ -110,7 +129,8 @@ def test_feedback_survey_and_result_pages(shared_prefix, tmp_path, shots, browse
     runner = copy_stub(SETUP_VARIANT, prefix.drive_c / "Window" / "LargeRunner")
     log_before = len(read_log(prefix))
 
-    proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"], env=LARGE)
+    proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"],
+                 env={**LARGE, **service.env})
     try:
         window = main_window(prefix)
         assert window, "no uninstall window"
@@ -147,3 +167,7 @@ def test_feedback_survey_and_result_pages(shared_prefix, tmp_path, shots, browse
     log = read_log(prefix)[log_before:]
     assert "Uninstall work SUCCEE." in log
     assert len(browser.opened()) == 1, browser.opened()
+    # The checked reason goes to the statistics, in English.
+    result = uninstall_result(service)
+    assert result["install_status"] == "success" and result["silent"] == "false"
+    assert result["uninstall_reason"] == "Other"
