@@ -1,6 +1,7 @@
 #include "package/PackageHeader.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -140,11 +141,17 @@ bool VerifyPackageMd5(const wchar_t* szSetupPath)
     JFile file;
     if (!file.Open(szSetupPath, JFILE_READ | JFILE_BINARY))
         return false;
+    // An image beyond the end of the file cannot match its digest: refuse it
+    // before asking for a buffer of its size.
+    const int64_t nLength = file.GetSize();
+    if (nLength < 0 ||
+        !IsRangeInsideFile(header.GetUninstallerOffset(), header.GetUninstallerSize(), static_cast<uint64_t>(nLength)))
+        return false;
 
     std::vector<unsigned char> image;
     try {
         image.assign(header.GetUninstallerSize(), 0);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return false;
     }
     if (!image.empty() && file.Seek(static_cast<int64_t>(header.GetUninstallerOffset()), SEEK_SET) == 0)

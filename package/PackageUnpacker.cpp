@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ bool ReadExactly(JFile& file, void* pBuffer, uint64_t nSize)
     return file.Read(pBuffer, static_cast<size_t>(nSize)) == static_cast<int64_t>(nSize);
 }
 
+UnpackFileRouteSettings g_fileRoute;
+
 // <temp>\<tick>\_7z for a payload too large to hold in memory.
 std::wstring MakeTempArchiveFolder()
 {
@@ -87,17 +90,53 @@ std::wstring MakeTempArchiveFolder()
     return PathJoin(szTemp, kTempArchiveFolder);
 }
 
-// Copies the payload through a 10 MiB buffer into the temporary archive and
-// extracts that. The temporary folder is removed in every case but a failed
-// open of the archive.
+// Removes <temp>\<tick>\_7z with its contents, and the <tick> folder when
+// nothing else is in it.
+void RemoveTempArchiveFolder(const std::wstring& strTempFolder)
+{
+    DeleteDirectoryTree(strTempFolder);
+    const size_t nSlash = strTempFolder.find_last_of(L'\\');
+    if (nSlash != std::wstring::npos)
+        RemoveDirectoryW(strTempFolder.substr(0, nSlash).c_str());
+}
+
+// Copies the payload chunk by chunk from the setup file into the archive;
+// the settings' failing steps fail as a real read or write would.
+bool CopyPayload(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize, JFile& archive,
+                 std::vector<unsigned char>& buffer, bool& bReadFailed)
+{
+    bReadFailed = false;
+    if (setup.Seek(static_cast<int64_t>(nPayloadOffset), SEEK_SET) != 0) {
+        bReadFailed = true;
+        return false;
+    }
+    const uint32_t nChunkSize = g_fileRoute.nChunkSize;
+    uint64_t nCopied = 0;
+    for (int nStep = 0; nCopied < nPayloadSize; ++nStep) {
+        const uint64_t nLeft = nPayloadSize - nCopied;
+        const size_t nChunk = static_cast<size_t>(nLeft < nChunkSize ? nLeft : nChunkSize);
+        if (nStep == g_fileRoute.nFailingRead || !ReadExactly(setup, buffer.data(), nChunk)) {
+            bReadFailed = true;
+            return false;
+        }
+        if (nStep == g_fileRoute.nFailingWrite ||
+            archive.Write(buffer.data(), nChunk) != static_cast<int64_t>(nChunk))
+            return false;
+        nCopied += nChunk;
+    }
+    return true;
+}
+
+// Copies the payload through a buffer of one chunk into the temporary
+// archive and extracts that. The temporary folder is removed in every case.
 HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize,
                            const std::string& strInstallA, const UnpackCallback& callback)
 {
     LogPrintf("Unpack file use File.\n");
     std::vector<unsigned char> buffer;
     try {
-        buffer.resize(static_cast<size_t>(UnpackChunkSize) + 1);
-    } catch (const std::bad_alloc&) {
+        buffer.resize(static_cast<size_t>(g_fileRoute.nChunkSize) + 1);
+    } catch (const std::exception&) {
         return Fail(callback, PackageError::MallocBrror);
     }
 
@@ -109,28 +148,22 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
     if (strArchive.empty() || !archive.Open(strArchive, JFILE_WRITE | JFILE_BINARY)) {
         const int nCode = strArchive.empty() ? -1 : archive.GetErrorCode();
         LogPrintf("Open file 7z error %d.\n", nCode);
+        if (!strTempFolder.empty())
+            RemoveTempArchiveFolder(strTempFolder);
         Notify(callback, UnpackFailed, 10001);
         SetPackageErrorCode(nCode);
         return E_FAIL;
     }
 
-    uint64_t nCopied = 0;
-    bool bRead = setup.Seek(static_cast<int64_t>(nPayloadOffset), SEEK_SET) == 0;
-    bool bWritten = true;
-    while (bRead && bWritten && nCopied < nPayloadSize) {
-        const uint64_t nLeft = nPayloadSize - nCopied;
-        const size_t nChunk = static_cast<size_t>(nLeft < UnpackChunkSize ? nLeft : UnpackChunkSize);
-        bRead = ReadExactly(setup, buffer.data(), nChunk);
-        bWritten = bRead && archive.Write(buffer.data(), nChunk) == static_cast<int64_t>(nChunk);
-        nCopied += nChunk;
-    }
+    bool bReadFailed = false;
+    const bool bCopied = CopyPayload(setup, nPayloadOffset, nPayloadSize, archive, buffer, bReadFailed);
     archive.Close();
     buffer.clear();
     buffer.shrink_to_fit();
-    if (!bRead || !bWritten) {
-        LogPrintf(bRead ? "Write temp 7z file error.\n" : "Read payload error.\n");
-        DeleteDirectoryTree(strTempFolder);
-        return Fail(callback, bRead ? PackageError::UnzipFileError : PackageError::ReadFileError);
+    if (!bCopied) {
+        LogPrintf(bReadFailed ? "Read payload error.\n" : "Write temp 7z file error.\n");
+        RemoveTempArchiveFolder(strTempFolder);
+        return Fail(callback, bReadFailed ? PackageError::ReadFileError : PackageError::UnzipFileError);
     }
 
     C7ZOperator op;
@@ -138,7 +171,7 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
     LogPrintf("Begin unpack file.\n");
     std::string strError;
     const bool bExtracted = op.ExtractFromFile(ToAnsi(strArchive).c_str(), strInstallA.c_str(), nullptr, strError);
-    DeleteDirectoryTree(strTempFolder);
+    RemoveTempArchiveFolder(strTempFolder);
     if (!bExtracted) {
         LogExtractFailure(strInstallA, strError);
         return Fail(callback, PackageError::UnzipFileError);
@@ -183,18 +216,25 @@ HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPaylo
 }
 
 // "uninstall.exe" from the package's uninstaller image, and its header copy.
-void WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_t* szUninstallerPath)
+// The image's range was checked against the file before anything was
+// extracted; an image that does not fit in memory fails the step.
+HRESULT WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_t* szUninstallerPath,
+                         const UnpackCallback& callback)
 {
     std::vector<unsigned char> image;
     try {
         image.assign(header.GetUninstallerSize(), 0);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // bad_alloc, or length_error beyond the largest block a 32-bit
+        // process can address.
         LogPrintf("Uninstaller image too large.\n");
-        return;
+        return Fail(callback, PackageError::MallocBrror);
     }
-    // Bytes beyond the end of the setup file stay zero.
-    if (!image.empty() && setup.Seek(static_cast<int64_t>(header.GetUninstallerOffset()), SEEK_SET) == 0)
-        setup.Read(image.data(), image.size());
+    if (!image.empty() && (setup.Seek(static_cast<int64_t>(header.GetUninstallerOffset()), SEEK_SET) != 0 ||
+                           !ReadExactly(setup, image.data(), image.size()))) {
+        LogPrintf("Read uninstaller error.\n");
+        return Fail(callback, PackageError::ReadFileError);
+    }
     LogPrintf("Write uninstall file.\n");
     JFile out;
     if (out.Open(szUninstallerPath, JFILE_WRITE | JFILE_BINARY)) {
@@ -204,6 +244,7 @@ void WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_t* 
     LogPrintf("Write uninstall bin.\n");
     const std::wstring strHeaderCopy = std::wstring(szUninstallerPath) + kHeaderCopySuffix;
     WritePackageHeaderFile(strHeaderCopy.c_str(), header);
+    return S_OK;
 }
 
 } // namespace
@@ -282,8 +323,17 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
                   static_cast<long long>(nFileLength));
         return Fail(callback, PackageError::ReadFileError);
     }
+    // The uninstaller image is read whole into memory: a size beyond the file
+    // is a broken package, found before anything is extracted.
+    if (bWriteUninstaller &&
+        !IsRangeInsideFile(header.GetUninstallerOffset(), header.GetUninstallerSize(), static_cast<uint64_t>(nFileLength))) {
+        LogPrintf("Uninstaller out of range: offset %llu, size %lu, file length %lld.\n",
+                  static_cast<unsigned long long>(header.GetUninstallerOffset()),
+                  static_cast<unsigned long>(header.GetUninstallerSize()), static_cast<long long>(nFileLength));
+        return Fail(callback, PackageError::ReadFileError);
+    }
 
-    const HRESULT hr = nPayloadSize > UnpackBufferLimit
+    const HRESULT hr = nPayloadSize > g_fileRoute.nBufferLimit
                            ? ExtractThroughFile(setup, nPayloadOffset, nPayloadSize, strInstallA, callback)
                            : ExtractFromMemory(setup, nPayloadOffset, nPayloadSize, strInstallA, callback,
                                                bRemoveTempFiles);
@@ -292,10 +342,10 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
 
     const bool bHaveUninstallerPath = PathAppendW(szFolder, kUninstallerName) != FALSE;
     if (bWriteUninstaller) {
-        if (bHaveUninstallerPath)
-            WriteUninstaller(setup, header, szFolder);
-        else
+        if (!bHaveUninstallerPath)
             LogPrintf("Uninstaller path too long.\n");
+        else if (FAILED(WriteUninstaller(setup, header, szFolder, callback)))
+            return E_FAIL;
     }
     setup.Close();
 
@@ -306,4 +356,9 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
 const wchar_t* GetPackageInstallPath()
 {
     return g_PackageInstallPath.c_str();
+}
+
+UnpackFileRouteSettings& UnpackFileRoute()
+{
+    return g_fileRoute;
 }

@@ -15,6 +15,17 @@
 constexpr uint64_t UnpackBufferLimit = 524288000;
 constexpr uint32_t UnpackChunkSize = 10485760;
 
+// The settings the unpacker reads for the file route. The product keeps the
+// defaults; tests lower the sizes to reach the route with small packages and
+// make single steps of its copy fail.
+struct UnpackFileRouteSettings {
+    uint64_t nBufferLimit = UnpackBufferLimit;  // a larger payload takes the file route
+    uint32_t nChunkSize = UnpackChunkSize;      // bytes copied per step
+    int nFailingRead = -1;                      // the step whose read fails; -1: none
+    int nFailingWrite = -1;                     // the step whose write fails; -1: none
+};
+UnpackFileRouteSettings& UnpackFileRoute();
+
 // S_OK, E_POINTER (null setup path) or E_FAIL; the reason of a failure is in
 // GetPackageErrorCode. With a null install folder the folder is made from the
 // header: <Program Files>\<folder name>. Reports UnpackStarted, then either

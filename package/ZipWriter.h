@@ -7,42 +7,61 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-typedef uint32_t ZipResult;
+#include "package/ZipByteWriter.h"
+#include "package/ZipCentralRecord.h"
+#include "package/ZipCipher.h"
+#include "package/ZipEntryInput.h"
+#include "package/ZipResult.h"
 
-constexpr ZipResult ZipOk = 0;
-constexpr ZipResult ZipErrDuplicateHandle = 0x100;
-constexpr ZipResult ZipErrNoFile = 0x200;
-constexpr ZipResult ZipErrNoAlloc = 0x300;
-constexpr ZipResult ZipErrWrite = 0x400;
-constexpr ZipResult ZipErrNotFound = 0x500;
-constexpr ZipResult ZipErrMore = 0x600;
-constexpr ZipResult ZipErrCorrupt = 0x700;
-constexpr ZipResult ZipErrRead = 0x800;
-constexpr ZipResult ZipErrArgs = 0x10000;
-constexpr ZipResult ZipErrNotMemory = 0x20000;
-constexpr ZipResult ZipErrMemorySize = 0x30000;
-constexpr ZipResult ZipErrPreviousError = 0x40000;
-constexpr ZipResult ZipErrEnded = 0x50000;
-constexpr ZipResult ZipErrWrongSize = 0x60000;
-constexpr ZipResult ZipErrPartialUnzip = 0x70000;
-constexpr ZipResult ZipErrMixedMode = 0x80000;
-constexpr ZipResult ZipErrNotInitialised = 0x1000000;
-constexpr ZipResult ZipErrSeek = 0x2000000;
-constexpr ZipResult ZipErrNoChange = 0x4000000;
-constexpr ZipResult ZipErrFlate = 0x5000000;
-// Passed to ZipResultText: stands for the last result.
-constexpr ZipResult ZipLastResultCode = 1;
+// One archive being written; the functions below are its handle interface.
+class ZipWriter {
+public:
+    enum class SinkKind { File, Handle, Memory };
 
-// The handle of an open writer (kind 2) or reader (kind 1).
-struct ZipHandleRecord {
-    int nKind;
-    void* pObject;
+    ~ZipWriter() { ReleaseSink(); }
+
+    ZipResult OpenFile(const wchar_t* szPath);
+    ZipResult OpenHandle(HANDLE hFile);
+    ZipResult OpenMemory(void* pBlock, uint32_t nSize);
+    void SetPassword(const char* szPassword);
+
+    ZipResult AddEntry(const wchar_t* szName, ZipEntryInput& input, bool bFolder);
+    ZipResult Finish();
+    ZipResult GetMemory(void** ppBlock, uint32_t* pnLength);
+
+private:
+    ZipResult WriteSink(const void* pData, uint32_t nCount);
+    ZipResult SeekSink(uint32_t nRelative);
+    ZipResult WriteEntryData(const unsigned char* pData, uint32_t nCount, uint32_t& nCompressed);
+    ZipResult Deflate(ZipEntryInput& input, uint32_t& nCompressed, bool& bDataFailed);
+    ZipResult Store(ZipEntryInput& input, uint32_t& nCompressed, bool& bDataFailed);
+    static void BuildLocalHeader(ZipByteWriter& out, const ZipCentralRecord& record, bool bWithNameAndExtra,
+                                 const ZipEntryInput* pInput);
+    void ReleaseSink();
+
+    SinkKind m_eSink = SinkKind::File;
+    HANDLE m_hSink = INVALID_HANDLE_VALUE;
+    bool m_bOwnsSink = false;
+    HANDLE m_hMapping = nullptr;
+    unsigned char* m_pMemory = nullptr;
+    uint32_t m_nMemorySize = 0;
+    uint32_t m_nMemoryPos = 0;
+    uint32_t m_nStartOffset = 0;
+    bool m_bSeekable = false;
+
+    std::string m_strPassword;
+    bool m_bHasPassword = false;
+    ZipCipher m_cipher;
+    bool m_bEncrypting = false;
+
+    uint32_t m_nWritten = 0;
+    ZipResult m_nError = ZipOk;
+    bool m_bClosed = false;
+    std::vector<ZipCentralRecord> m_entries;
 };
-typedef ZipHandleRecord* ZipHandle;
-
-constexpr int ZipHandleReader = 1;
-constexpr int ZipHandleWriter = 2;
 
 // A null or empty password writes no encryption. Null on failure.
 ZipHandle ZipCreateOnFile(const wchar_t* szPath, const char* szPassword);

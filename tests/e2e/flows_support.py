@@ -30,7 +30,8 @@ def pack_setup(setup_exe, out, source=DEMO_ADDON, header_copy=None, broken=None,
     texts: product_name, version, date, label, web_address, folder_name;
     seven_zip_options: extra switches for the archive (e.g. "-mx=1")."""
     args = ["/usr/bin/python3", str(PACKER), "--stub", str(setup_exe), "--source", str(source),
-            "--out", str(out)] + ["--7z-option=" + o for o in seven_zip_options]
+            "--out", str(out)]
+    args += ["--7z-option=" + option for option in seven_zip_options]
     for key, value in texts.items():
         args += ["--" + key.replace("_", "-"), value]
     if header_copy:

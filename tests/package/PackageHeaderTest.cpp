@@ -187,6 +187,15 @@ TEST(VerifyPackageMd5, ComparesTheUninstallerImageWithTheDigest)
     EXPECT_FALSE(VerifyPackageMd5((folder / L"bad.exe").c_str()));
     EXPECT_FALSE(VerifyPackageMd5(nullptr));
     EXPECT_FALSE(VerifyPackageMd5((folder / L"missing.exe").c_str()));
+
+    // An image size beyond the file is refused, not allocated.
+    image.header.bytes[57] ^= 1;
+    for (uint32_t nSize : {0x80000000u, 0xFFFFFFFFu, static_cast<uint32_t>(image.strUninstaller.size() + 1)}) {
+        std::string strFile = image.Build();
+        std::memcpy(&strFile[static_cast<size_t>(image.nHeaderOffset) + PackageHeader::kUninstallerSize], &nSize, 4);
+        WriteBytes(folder / L"huge.exe", strFile);
+        EXPECT_FALSE(VerifyPackageMd5((folder / L"huge.exe").c_str())) << nSize;
+    }
 }
 
 TEST(PackageError, NamesOfTheCodes)

@@ -94,6 +94,123 @@ TEST_F(UnpackPackageTest, WritesTheUninstallerAndItsHeaderCopyWhenAsked)
     EXPECT_EQ("Rillvane Dazad", copy.GetProductName());
 }
 
+TEST_F(UnpackPackageTest, UninstallerBeyondTheFileFailsBeforeAnythingIsWritten)
+{
+    m_image.strUninstaller = "MZ uninstaller";
+    m_image.Build();
+    const uint64_t nOffset = m_image.header.GetUninstallerOffset();
+    const struct {
+        const char* szName;
+        uint64_t nOffset;
+        uint32_t nSize;
+    } kCases[] = {
+        {"2^31 bytes", nOffset, 0x80000000u},
+        {"4 GiB - 1 bytes", nOffset, 0xFFFFFFFFu},
+        {"one byte over", nOffset, static_cast<uint32_t>(m_image.strUninstaller.size() + 1)},
+        {"offset beyond the file", nOffset + 4096, 1},
+        {"offset near 2^64", 0ull - 4, 8},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_reports.events.clear();
+        SetupImage image = m_image;
+        image.Store64(PackageHeader::kUninstallerOffset, c.nOffset);
+        std::memcpy(image.header.bytes + PackageHeader::kUninstallerSize, &c.nSize, 4);
+        const std::wstring strFolder = m_work / L"dest";
+        ExpectFailure(Unpack(WriteSetup(image.Assemble()), strFolder.c_str(), true), 10007);
+        EXPECT_TRUE(Tree(strFolder).empty());
+        EXPECT_FALSE(Exists(strFolder + L"\\uninstall.exe"));
+        ScratchFolder::RemoveTree(strFolder);
+
+        // Without the write flag the uninstaller is never read.
+        m_reports.events.clear();
+        EXPECT_EQ(S_OK, Unpack(WriteSetup(image.Assemble()), strFolder.c_str(), false));
+        EXPECT_EQ(m_files, Tree(strFolder));
+        ScratchFolder::RemoveTree(strFolder);
+    }
+}
+
+// The names in the temporary folder: what a step left behind there.
+std::vector<std::wstring> TempFolderNames()
+{
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((std::wstring(szTemp) + L"*").c_str(), &data);
+    if (hFind != INVALID_HANDLE_VALUE) {
+        do {
+            names.push_back(data.cFileName);
+        } while (FindNextFileW(hFind, &data));
+        FindClose(hFind);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file route with small packages: the limit and the chunk lowered, so
+// that a payload of a few hundred kilobytes is copied in many steps.
+class FileRouteTest : public UnpackPackageTest {
+protected:
+    void SetUp() override
+    {
+        UnpackPackageTest::SetUp();
+        UnpackFileRoute().nBufferLimit = 1000;
+        UnpackFileRoute().nChunkSize = 4096;
+    }
+    void TearDown() override { UnpackFileRoute() = UnpackFileRouteSettings(); }
+};
+
+TEST_F(FileRouteTest, CopiesInChunksAndLeavesNoTemporaryFolder)
+{
+    ASSERT_GT(m_strArchive.size(), 3 * 4096u);
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    const std::vector<std::wstring> tempBefore = TempFolderNames();
+    const std::wstring strFolder = m_work / L"dest";
+    ASSERT_EQ(S_OK, Unpack(strSetup, strFolder.c_str()));
+    EXPECT_EQ(m_files, Tree(strFolder));
+    EXPECT_EQ(std::make_pair(1, 0u), m_reports.events.back());
+    EXPECT_EQ(tempBefore, TempFolderNames());
+}
+
+TEST_F(FileRouteTest, FailuresEndInTheirErrorsAndLeaveNoTemporaryFile)
+{
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    // A file where the temporary folder should be: the archive cannot be
+    // created below it.
+    WriteBytes(m_work / L"blocker", "a file, not a folder");
+    const struct {
+        const char* szName;
+        const wchar_t* szTemp;
+        int nFailingRead;
+        int nFailingWrite;
+        int nCode;
+    } kCases[] = {
+        {"archive cannot be created", L"blocker\\", -1, -1, 2},
+        {"short read", nullptr, 2, -1, 10007},
+        {"failed write", nullptr, -1, 1, 10008},
+    };
+    wchar_t szOldTmp[MAX_PATH] = {};
+    const DWORD dwOldTmp = GetEnvironmentVariableW(L"TMP", szOldTmp, MAX_PATH);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_reports.events.clear();
+        UnpackFileRoute().nFailingRead = c.nFailingRead;
+        UnpackFileRoute().nFailingWrite = c.nFailingWrite;
+        if (c.szTemp)
+            SetEnvironmentVariableW(L"TMP", (m_work / c.szTemp).c_str());
+        const std::vector<std::wstring> tempBefore = TempFolderNames();
+        const std::wstring strFolder = m_work / L"dest";
+        const HRESULT hr = Unpack(strSetup, strFolder.c_str());
+        const std::vector<std::wstring> tempAfter = TempFolderNames();
+        SetEnvironmentVariableW(L"TMP", dwOldTmp ? szOldTmp : nullptr);
+        ExpectFailure(hr, c.nCode);
+        EXPECT_EQ(tempBefore, tempAfter);
+        EXPECT_TRUE(Tree(strFolder).empty());
+        ScratchFolder::RemoveTree(strFolder);
+    }
+}
+
 TEST_F(UnpackPackageTest, NullSetupPathAndMissingSetupFile)
 {
     EXPECT_EQ(E_POINTER, UnpackPackage(nullptr, m_reports.Callback(), nullptr, true, false));

@@ -174,6 +174,17 @@ TEST_F(RelaunchCopyTest, FailuresAreLoggedAndReported)
     CloseHandle(hHeld);
 }
 
+TEST_F(RelaunchCopyTest, ACopyThatDidNotReachTheDiskWholeIsRefused)
+{
+    // The null device takes every byte without complaint and keeps none:
+    // only the check of the size on disk after closing can tell.
+    const std::wstring strSource = m_strDir + L"\\source.exe";
+    WriteAll(strSource, "MZ payload of the setup");
+    EXPECT_FALSE(WriteUninstallerCopy(strSource, m_strDir + L"\\NUL"));
+    EXPECT_TRUE(Logged(" of 23 bytes.")) << (g_logLines.empty() ? "" : g_logLines.back());
+    EXPECT_TRUE(Logged("NUL holds "));
+}
+
 TEST(RelaunchTarget, FreshGuidFolderBelowTheProductFolderInTemp)
 {
     const std::wstring strFirst = MakeRelaunchTargetPath();

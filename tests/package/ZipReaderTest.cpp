@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "package/JUnzip.h"
+#include "package/ZipReader.h"
+#include "package/ZipWriter.h"
+#include "PackageTestSupport.h"
+
+using namespace packagetest;
+
+namespace {
+
+struct Entry {
+    std::wstring strName;
+    std::string strData;
+};
+
+// An archive made by the project's writer in memory.
+std::string WriteZip(const std::vector<Entry>& entries, const char* szPassword = nullptr,
+                     const std::vector<std::wstring>& folders = {})
+{
+    ZipHandle hZip = ZipCreateInMemory(nullptr, 4 * 1024 * 1024, szPassword);
+    EXPECT_NE(nullptr, hZip);
+    for (const Entry& e : entries)
+        EXPECT_EQ(ZipOk, ZipAddMemoryEntry(hZip, e.strName.c_str(), e.strData.data(), static_cast<uint32_t>(e.strData.size())));
+    for (const std::wstring& strFolder : folders)
+        EXPECT_EQ(ZipOk, ZipAddFolderEntry(hZip, strFolder.c_str()));
+    void* pBlock = nullptr;
+    uint32_t nLength = 0;
+    EXPECT_EQ(ZipOk, ZipGetMemory(hZip, &pBlock, &nLength));
+    std::string strZip(static_cast<const char*>(pBlock), nLength);
+    ZipClose(hZip);
+    return strZip;
+}
+
+uint64_t Ticks(const FILETIME& ft)
+{
+    return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+} // namespace
+
+TEST(ZipReader, RoundTripOfTheWritersArchive)
+{
+    ScratchFolder folder;
+    const std::map<std::wstring, std::string> files = {
+        {L"readme.txt", "The add-on.\r\n"},
+        {L"bin\\addon.dll", "MZ" + NoiseBytes(100000, 3)},  // deflated
+        {L"pack\\inner.zip", NoiseBytes(30000, 4)},         // stored
+        {L"res\\empty.dat", ""},
+        {L"res\\lang\\en.ini", std::string(50000, 'e')},
+    };
+    // One entry from a file, for the times of its extended timestamp.
+    WriteBytes(folder / L"source.log", "log lines\r\n");
+    const std::wstring strZip = folder / L"round.zip";
+    ZipHandle hWriter = ZipCreateOnFile(strZip.c_str(), nullptr);
+    ASSERT_NE(nullptr, hWriter);
+    for (const auto& f : files)
+        ASSERT_EQ(ZipOk, ZipAddMemoryEntry(hWriter, f.first.c_str(), f.second.data(), static_cast<uint32_t>(f.second.size())));
+    ASSERT_EQ(ZipOk, ZipAddFileEntry(hWriter, L"logs\\source.log", (folder / L"source.log").c_str()));
+    ASSERT_EQ(ZipOk, ZipAddFolderEntry(hWriter, L"plugins"));
+    ASSERT_EQ(ZipOk, ZipClose(hWriter));
+    std::map<std::wstring, std::string> expected = files;
+    expected[L"logs\\source.log"] = "log lines\r\n";
+
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromFile(strZip.c_str(), nullptr));
+    EXPECT_EQ(7, unzip.CountItems());
+    std::vector<JUnzipItem> items;
+    ASSERT_TRUE(unzip.ListItems(items));
+    ASSERT_EQ(7u, items.size());
+    EXPECT_EQ(L"bin/addon.dll", items[0].strName);
+    EXPECT_EQ(100002, items[0].nSize);
+    EXPECT_EQ(L"plugins/", items[6].strName);
+
+    ASSERT_TRUE(unzip.SetBaseDir((folder / L"fromfile").c_str()));
+    ASSERT_TRUE(unzip.UnzipAll());
+    EXPECT_EQ(expected, Tree(folder / L"fromfile"));
+    EXPECT_TRUE(GetFileAttributesW((folder / L"fromfile\\plugins").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+
+    // The file entry's times come back from its extended timestamp.
+    WIN32_FILE_ATTRIBUTE_DATA source, unzipped;
+    ASSERT_TRUE(GetFileAttributesExW((folder / L"source.log").c_str(), GetFileExInfoStandard, &source));
+    ASSERT_TRUE(GetFileAttributesExW((folder / L"fromfile\\logs\\source.log").c_str(), GetFileExInfoStandard, &unzipped));
+    EXPECT_EQ(Ticks(source.ftLastWriteTime) / 10000000, Ticks(unzipped.ftLastWriteTime) / 10000000);
+
+    // The same archive from memory, and one item in parts and to a handle.
+    const std::string strBytes = ReadAll(strZip);
+    ASSERT_TRUE(unzip.OpenFromMemory(strBytes.data(), static_cast<uint32_t>(strBytes.size()), nullptr));
+    ASSERT_TRUE(unzip.SetBaseDir((folder / L"frommemory").c_str()));
+    ASSERT_TRUE(unzip.UnzipAll());
+    EXPECT_EQ(expected, Tree(folder / L"frommemory"));
+
+    ZipHandle hZip = unzip.GetHandle();
+    std::vector<char> block(7000);
+    std::string strParts;
+    ZipResult nResult;
+    while ((nResult = UnzipItemToMemory(hZip, 0, block.data(), 7000)) == ZipErrMore)
+        strParts.append(block.data(), 7000);
+    EXPECT_EQ(ZipOk, nResult);
+    strParts.append(block.data(), files.at(L"bin\\addon.dll").size() - strParts.size());
+    EXPECT_TRUE(files.at(L"bin\\addon.dll") == strParts);
+
+    const std::wstring strOut = folder / L"handle.bin";
+    HANDLE hOut = CreateFileW(strOut.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(ZipOk, UnzipItemToHandle(hZip, 1, hOut));  // the items in the order written
+    CloseHandle(hOut);
+    EXPECT_TRUE(files.at(L"pack\\inner.zip") == ReadAll(strOut));
+}
+
+TEST(ZipReader, PasswordProtectedItems)
+{
+    ScratchFolder folder;
+    const std::string strData = "secret contents " + std::string(20000, 's');
+    const std::string strZip = WriteZip({{L"secret.txt", strData}, {L"store.gz", "stored and secret"}}, "s3cret");
+    const struct {
+        const char* szPassword;
+        ZipResult nResult;
+    } kCases[] = {{"s3cret", ZipOk}, {"wrong", ZipErrPassword}, {nullptr, ZipErrPassword}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szPassword ? c.szPassword : "(none)");
+        ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), c.szPassword);
+        ASSERT_NE(nullptr, hZip);
+        const std::wstring strOut = folder / L"secret.txt";
+        EXPECT_EQ(c.nResult, UnzipItemToFile(hZip, 0, strOut.c_str()));
+        EXPECT_EQ(c.nResult, UnzipItemToFile(hZip, 1, (folder / L"store.gz").c_str()));
+        if (c.nResult == ZipOk) {
+            EXPECT_EQ(strData, ReadAll(strOut));
+            EXPECT_EQ("stored and secret", ReadAll(folder / L"store.gz"));
+        } else {
+            EXPECT_FALSE(Exists(strOut));
+            wchar_t szText[64];
+            UnzipResultText(ZipLastResultCode, szText, 64);
+            EXPECT_STREQ(L"Correct password required", szText);
+        }
+        DeleteFileW(strOut.c_str());
+        DeleteFileW((folder / L"store.gz").c_str());
+        EXPECT_EQ(ZipOk, UnzipClose(hZip));
+    }
+}
+
+TEST(ZipReader, HostileNamesAreReducedBelowTheBaseFolder)
+{
+    const struct {
+        const wchar_t* szStored;
+        const wchar_t* szReduced;
+    } kNames[] = {
+        {L"D:\\Windows\\evil.dll", L"Windows\\evil.dll"},
+        {L"x\\..\\..\\..\\b.txt", L"b.txt"},
+        {L"/abs/x.txt", L"abs/x.txt"},
+        {L"dir/../x", L"x"},
+        {L"../up.txt", L"up.txt"},
+        {L"..\\..\\up2.txt", L"up2.txt"},
+        {L"C:../drive.txt", L"drive.txt"},
+        {L"//server/share/unc.txt", L"server/share/unc.txt"},
+        {L"a/b/..", L"a/b"},
+        {L"..", L""},
+        {L"plain/name.txt", L"plain/name.txt"},
+    };
+    for (const auto& n : kNames)
+        EXPECT_EQ(std::wstring(n.szReduced), ZipReader::ReduceItemName(n.szStored)) << n.szStored;
+
+    // The same names in an archive (the writer stores "/" for "\"): every
+    // file lands below the base folder, none beside it.
+    ScratchFolder folder;
+    std::vector<Entry> entries;
+    std::map<std::wstring, std::string> expected;
+    int nIndex = 0;
+    for (const auto& n : kNames) {
+        if (!*n.szReduced)
+            continue;
+        const std::string strData = "item " + std::to_string(nIndex++);
+        entries.push_back({n.szStored, strData});
+        std::wstring strPath = n.szReduced;
+        for (wchar_t& c : strPath) {
+            if (c == L'/')
+                c = L'\\';
+        }
+        expected[L"base\\" + strPath] = strData;
+    }
+    const std::string strZip = WriteZip(entries);
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr));
+    ASSERT_TRUE(unzip.SetBaseDir((folder / L"base").c_str()));
+    EXPECT_TRUE(unzip.UnzipAll());
+    EXPECT_EQ(expected, Tree(folder.Path()));
+
+    // A relative destination that climbs out of the base folder is refused.
+    EXPECT_FALSE(unzip.UnzipItemByName(L"../up.txt", L"..\\outside.txt", nullptr));
+    EXPECT_FALSE(unzip.UnzipItemByName(L"../up.txt", L"sub\\..\\..\\outside.txt", nullptr));
+    EXPECT_FALSE(Exists(folder / L"outside.txt"));
+    // Within it the stored name finds the item, letter case aside.
+    EXPECT_TRUE(unzip.UnzipItemByName(L"../UP.txt", L"again\\up.txt", nullptr));
+    EXPECT_EQ("item 4", ReadAll(folder / L"base\\again\\up.txt"));
+}
+
+TEST(ZipReader, ASecondOpenClosesTheFirst)
+{
+    ScratchFolder folder;
+    WriteBytes(folder / L"first.zip", WriteZip({{L"a.txt", "a"}, {L"b.txt", "b"}}));
+    WriteBytes(folder / L"second.zip", WriteZip({{L"c.txt", "c"}}));
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromFile((folder / L"first.zip").c_str(), nullptr));
+    // While open, the archive cannot be deleted.
+    EXPECT_FALSE(DeleteFileW((folder / L"first.zip").c_str()));
+    ASSERT_TRUE(unzip.OpenFromFile((folder / L"second.zip").c_str(), nullptr));
+    EXPECT_EQ(1, unzip.CountItems());
+    EXPECT_TRUE(DeleteFileW((folder / L"first.zip").c_str()));
+    EXPECT_TRUE(unzip.Close());
+    EXPECT_EQ(0, unzip.CountItems());
+    EXPECT_FALSE(unzip.UnzipAll());
+}
+
+TEST(ZipReader, CallerErrorsAndResultCodes)
+{
+    ScratchFolder folder;
+    const std::string strZip = WriteZip({{L"one.txt", "1"}, {L"Two.txt", "2"}});
+    ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr);
+    ASSERT_NE(nullptr, hZip);
+    EXPECT_TRUE(IsUnzipHandle(hZip));
+
+    ZipItemInfo info;
+    EXPECT_EQ(ZipOk, UnzipGetItem(hZip, -1, &info));
+    EXPECT_EQ(2, info.nIndex);
+    EXPECT_STREQ(L"", info.szName);
+    EXPECT_EQ(ZipErrArgs, UnzipGetItem(hZip, 2, &info));
+    EXPECT_EQ(ZipErrArgs, UnzipGetItem(hZip, -2, &info));
+    EXPECT_EQ(ZipErrArgs, GetUnzipLastResult());
+
+    int nIndex = 7;
+    EXPECT_EQ(ZipErrNotFound, UnzipFindItem(hZip, L"three.txt", true, &nIndex, &info));
+    EXPECT_EQ(-1, nIndex);
+    EXPECT_EQ(-1, info.nIndex);
+    EXPECT_EQ(ZipErrNotFound, UnzipFindItem(hZip, L"two.txt", false, &nIndex, &info));
+    EXPECT_EQ(ZipOk, UnzipFindItem(hZip, L"two.txt", true, &nIndex, &info));
+    EXPECT_EQ(1, nIndex);
+    EXPECT_STREQ(L"Two.txt", info.szName);
+    EXPECT_EQ(ZipErrArgs, UnzipItemToFile(hZip, 5, (folder / L"x").c_str()));
+    EXPECT_EQ(ZipOk, UnzipClose(hZip));
+
+    // A writer's handle, no handle, archives that cannot be opened.
+    ZipHandle hWriter = ZipCreateInMemory(nullptr, 4096, nullptr);
+    EXPECT_EQ(ZipErrMixedMode, UnzipGetItem(hWriter, 0, &info));
+    EXPECT_FALSE(IsUnzipHandle(hWriter));
+    ZipClose(hWriter);
+    EXPECT_EQ(ZipErrArgs, UnzipGetItem(nullptr, 0, &info));
+    EXPECT_EQ(ZipErrArgs, UnzipClose(nullptr));
+    WriteBytes(folder / L"noise.zip", NoiseBytes(5000, 1));
+    EXPECT_EQ(nullptr, UnzipOpenFile((folder / L"noise.zip").c_str(), nullptr));
+    EXPECT_EQ(ZipErrNoFile, GetUnzipLastResult());
+    EXPECT_EQ(nullptr, UnzipOpenFile((folder / L"missing.zip").c_str(), nullptr));
+    EXPECT_EQ(ZipErrNoFile, GetUnzipLastResult());
+
+    HANDLE hRead = nullptr, hWrite = nullptr;
+    ASSERT_TRUE(CreatePipe(&hRead, &hWrite, nullptr, 0));
+    EXPECT_EQ(nullptr, UnzipOpenHandle(hRead, nullptr));
+    EXPECT_EQ(ZipErrSeek, GetUnzipLastResult());
+    CloseHandle(hRead);
+    CloseHandle(hWrite);
+
+    // A caller's file handle is read and stays open.
+    WriteBytes(folder / L"h.zip", strZip);
+    HANDLE hFile = CreateFileW((folder / L"h.zip").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    hZip = UnzipOpenHandle(hFile, nullptr);
+    ASSERT_NE(nullptr, hZip);
+    char szOne[4] = {};
+    EXPECT_EQ(ZipOk, UnzipItemToMemory(hZip, 0, szOne, sizeof(szOne)));
+    EXPECT_STREQ("1", szOne);
+    EXPECT_EQ(ZipOk, UnzipClose(hZip));
+    EXPECT_EQ(static_cast<DWORD>(strZip.size()), GetFileSize(hFile, nullptr));
+    CloseHandle(hFile);
+}
+
+TEST(ZipReader, DamagedDataOrACancelLeavesNoFile)
+{
+    ScratchFolder folder;
+    const std::string strDeflated = std::string(40000, 'd') + NoiseBytes(20000, 8);
+    const std::string strStored = NoiseBytes(20000, 9);
+    std::string strZip = WriteZip({{L"deflated.bin", strDeflated}, {L"stored.gz", strStored}});
+    // Flip bytes inside each item's data (the local header of the first
+    // item is 30 + 12 + 17 bytes long).
+    strZip[59 + 200] ^= 0x55;
+    const size_t nStored = strZip.find("stored.gz");
+    strZip[nStored + 9 + 17 + 100] ^= 0x55;
+
+    ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr);
+    ASSERT_NE(nullptr, hZip);
+    UnzipSetBaseDir(hZip, folder.Path().c_str());
+    EXPECT_EQ(ZipErrFlate, UnzipItemToFile(hZip, 0, L"deflated.bin"));
+    EXPECT_EQ(ZipErrFlate, UnzipItemToFile(hZip, 1, L"stored.gz"));
+    EXPECT_TRUE(Tree(folder.Path()).empty());
+    UnzipClose(hZip);
+
+    const std::string strGood = WriteZip({{L"big.bin", strDeflated}});
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromMemory(strGood.data(), static_cast<uint32_t>(strGood.size()), nullptr));
+    ASSERT_TRUE(unzip.SetBaseDir(folder.Path().c_str()));
+    int nCancel = 1;
+    EXPECT_FALSE(unzip.UnzipItemByName(L"big.bin", L"big.bin", &nCancel));
+    EXPECT_FALSE(Exists(folder / L"big.bin"));
+    nCancel = 0;
+    EXPECT_TRUE(unzip.UnzipItemByName(L"big.bin", L"big.bin", &nCancel));
+    EXPECT_EQ(strDeflated, ReadAll(folder / L"big.bin"));
+}
