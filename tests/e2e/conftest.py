@@ -160,6 +160,50 @@ def shared_prefix() -> WinePrefix:
     prefix.kill()
 
 
+class OwnDisplay:
+    """An Xvfb display of its own (Xvfb picks a free number itself), for
+    tests that read the screen: on the run's display the windows of test
+    files running side by side lie on top of each other."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as ready:
+            number = ready.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait(timeout=30)
+
+
+@pytest.fixture(scope="session")
+def screen_prefix() -> WinePrefix:
+    """The prefix of this test file, as shared_prefix, on a display of its
+    own: what a test reads from the screen is its own window."""
+    path = Path(os.environ.get("SETUP_E2E_PREFIX") or os.environ["WINEPREFIX"])
+    with OwnDisplay() as display:
+        prefix = make_prefix(path)
+        prefix.env["DISPLAY"] = display.display
+        prefix.run(["cmd", "/c", "exit"], timeout=120)
+        yield prefix
+        prefix.kill()
+
+
+@pytest.fixture
+def shots(request):
+    """The screenshots of this test: PNG files below <build>/screenshots/<test>/."""
+    from window_support import Screenshots
+    return Screenshots(request.node.name)
+
+
 @pytest.fixture
 def fresh_prefix(tmp_path_factory) -> WinePrefix:
     """A new Windows 10 prefix of this test's own, removed afterwards."""

@@ -7,7 +7,7 @@ from conftest import wait_for
 from entry_support import start, wait_exit
 from flows_support import DEMO_ADDON, RUN_BOUND_S, default_install_dir, pack_setup, read_log, tree_digests, \
     uninstall_key
-from window_support import (FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Screenshots, capture, click_at,
+from window_support import (FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, capture, click_at,
                             main_window)
 
 PRODUCT = "Rillvane Dazad"
@@ -15,9 +15,8 @@ CLOSE_BUTTON_CENTRE = (608, 10)
 COUNTDOWN_TEXT = Probe("countdown text", STATUS_LINE_TEXT, WHITE, tolerance=0)
 
 
-def test_left_alone_the_window_installs_after_its_countdown(shared_prefix, setup_exe, tmp_path, request):
-    prefix = shared_prefix
-    shots = Screenshots(request.node.name)
+def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup_exe, tmp_path, shots):
+    prefix = screen_prefix
     shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
     package = pack_setup(setup_exe, tmp_path / "setup.exe")
     log_before = len(read_log(prefix))

@@ -3,7 +3,7 @@ fonts grow with it, and its pictures and controls stay at their 96-dpi
 client coordinates."""
 from entry_support import close_install_window, start, wait_exit
 from flows_support import RUN_BOUND_S, pack_setup
-from window_support import INSTALL_BUTTON_INSIDE, ORANGE, WELCOME, Screenshots, main_window, near
+from window_support import INSTALL_BUTTON_INSIDE, ORANGE, WELCOME, main_window, near
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 
@@ -28,9 +28,8 @@ def welcome(prefix, package, shots, page):
             proc.kill()
 
 
-def test_144_dpi_window_is_larger_with_larger_fonts_and_the_same_layout(shared_prefix, setup_exe, tmp_path, request):
-    prefix = shared_prefix
-    shots = Screenshots(request.node.name)
+def test_144_dpi_window_is_larger_with_larger_fonts_and_the_same_layout(screen_prefix, setup_exe, tmp_path, shots):
+    prefix = screen_prefix
     package = pack_setup(setup_exe, tmp_path / "setup.exe")
 
     window96, shot96 = welcome(prefix, package, shots, "welcome-96dpi")

@@ -13,8 +13,8 @@ from flows_support import DEMO_ADDON, RUN_BOUND_S, clear_log, default_install_di
     tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF, INSTALLING_START,
-                            OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Screenshots, Shot, capture, click_at,
-                            failed_probes, main_window, make_slow_tree, window_gone)
+                            OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Shot, capture, click_at,
+                            failed_probes, main_window, make_slow_tree, read_pixel, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -35,29 +35,24 @@ def slow_setup(setup_exe, slow_tree, tmp_path_factory):
     return pack_setup(setup_exe, out, source=slow_tree, seven_zip_options=["-mx=1"])
 
 
-@pytest.fixture
-def shots(request):
-    return Screenshots(request.node.name)
-
-
 def clean_default_folder(prefix):
     shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
     prefix.reg_delete(uninstall_key(PRODUCT))
 
 
-def test_probes_fail_on_a_black_window(shared_prefix, shots):
+def test_probes_fail_on_a_black_window(screen_prefix, shots):
     """A black window (a plain program that paints itself black) passes no
     probe that looks for a colour, so no page check can pass on a window
     that shows nothing."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     proc = start(prefix, [PLAIN_WINDOW, "000000", "60000"])
     try:
         window = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "Plain Window"), None),
                           timeout=60, step=0.3)
         assert window, "the plain window did not appear"
+        assert read_pixel(prefix, window, 300, 200) == (0, 0, 0)
         shot, _ = capture(prefix, window)
         shots.keep(shot, "black")
-        assert shot.pixel(300, 200) == (0, 0, 0)
         for page, probes in PAGES.items():
             positive = [p for p in probes if not p.unlike]
             assert len(failed_probes(shot, positive)) == len(positive), page
@@ -70,12 +65,12 @@ def test_probes_fail_on_a_black_window(shared_prefix, shots):
             proc.kill()
 
 
-def test_clicked_install_passes_every_page_and_lands_the_files(shared_prefix, setup_exe, slow_setup, slow_tree,
+def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, setup_exe, slow_setup, slow_tree,
                                                                 shots):
     """Welcome, a click on the install button, the installing page at its
     start, half way and at its end, the finished page; the files land byte
     for byte and the close button ends the run."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     clean_default_folder(prefix)
     clear_log(prefix)
     proc = start(prefix, [slow_setup, "/install"])
@@ -110,9 +105,9 @@ def test_clicked_install_passes_every_page_and_lands_the_files(shared_prefix, se
             proc.kill()
 
 
-def test_failed_package_step_ends_on_the_finished_page_without_its_button(shared_prefix, setup_exe, tmp_path,
+def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen_prefix, setup_exe, tmp_path,
                                                                           shots):
-    prefix = shared_prefix
+    prefix = screen_prefix
     clean_default_folder(prefix)
     package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload")
     log_before = len(read_log(prefix))
@@ -141,11 +136,11 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(shared
             proc.kill()
 
 
-def test_options_panel_opens_below_the_welcome_page(shared_prefix, setup_exe, tmp_path, shots):
+def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tmp_path, shots):
     """This product hides the Custom box, so no click opens the panel; its
     command does, as it would for a product that shows the box.  The window
     grows by 175 pixels and the countdown line goes."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     proc = start(prefix, [pack_setup(setup_exe, tmp_path / "options-setup.exe"), "/install"])
     try:
         window = main_window(prefix)
@@ -163,11 +158,11 @@ def test_options_panel_opens_below_the_welcome_page(shared_prefix, setup_exe, tm
             proc.kill()
 
 
-def test_finished_page_button_starts_the_product(shared_prefix, tmp_path, shots):
+def test_finished_page_button_starts_the_product(screen_prefix, tmp_path, shots):
     """With a product that names a main executable (the test variant, whose
     executable records its command line), a click on the finished page's
     button starts it with " --installmode" and ends the run."""
-    prefix = shared_prefix
+    prefix = screen_prefix
     clean_default_folder(prefix)
     source = tmp_path / "addon"
     shutil.copytree(DEMO_ADDON, source)

@@ -3,11 +3,9 @@ and after the uninstall runs, started and finished by clicks on its
 buttons."""
 import shutil
 
-import pytest
-
 from entry_support import start, wait_exit
 from flows_support import RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests, uninstall_key
-from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, Screenshots, click_at, main_window,
+from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, main_window,
                             make_slow_tree, window_gone)
 
 PRODUCT = "Rillvane Dazad"
@@ -15,13 +13,8 @@ UNINSTALL_BUTTON_CENTRE = (452, 372)   # id 1625 at 402, 356, 502, 388
 FINISH_BUTTON_CENTRE = (562, 372)      # the cancel button's place, which the finish button takes
 
 
-@pytest.fixture
-def shots(request):
-    return Screenshots(request.node.name)
-
-
-def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(shared_prefix, setup_exe, tmp_path, shots):
-    prefix = shared_prefix
+def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix, setup_exe, tmp_path, shots):
+    prefix = screen_prefix
     tree = make_slow_tree(tmp_path / "tree")
     package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", source=tree, seven_zip_options=["-mx=1"],
                          header_copy=tmp_path / "pkg" / "uninstall.exe.bin")

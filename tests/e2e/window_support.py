@@ -228,11 +228,6 @@ def window_gone(prefix, window, timeout=60.0):
     return wait_for(lambda: all(w.hwnd != window.hwnd for w in list_windows(prefix)), timeout=timeout, step=0.5)
 
 
-def wait_for_log(read_log, prefix, line, since=0, timeout=60.0):
-    """Waits until the log (read_log(prefix), from offset since) holds line."""
-    return wait_for(lambda: line in read_log(prefix)[since:], timeout=timeout, step=0.2)
-
-
 def make_slow_tree(root, files=6000):
     """Thousands of small files (1,500 random bytes each): a package of them
     takes its package step seconds under Wine, so that the installing and
