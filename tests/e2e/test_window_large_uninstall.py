@@ -12,7 +12,7 @@ from conftest import wait_for
 from flows_support import RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests, uninstall_key
 from launch_support import SETUP_VARIANT, RecordingBrowser
 from stats_support import StatsService, report_object, trust_test_ca
-from window_support import Probe, Screenshots, click_at, main_window, window_gone
+from window_support import Probe, click_at, main_window, window_gone
 
 PRODUCT = "Rillvane Dazad"
 VERSION = "1.0.7.2"
@@ -81,20 +81,15 @@ RESULT = [
 
 
 @pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    trust_test_ca(shared_prefix)
-    return shared_prefix
+def prefix(screen_prefix):
+    trust_test_ca(screen_prefix)
+    return screen_prefix
 
 
 @pytest.fixture
 def service():
     with StatsService() as s:
         yield s
-
-
-@pytest.fixture
-def shots(request):
-    return Screenshots(request.node.name)
 
 
 @pytest.fixture
