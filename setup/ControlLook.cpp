@@ -1,7 +1,9 @@
 #include "setup/ControlLook.h"
 
+#include "skinui/ButtonCtrlEx.h"
 #include "skinui/CheckButtonCtrl.h"
 #include "skinui/SkinBitmap.h"
+#include "skinui/StaticCtrl.h"
 
 void SetLook(CommonCtrl* ctrl, const SkinLook& look)
 {
@@ -20,4 +22,22 @@ void SetVisibleIfBuilt(CommonCtrl* ctrl, bool visible)
 {
     if (ctrl)
         ctrl->SetVisible(visible);
+}
+
+ButtonCtrlEx* NewBitmapButton(HWND parent, const RECT& rc, int id, const SkinLook& look)
+{
+    auto* button = new ButtonCtrlEx(parent, rc.left, rc.top, rc.right, rc.bottom);
+    button->SetId(id);
+    SetLook(button, look);
+    return button;
+}
+
+StaticCtrl* NewLabel(HWND parent, const RECT& rc, const wchar_t* text, HFONT font, COLORREF colour, UINT format)
+{
+    auto* label = new StaticCtrl(parent, rc.left, rc.top, rc.right, rc.bottom);
+    label->SetText(text);
+    label->SetFont(font);
+    label->SetCurTextColor(colour);
+    label->SetTextFormat(format);
+    return label;
 }

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+class ButtonCtrlEx;
 class CommonCtrl;
 class CheckButtonCtrl;
+class StaticCtrl;
 
 // Bitmap ids of a control's normal, hover and pressed looks (0: none); no
 // control of the main window has a disabled look.
@@ -28,3 +30,9 @@ void SetCheckedLook(CheckButtonCtrl* box, const SkinLook& look);
 
 // Shows or hides a control that may not have been built.
 void SetVisibleIfBuilt(CommonCtrl* ctrl, bool visible);
+
+// A button with its command id and look.
+ButtonCtrlEx* NewBitmapButton(HWND parent, const RECT& rc, int id, const SkinLook& look);
+
+// A label: its text, font (kept by the caller), colour and DrawText format.
+StaticCtrl* NewLabel(HWND parent, const RECT& rc, const wchar_t* text, HFONT font, COLORREF colour, UINT format);

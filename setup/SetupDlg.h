@@ -211,6 +211,7 @@ public:
     void ShowFeedbackPage(bool show);
     void ShowSurveyPage(bool show);
     void ShowResultPage(bool show);
+    void LayoutReasonItems();
     // The layouts that CreateMainControls builds, and the page display of
     // the install layout.
     void CreateInstallLayout();
@@ -248,6 +249,10 @@ public:
     std::string AppendTrackingParams(std::string address, bool popup, int suffixKind, std::string extra);
     std::string AppendAppFromParam(std::string address);
     std::string AppendClientParams(std::string address);
+    // A click's address on the uninstall pages: the client, tracking and
+    // origin parameters, then "&v=" and the package version.  Everything
+    // appended is ASCII, so the address keeps the encoding it came in.
+    std::string AppendClickParams(std::string address);
 
     // Small helpers.
     COLORREF GetPageBackgroundColor() const;
@@ -343,6 +348,10 @@ public:
     BYTE bRestart = 0;
     std::atomic<BYTE> bKeepConfig{1};
     int nUninstallSeconds = 0;
+    // The number the uninstall countdown shows next; taken from
+    // nUninstallSeconds on the countdown's first tick, never reset.
+    int nUninstallSecondsLeft = 0;
+    bool bUninstallCountdownStarted = false;
     std::atomic<BYTE> bUninstallDone{0};
     std::wstring strUninstallReason;
     std::wstring strUninstallComment;

@@ -8,7 +8,6 @@
 #include "setup/SetupDlg.h"
 
 #include <process.h>
-#include <shellapi.h>
 #include <shlwapi.h>
 
 #include "foundation/Log.h"
@@ -16,6 +15,7 @@
 #include "foundation/TextConv.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
+#include "setup/WebPage.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
 #include "skinui/CheckButtonCtrlEx.h"
@@ -46,12 +46,7 @@ void SetupDlg::OnBtnClose()
     if (!bInstallMode && bUninstallDone && !IsFromWinStore()) {
         std::string address = GetUninstallFeedbackUrl();
         if (!address.empty()) {
-            address = AppendClientParams(address);
-            address = AppendTrackingParams(address, false, 0, std::string());
-            address = AppendAppFromParam(address);
-            address += "&v=" + packageHeader.GetVersion();
-            const HINSTANCE result =
-                ShellExecuteW(nullptr, L"open", AnsiToWide(address).c_str(), nullptr, nullptr, SW_SHOW);
+            const HINSTANCE result = OpenWebPage(AnsiToWide(AppendClickParams(address)));
             g_ShellExeReturn = static_cast<int>(reinterpret_cast<INT_PTR>(result));
         }
     }

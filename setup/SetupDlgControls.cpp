@@ -40,30 +40,12 @@ constexpr SkinLook kMinimizeFinishedLook = {149, 151, 150};
 constexpr SkinLook kUninstallButtonLook = {161, 162, 163};
 constexpr SkinLook kLargeCloseLook = {306, 307, 308};
 
-ButtonCtrlEx* NewBitmapButton(HWND parent, const RECT& rc, int id, const SkinLook& look)
-{
-    auto* button = new ButtonCtrlEx(parent, rc.left, rc.top, rc.right, rc.bottom);
-    button->SetId(id);
-    SetLook(button, look);
-    return button;
-}
-
 // A picture copies its bitmap from the top-left corner over its rectangle.
 StaticCtrl* NewPicture(HWND parent, const RECT& rc, UINT bitmapId)
 {
     auto* picture = new StaticCtrl(parent, rc.left, rc.top, rc.right, rc.bottom);
     SetLook(picture, {bitmapId, 0, 0});
     return picture;
-}
-
-StaticCtrl* NewLabel(HWND parent, const RECT& rc, const wchar_t* text, HFONT font, COLORREF colour, UINT format)
-{
-    auto* label = new StaticCtrl(parent, rc.left, rc.top, rc.right, rc.bottom);
-    label->SetText(text);
-    label->SetFont(font);
-    label->SetCurTextColor(colour);
-    label->SetTextFormat(format);
-    return label;
 }
 
 // A feature counts as on when its bit is set, or when the flags predate the

@@ -29,3 +29,11 @@ std::string SetupDlg::AppendClientParams(std::string address)
 {
     return AppendClientQuery(address, GetMachineId(), GetUserIdentity(), GetStatsTokenId());
 }
+
+std::string SetupDlg::AppendClickParams(std::string address)
+{
+    address = AppendClientParams(address);
+    address = AppendTrackingParams(address, false, kTrackingSuffixNone, std::string());
+    address = AppendAppFromParam(address);
+    return address + "&v=" + packageHeader.GetVersion();
+}

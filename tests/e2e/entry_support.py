@@ -54,10 +54,12 @@ def probe(prefix, *args, timeout=60):
         return proc.returncode, out.read().decode("utf-8", errors="replace")
 
 
-def start(prefix, args):
+def start(prefix, args, env=None):
     """Starts a program in the prefix without pipes (nothing it leaves
-    running can hold them) and returns the Popen."""
-    return subprocess.Popen(["wine"] + [str(a) for a in args], env=prefix.env, stdin=subprocess.DEVNULL,
+    running can hold them), with env's variables added, and returns the
+    Popen."""
+    return subprocess.Popen(["wine"] + [str(a) for a in args], env={**prefix.env, **(env or {})},
+                            stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -25,13 +26,16 @@ constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 constexpr LANGID kFrench = MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH);
 
 // The product's configuration with other feature and option flags, and
-// optionally the large uninstall window; the real one comes back at the end.
+// optionally the large uninstall window with its reasons and recommended
+// apps; the real one comes back at the end.
 class ConfigFlags
 {
 public:
-    ConfigFlags(int features, int options, bool largeUninstall = false) : m_saved(GetProductConfig())
+    ConfigFlags(int features, int options, bool largeUninstall = false, std::vector<UninstallReason> reasons = {},
+                std::vector<RecommendedApp> apps = {})
+        : m_saved(GetProductConfig())
     {
-        GetProductConfig().reset(new Config(features, options, largeUninstall));
+        GetProductConfig().reset(new Config(features, options, largeUninstall, std::move(reasons), std::move(apps)));
     }
     ~ConfigFlags() { GetProductConfig() = m_saved; }
     ConfigFlags(const ConfigFlags&) = delete;
@@ -41,14 +45,23 @@ private:
     class Config : public RillvaneDazadProductConfig
     {
     public:
-        Config(int features, int options, bool large) : m_features(features), m_options(options), m_large(large) {}
+        Config(int features, int options, bool large, std::vector<UninstallReason> reasons,
+               std::vector<RecommendedApp> apps)
+            : m_features(features), m_options(options), m_large(large), m_reasons(std::move(reasons)),
+              m_apps(std::move(apps))
+        {
+        }
         int GetFeatureFlags() const override { return m_features; }
         int GetOptionFlags() const override { return m_options; }
         bool UseLargeUninstallWindow() const override { return m_large; }
+        std::vector<UninstallReason> GetUninstallReasons() const override { return m_reasons; }
+        std::vector<RecommendedApp> GetRecommendedApps() const override { return m_apps; }
 
     private:
         int m_features, m_options;
         bool m_large;
+        std::vector<UninstallReason> m_reasons;
+        std::vector<RecommendedApp> m_apps;
     };
 
     boost::shared_ptr<IProductConfig> m_saved;

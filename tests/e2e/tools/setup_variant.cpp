@@ -6,6 +6,8 @@
 //
 //   launch   a product with a main executable (launch_recorder.exe), a
 //            finish page and shortcuts
+//   large    the large uninstall window, with uninstall reasons and
+//            recommended apps
 
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 
 #include "setup/ProductConfig.h"
 #include "setup/SetupEntry.h"
+#include "skinui/LangTextId.h"
 
 namespace {
 
@@ -28,6 +31,35 @@ struct LaunchProductConfig : RillvaneDazadProductConfig
     std::string GetOldVersionUrl() const override { return "https://pages.tarnix.example/again.htm?ver="; }
     std::string GetShortcutComment() const override { return "https://pages.tarnix.example/online.htm?ver="; }
     bool CreatesShortcuts() const override { return true; }
+};
+
+// The uninstaller shows the feedback page and the survey pages: a reason
+// with only a comment box (its box sits right under its text), one with
+// every part, two plain ones; four apps, of which the pages show three.
+struct LargeUninstallProductConfig : RillvaneDazadProductConfig
+{
+    bool UseLargeUninstallWindow() const override { return true; }
+    std::vector<UninstallReason> GetUninstallReasons() const override
+    {
+        const int all = UninstallReason::HasCommentBox | UninstallReason::HasDetailText | UninstallReason::HasButton |
+                        UninstallReason::HasLink;
+        return {
+            {UninstallReason::HasCommentBox, E_Text_ReasonOther, 0, 0, "", 0},
+            {all, E_Text_ReasonHardToUse, E_Text_UserGuideHint, E_Text_BuyNow,
+             "https://pages.tarnix.example/guide.htm?from=uninstall", E_Text_MoreInfo},
+            {0, E_Text_ReasonPrice, 0, 0, "", 0},
+            {0, E_Text_ReasonFunctions, 0, 0, "", 0},
+        };
+    }
+    std::vector<RecommendedApp> GetRecommendedApps() const override
+    {
+        return {
+            {L"Stream Saver", L"https://pages.tarnix.example/apps/saver.htm?tile=1", E_Text_AppBlurb1, 192},
+            {L"Disc Player", L"https://pages.tarnix.example/apps/player.htm", E_Text_AppBlurb2, 192},
+            {L"Upscaler", L"https://pages.tarnix.example/apps/upscaler.htm", E_Text_AppBlurb3, 192},
+            {L"Backup Suite", L"https://pages.tarnix.example/apps/backup.htm", E_Text_AppBlurb4, 192},
+        };
+    }
 };
 
 // The shared pointer is made from the concrete type, which alone knows how
@@ -46,6 +78,7 @@ struct Variant
 
 const Variant kVariants[] = {
     {L"launch", Make<LaunchProductConfig>},
+    {L"large", Make<LargeUninstallProductConfig>},
 };
 
 // Installs the chosen configuration; false for an unknown name.
