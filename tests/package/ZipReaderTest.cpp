@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "package/JUnzip.h"
+#include "package/ZipLocalTime.h"
 #include "package/ZipReader.h"
 #include "package/ZipWriter.h"
 #include "PackageTestSupport.h"
@@ -302,4 +303,24 @@ TEST(ZipReader, DamagedDataOrACancelLeavesNoFile)
     nCancel = 0;
     EXPECT_TRUE(unzip.UnzipItemByName(L"big.bin", L"big.bin", &nCancel));
     EXPECT_EQ(strDeflated, ReadAll(folder / L"big.bin"));
+}
+
+TEST(ZipReader, LocalAndUniversalTimesShiftByTheClockOffset)
+{
+    // The offset agrees with the system's own conversion of the present
+    // moment, and the two shifts undo each other.
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    FILETIME ftUniversal = {};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &ftUniversal));
+    FILETIME ftSystemLocal = {};
+    ASSERT_TRUE(FileTimeToLocalFileTime(&ftUniversal, &ftSystemLocal));
+
+    const FILETIME ftLocal = zipformat::UniversalToLocalFileTime(ftUniversal);
+    EXPECT_EQ(ftLocal.dwLowDateTime, ftSystemLocal.dwLowDateTime);
+    EXPECT_EQ(ftLocal.dwHighDateTime, ftSystemLocal.dwHighDateTime);
+    const FILETIME ftBack = zipformat::LocalToUniversalFileTime(ftLocal);
+    EXPECT_EQ(ftBack.dwLowDateTime, ftUniversal.dwLowDateTime);
+    EXPECT_EQ(ftBack.dwHighDateTime, ftUniversal.dwHighDateTime);
+    EXPECT_EQ(zipformat::LocalClockOffset() % (60LL * 10000000LL), 0);
 }
