@@ -1,6 +1,6 @@
 #include "foundation/RunProgram.h"
 
-#include "foundation/KernelHandle.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/libhelmkit/HelmSystemLibrary.h"
 #include "foundation/WinVersion.h"
 
@@ -142,7 +142,7 @@ TimedRun RunElevatedHiddenWithTimeout(const wchar_t* szProgram, const wchar_t* s
     // The shell handed the file to something other than a new process.
     if (!info.hProcess)
         return {TimedRun::Outcome::NotStarted, ERROR_INVALID_HANDLE};
-    KernelHandle process(info.hProcess);
+    libhelmkit::ScopedHandle process(info.hProcess);
     if (WaitForSingleObject(process.Get(), dwTimeoutMs) == WAIT_TIMEOUT) {
         TerminateProcess(process.Get(), kTimedOutExitCode);
         WaitForSingleObject(process.Get(), kTerminateWaitMs);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/KernelHandle.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 const char* const kRouteProbeRuleName = "TarnixRouteProbe-ICMPv4-In";
 
@@ -103,7 +103,7 @@ class ProcessTreeJob {
 public:
     ProcessTreeJob() : m_job(CreateJobObjectW(nullptr, nullptr))
     {
-        if (!m_job)
+        if (!m_job.IsValid())
             return;
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -112,11 +112,11 @@ public:
     ProcessTreeJob(const ProcessTreeJob&) = delete;
     ProcessTreeJob& operator=(const ProcessTreeJob&) = delete;
 
-    bool Assign(HANDLE hProcess) { return m_job && AssignProcessToJobObject(m_job.Get(), hProcess); }
+    bool Assign(HANDLE hProcess) { return m_job.IsValid() && AssignProcessToJobObject(m_job.Get(), hProcess); }
     void TerminateAll(UINT nExitCode) { TerminateJobObject(m_job.Get(), nExitCode); }
 
 private:
-    KernelHandle m_job;
+    libhelmkit::ScopedHandle m_job;
 };
 
 void PrintSocketError(const char* szMessage)
@@ -200,8 +200,8 @@ TimedRun RunHiddenCommandTimed(const std::string& command, unsigned nTimeoutMs)
     if (!CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
                         nullptr, &si, &pi))
         return {TimedRun::Outcome::NotStarted, GetLastError()};
-    KernelHandle process(pi.hProcess);
-    KernelHandle thread(pi.hThread);
+    libhelmkit::ScopedHandle process(pi.hProcess);
+    libhelmkit::ScopedHandle thread(pi.hThread);
     const bool bInJob = job.Assign(process.Get());
     ResumeThread(thread.Get());
     if (WaitForSingleObject(process.Get(), nTimeoutMs) == WAIT_TIMEOUT) {

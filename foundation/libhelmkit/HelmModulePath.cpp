@@ -41,11 +41,7 @@ std::wstring ModuleFileNameWide(HMODULE hModule)
 
 bool CopyWithSlashes(std::string strPath, char* pszOut, size_t nSize)
 {
-    for (char& c : strPath)
-    {
-        if (c == '\\')
-            c = '/';
-    }
+    ToForwardSlashes(&strPath[0]);
     return CopyOut(strPath, pszOut, nSize);
 }
 

@@ -9,6 +9,7 @@
 
 #include "ScratchFolder.h"
 #include "foundation/libhelmkit/HelmConvert.h"
+#include "foundation/libhelmkit/HelmPathText.h"
 
 namespace helmkit_test {
 
@@ -16,11 +17,7 @@ namespace helmkit_test {
 inline std::string SlashFolder(const ScratchFolder& scratch)
 {
     std::string strPath = libhelmkit::WideToAcp(scratch.Path());
-    for (char& c : strPath)
-    {
-        if (c == '\\')
-            c = '/';
-    }
+    libhelmkit::ToForwardSlashes(&strPath[0]);
     return strPath + "/";
 }
 
