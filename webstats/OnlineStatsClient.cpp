@@ -199,12 +199,7 @@ std::string OnlineStatsClient::Profile(bool bAlwaysFetch)
 CJsonObject OnlineStatsClient::BuildDocument(const std::string& strProfile, const CJsonObject& report,
                                              bool bOnlineApp)
 {
-    CJsonObject root;
-    if (!strProfile.empty() && (!root.Parse(strProfile) || !IsJsonObject(root)))
-        root.Clear();
-    CJsonObject userInfo;
-    if (!root.Get("user_info", userInfo) || !IsJsonObject(userInfo))
-        root.Add("user_info", BuildUserInfoJson(m_strRegisteredUser, ""));
+    CJsonObject root = BuildProfileRoot(strProfile, m_strRegisteredUser);
     CJsonObject app =
         BuildAppJson(m_strProductCode, m_strVersion, m_strProductName, m_strConfigClientId, m_bPackageX64);
     if (bOnlineApp)

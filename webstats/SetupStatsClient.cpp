@@ -197,16 +197,10 @@ std::string SetupStatsClient::CachedProfile()
 template <typename BuildReport>
 CJsonObject SetupStatsClient::BuildDocument(BuildReport buildReport, bool bAttachReport)
 {
-    CJsonObject root;
-    std::string strProfile = CachedProfile();
-    if (!strProfile.empty() && (!root.Parse(strProfile) || !IsJsonObject(root)))
-        root.Clear();
+    CJsonObject root = BuildProfileRoot(CachedProfile(), m_strRegisteredUser);
     CJsonObject app = BuildAppJson(m_strProductCode, m_strVersion, m_strProductName, m_strConfigClientId,
                                    m_bPackageX64);
     CJsonObject report = buildReport();
-    CJsonObject userInfo;
-    if (!root.Get("user_info", userInfo) || !IsJsonObject(userInfo))
-        root.Add("user_info", BuildUserInfoJson(m_strRegisteredUser, ""));
     app.Add(StatsKeys::install_way, std::string("offline"));
     app.Add(StatsKeys::start_mode, m_strStartMode);
     root.Add("app", app);
