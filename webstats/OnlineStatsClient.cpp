@@ -211,14 +211,7 @@ CJsonObject OnlineStatsClient::BuildDocument(const std::string& strProfile, cons
 
 CJsonObject OnlineStatsClient::BuildStartObject()
 {
-    CJsonObject start;
-    start.Add(StatsKeys::data_version, kStatsDataVersion);
-    start.Add(StatsKeys::uuid, m_strUuid);
-    start.Add(StatsKeys::option, m_strOption);
-    start.Add(StatsKeys::source, m_strSource);
-    start.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
-    start.Add(StatsKeys::localtime, FormatLocalTime());
-    start.Add(StatsKeys::install_status, std::string("start"));
+    CJsonObject start = StartMembers();
     start.Add(StatsKeys::install_type, m_strInstallType);
     start.Add(StatsKeys::silent, Flag(m_bSilent));
     for (int nTry = 0; nTry < kStatsCookieWaitTries && !m_bCookieCheckDone; ++nTry)

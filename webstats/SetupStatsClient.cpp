@@ -86,6 +86,19 @@ StatsRunInfo::StatsRunInfo(const std::string& strStatsUrl, const SetupStatsConfi
         m_strSystemLanguage = szLanguage;
 }
 
+CJsonObject StatsRunInfo::StartMembers() const
+{
+    CJsonObject start;
+    start.Add(StatsKeys::data_version, kStatsDataVersion);
+    start.Add(StatsKeys::uuid, m_strUuid);
+    start.Add(StatsKeys::option, m_strOption);
+    start.Add(StatsKeys::source, m_strSource);
+    start.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
+    start.Add(StatsKeys::localtime, FormatLocalTime());
+    start.Add(StatsKeys::install_status, std::string("start"));
+    return start;
+}
+
 SetupStatsClient::SetupStatsClient(const std::string& strStatsUrl, bool bInstallMode, SetupStatsConfig config)
     : StatsRunInfo(strStatsUrl, config), m_bInstallMode(bInstallMode)
 {
@@ -218,15 +231,7 @@ void SetupStatsClient::AddCookieMembers(CJsonObject& report)
 
 CJsonObject SetupStatsClient::BuildStartObject()
 {
-    const std::string strLocalTime = FormatLocalTime();
-    CJsonObject start;
-    start.Add(StatsKeys::data_version, kStatsDataVersion);
-    start.Add(StatsKeys::uuid, m_strUuid);
-    start.Add(StatsKeys::option, m_strOption);
-    start.Add(StatsKeys::source, m_strSource);
-    start.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
-    start.Add(StatsKeys::localtime, strLocalTime);
-    start.Add(StatsKeys::install_status, std::string("start"));
+    CJsonObject start = StartMembers();
     if (m_bInstallMode) {
         start.Add(StatsKeys::install_type, m_strInstallType);
         // The cookie members wait for the cookie check, 30 seconds at most.
