@@ -481,16 +481,7 @@ ZipHandle OpenReader(Open open)
 // The reader behind a handle, or null with the caller's result set.
 ZipReader* ReaderOf(ZipHandle hZip, ZipResult& nResult)
 {
-    if (!hZip) {
-        nResult = ZipErrArgs;
-        return nullptr;
-    }
-    if (hZip->nKind != ZipHandleReader) {
-        nResult = ZipErrMixedMode;
-        return nullptr;
-    }
-    nResult = ZipOk;
-    return static_cast<ZipReader*>(hZip->pObject);
+    return static_cast<ZipReader*>(ZipHandleObject(hZip, ZipHandleReader, nResult));
 }
 
 } // namespace

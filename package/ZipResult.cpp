@@ -27,3 +27,17 @@ const char* ZipResultMessage(ZipResult nCode)
     default: return "unknown zip result code";
     }
 }
+
+void* ZipHandleObject(ZipHandle hZip, int nKind, ZipResult& nResult)
+{
+    if (!hZip) {
+        nResult = ZipErrArgs;
+        return nullptr;
+    }
+    if (hZip->nKind != nKind) {
+        nResult = ZipErrMixedMode;
+        return nullptr;
+    }
+    nResult = ZipOk;
+    return hZip->pObject;
+}

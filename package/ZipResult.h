@@ -41,6 +41,10 @@ typedef ZipHandleRecord* ZipHandle;
 constexpr int ZipHandleReader = 1;
 constexpr int ZipHandleWriter = 2;
 
+// The object behind a handle of the given kind, or null with nResult set
+// (ZipErrArgs for no handle, ZipErrMixedMode for the other kind).
+void* ZipHandleObject(ZipHandle hZip, int nKind, ZipResult& nResult);
+
 // The text of a result code of the writer and the reader; 0x1000, which
 // only the reader gives, has its text in the reader.
 const char* ZipResultMessage(ZipResult nCode);

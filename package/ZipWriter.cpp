@@ -400,16 +400,7 @@ ZipHandle MakeWriterHandle(ZipWriter* pWriter, ZipResult nOpenResult, const char
 // The writer behind a handle, or null with the caller's result set.
 ZipWriter* WriterOf(ZipHandle hZip, ZipResult& nResult)
 {
-    if (!hZip) {
-        nResult = ZipErrArgs;
-        return nullptr;
-    }
-    if (hZip->nKind != ZipHandleWriter) {
-        nResult = ZipErrMixedMode;
-        return nullptr;
-    }
-    nResult = ZipOk;
-    return static_cast<ZipWriter*>(hZip->pObject);
+    return static_cast<ZipWriter*>(ZipHandleObject(hZip, ZipHandleWriter, nResult));
 }
 
 ZipResult AddWith(ZipHandle hZip, const wchar_t* szName, ZipEntryInput& input, bool bFolder)

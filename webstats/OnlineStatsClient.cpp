@@ -199,12 +199,7 @@ std::string OnlineStatsClient::Profile(bool bAlwaysFetch)
 CJsonObject OnlineStatsClient::BuildDocument(const std::string& strProfile, const CJsonObject& report,
                                              bool bOnlineApp)
 {
-    CJsonObject root;
-    if (!strProfile.empty() && (!root.Parse(strProfile) || !IsJsonObject(root)))
-        root.Clear();
-    CJsonObject userInfo;
-    if (!root.Get("user_info", userInfo) || !IsJsonObject(userInfo))
-        root.Add("user_info", BuildUserInfoJson(m_strRegisteredUser, ""));
+    CJsonObject root = BuildProfileRoot(strProfile, m_strRegisteredUser);
     CJsonObject app =
         BuildAppJson(m_strProductCode, m_strVersion, m_strProductName, m_strConfigClientId, m_bPackageX64);
     if (bOnlineApp)
@@ -216,14 +211,7 @@ CJsonObject OnlineStatsClient::BuildDocument(const std::string& strProfile, cons
 
 CJsonObject OnlineStatsClient::BuildStartObject()
 {
-    CJsonObject start;
-    start.Add(StatsKeys::data_version, kStatsDataVersion);
-    start.Add(StatsKeys::uuid, m_strUuid);
-    start.Add(StatsKeys::option, m_strOption);
-    start.Add(StatsKeys::source, m_strSource);
-    start.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
-    start.Add(StatsKeys::localtime, FormatLocalTime());
-    start.Add(StatsKeys::install_status, std::string("start"));
+    CJsonObject start = StartMembers();
     start.Add(StatsKeys::install_type, m_strInstallType);
     start.Add(StatsKeys::silent, Flag(m_bSilent));
     for (int nTry = 0; nTry < kStatsCookieWaitTries && !m_bCookieCheckDone; ++nTry)

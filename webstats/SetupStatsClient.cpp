@@ -86,6 +86,19 @@ StatsRunInfo::StatsRunInfo(const std::string& strStatsUrl, const SetupStatsConfi
         m_strSystemLanguage = szLanguage;
 }
 
+CJsonObject StatsRunInfo::StartMembers() const
+{
+    CJsonObject start;
+    start.Add(StatsKeys::data_version, kStatsDataVersion);
+    start.Add(StatsKeys::uuid, m_strUuid);
+    start.Add(StatsKeys::option, m_strOption);
+    start.Add(StatsKeys::source, m_strSource);
+    start.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
+    start.Add(StatsKeys::localtime, FormatLocalTime());
+    start.Add(StatsKeys::install_status, std::string("start"));
+    return start;
+}
+
 SetupStatsClient::SetupStatsClient(const std::string& strStatsUrl, bool bInstallMode, SetupStatsConfig config)
     : StatsRunInfo(strStatsUrl, config), m_bInstallMode(bInstallMode)
 {
@@ -197,16 +210,10 @@ std::string SetupStatsClient::CachedProfile()
 template <typename BuildReport>
 CJsonObject SetupStatsClient::BuildDocument(BuildReport buildReport, bool bAttachReport)
 {
-    CJsonObject root;
-    std::string strProfile = CachedProfile();
-    if (!strProfile.empty() && (!root.Parse(strProfile) || !IsJsonObject(root)))
-        root.Clear();
+    CJsonObject root = BuildProfileRoot(CachedProfile(), m_strRegisteredUser);
     CJsonObject app = BuildAppJson(m_strProductCode, m_strVersion, m_strProductName, m_strConfigClientId,
                                    m_bPackageX64);
     CJsonObject report = buildReport();
-    CJsonObject userInfo;
-    if (!root.Get("user_info", userInfo) || !IsJsonObject(userInfo))
-        root.Add("user_info", BuildUserInfoJson(m_strRegisteredUser, ""));
     app.Add(StatsKeys::install_way, std::string("offline"));
     app.Add(StatsKeys::start_mode, m_strStartMode);
     root.Add("app", app);
@@ -224,15 +231,7 @@ void SetupStatsClient::AddCookieMembers(CJsonObject& report)
 
 CJsonObject SetupStatsClient::BuildStartObject()
 {
-    const std::string strLocalTime = FormatLocalTime();
-    CJsonObject start;
-    start.Add(StatsKeys::data_version, kStatsDataVersion);
-    start.Add(StatsKeys::uuid, m_strUuid);
-    start.Add(StatsKeys::option, m_strOption);
-    start.Add(StatsKeys::source, m_strSource);
-    start.Add(StatsKeys::system_type, std::string(m_bOs64 ? "x64" : "x86"));
-    start.Add(StatsKeys::localtime, strLocalTime);
-    start.Add(StatsKeys::install_status, std::string("start"));
+    CJsonObject start = StartMembers();
     if (m_bInstallMode) {
         start.Add(StatsKeys::install_type, m_strInstallType);
         // The cookie members wait for the cookie check, 30 seconds at most.

@@ -41,6 +41,9 @@ struct StatsRunInfo {
     StatsRunInfo() = default;
     StatsRunInfo(const std::string& strStatsUrl, const SetupStatsConfig& config);
 
+    // The members every start report opens with, up to its "start" status.
+    CJsonObject StartMembers() const;
+
     std::string m_strStatsUrl;
     std::string m_strUuid;
     std::string m_strProductCode;

@@ -105,6 +105,17 @@ CJsonObject StatsClientBase::BuildUserInfoJson(std::string strMail, std::string 
     return userInfo;
 }
 
+CJsonObject StatsClientBase::BuildProfileRoot(const std::string& strProfile, const std::string& strMail)
+{
+    CJsonObject root;
+    if (!strProfile.empty() && (!root.Parse(strProfile) || !IsJsonObject(root)))
+        root.Clear();
+    CJsonObject userInfo;
+    if (!root.Get("user_info", userInfo) || !IsJsonObject(userInfo))
+        root.Add("user_info", BuildUserInfoJson(strMail, ""));
+    return root;
+}
+
 namespace {
 DWORD TimeLeftMs(TimeLeftFunc pfnTimeLeft)
 {

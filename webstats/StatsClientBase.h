@@ -59,6 +59,10 @@ public:
     CJsonObject BuildAppJson(std::string strId, std::string strVersion, std::string strAppName,
                              std::string strClientId, bool bX64);
     CJsonObject BuildUserInfoJson(std::string strMail, std::string strTokenId);
+    // A report's root: the fetched profile's object (empty when the text is
+    // empty or not a JSON object), with a "user_info" of strMail when the
+    // profile has none.
+    CJsonObject BuildProfileRoot(const std::string& strProfile, const std::string& strMail);
 
     // Bound every later profile fetch and upload (none when null). Set
     // before the report threads start.
