@@ -6,7 +6,6 @@
 
 #include "setup/SetupDlg.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -16,6 +15,7 @@
 #include "setup/ControlLook.h"
 #include "setup/CreatedFolders.h"
 #include "setup/ProductConfig.h"
+#include "setup/WebPage.h"
 #include "skinui/AppInstance.h"
 #include "skinui/ButtonColorCtrlEx.h"
 #include "skinui/CheckButtonCtrlEx.h"
@@ -263,7 +263,7 @@ void OpenLinkAddress(SetupDlg& dialog, const std::string& configured)
     address = dialog.AppendClientParams(address);
     address = dialog.AppendTrackingParams(address, false, 0, std::string());
     address = dialog.AppendAppFromParam(address);
-    ShellExecuteW(nullptr, L"open", AnsiToWide(address).c_str(), nullptr, nullptr, SW_SHOW);
+    OpenWebPage(AnsiToWide(address));
 }
 
 } // namespace
