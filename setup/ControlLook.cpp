@@ -1,7 +1,9 @@
 #include "setup/ControlLook.h"
 
+#include "foundation/UiFont.h"
 #include "skinui/ButtonCtrlEx.h"
 #include "skinui/CheckButtonCtrl.h"
+#include "skinui/LangText.h"
 #include "skinui/SkinBitmap.h"
 #include "skinui/StaticCtrl.h"
 
@@ -40,4 +42,9 @@ StaticCtrl* NewLabel(HWND parent, const RECT& rc, const wchar_t* text, HFONT fon
     label->SetCurTextColor(colour);
     label->SetTextFormat(format);
     return label;
+}
+
+HFONT CreateUninstallButtonFont(HWND parent, const wchar_t* face)
+{
+    return IsJapaneseSystem() ? CreateScaledFont(12, 96, parent, face) : CreateScaledFont(11, 72, parent, face);
 }

@@ -36,3 +36,8 @@ ButtonCtrlEx* NewBitmapButton(HWND parent, const RECT& rc, int id, const SkinLoo
 
 // A label: its text, font (kept by the caller), colour and DrawText format.
 StaticCtrl* NewLabel(HWND parent, const RECT& rc, const wchar_t* text, HFONT font, COLORREF colour, UINT format);
+
+// The font of the uninstall pages' Uninstall/Continue and Cancel buttons in
+// the face given: 12 px on a Japanese system, 11 pt elsewhere.  The caller
+// owns it.
+HFONT CreateUninstallButtonFont(HWND parent, const wchar_t* face);

@@ -166,8 +166,7 @@ void SetupDlg::CreateSmallUninstallLayout()
                               CreateScaledFont(11, kPoints, m_hWnd, face.c_str()), 0xBAD93C, kFormatLine);
     vecPaintCtrls.push_back(pLblKeepConfig);
 
-    const HFONT buttonFont = IsJapaneseSystem() ? CreateScaledFont(12, kPixels, m_hWnd, face.c_str())
-                                                : CreateScaledFont(11, kPoints, m_hWnd, face.c_str());
+    const HFONT buttonFont = CreateUninstallButtonFont(m_hWnd, face.c_str());
     const struct {
         ButtonCtrlEx*& button;
         RECT rc;

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kPixels = 96;
-constexpr int kPoints = 72;
 constexpr COLORREF kInk = 0x4A4A4A;
 constexpr COLORREF kLinkColour = 0xE58C19;
 constexpr UINT kFormatLine = DT_VCENTER | DT_SINGLELINE;
@@ -189,8 +188,7 @@ void SetupDlg::CreateFeedbackPage()
         vecReasonItems.push_back(item);
     }
 
-    const HFONT buttonFont = IsJapaneseSystem() ? CreateScaledFont(12, kPixels, m_hWnd, face.c_str())
-                                                : CreateScaledFont(11, kPoints, m_hWnd, face.c_str());
+    const HFONT buttonFont = CreateUninstallButtonFont(m_hWnd, face.c_str());
     pBtnUninstall = NewBitmapButton(m_hWnd, {W - 230, H - 49, W - 130, H - 17}, ID_BTN_UNINSTALL, kPageButtonLook);
     pBtnUninstall->SetTextColors(0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x595959);
     pBtnUninstall->SetText(GetLangText(E_Text_Continue));

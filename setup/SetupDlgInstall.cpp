@@ -305,6 +305,7 @@ int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
     return 1;
 }
 
+// A hook run before the package step; this product has nothing to prepare.
 void SetupDlg::PrepareInstall(const std::wstring&, const std::wstring&) {}
 
 bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)

@@ -3,7 +3,6 @@
 
 #include "setup/SetupDlg.h"
 
-#include <shellapi.h>
 #include <shlwapi.h>
 
 #include "foundation/Log.h"
@@ -13,6 +12,7 @@
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
 #include "setup/TrackingLinks.h"
+#include "setup/WebPage.h"
 
 namespace {
 
@@ -96,8 +96,7 @@ int SetupDlg::ShowFinishWebPage(int isNew, bool isOld)
     address = AppendAppFromParam(address);
     LogPrintf("thankyou url: %s\n", address.c_str());
 
-    const HINSTANCE result =
-        ShellExecuteW(nullptr, L"open", AnsiToWide(address).c_str(), nullptr, nullptr, SW_SHOW);
+    const HINSTANCE result = OpenWebPage(AnsiToWide(address));
     g_ShellExeReturn = static_cast<int>(reinterpret_cast<INT_PTR>(result));
     LogPrintf("ShellExecute return : %d\n", g_ShellExeReturn);
     // Only a page that really opened counts as shown.

@@ -3,7 +3,6 @@
 
 #include "setup/SetupDlg.h"
 
-#include "foundation/StringUtil.h"
 #include "skinui/ButtonColorWithTitleCtrl.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/CtrlMouseDispatch.h"
@@ -60,13 +59,8 @@ void SetupDlg::OnBtnMinimize()
 
 void SetupDlg::OnAutoStartTick()
 {
-    if (pLblStatus) {
-        wchar_t number[16] = {};
-        wsprintfW(number, L"%d", g_AutoStartSeconds);
-        std::wstring text = GetLangText(E_Text_AutoStartCountdown);
-        ReplaceAllWide(text, L"XXX", number);
-        pLblStatus->SetText(text.c_str());
-    }
+    if (pLblStatus)
+        pLblStatus->SetText(GetLangTextWithSeconds(E_Text_AutoStartCountdown, g_AutoStartSeconds).c_str());
     --g_AutoStartSeconds;
     if (g_AutoStartSeconds < 0) {
         KillTimer(m_hWnd, TIMER_AUTO_START);

@@ -6,7 +6,6 @@
 
 #include "setup/SetupDlg.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -16,6 +15,7 @@
 #include "setup/ControlLook.h"
 #include "setup/CreatedFolders.h"
 #include "setup/ProductConfig.h"
+#include "setup/WebPage.h"
 #include "skinui/AppInstance.h"
 #include "skinui/ButtonColorCtrlEx.h"
 #include "skinui/CheckButtonCtrlEx.h"
@@ -95,6 +95,7 @@ void SetupDlg::CreateOptionsPanel()
     const int features = GetFeatureFlags();
     const bool licenseLink = (features & kFeatureLicenseLink) != 0;
     const std::wstring face = GetUiFontFace();
+    // One 14 px font for all the panel's text; a control does not own its font.
     const HFONT font = CreateScaledFont(14, kPixels, m_hWnd, face.c_str());
     const HFONT hoverFont = CreateScaledFont(14, kPixels, m_hWnd, face.c_str(), true);
 
@@ -108,7 +109,7 @@ void SetupDlg::CreateOptionsPanel()
     pChkCustom->SetText(GetLangText(E_Text_Custom));
     pChkCustom->SetTextColors(0xCEC0A3, 0xE3A378, 0xE3A378, 0xCCCBC2);
     pChkCustom->SetTextFormat(kFormatRightLine);
-    pChkCustom->SetFont(CreateScaledFont(14, kPixels, m_hWnd, face.c_str()));
+    pChkCustom->SetFont(font);
     vecClickCtrls.push_back(pChkCustom);
 
     // Without its own link the licence's name follows the acceptance text.
@@ -133,8 +134,7 @@ void SetupDlg::CreateOptionsPanel()
                                 rcPathEdit.right - rcPathEdit.left, rcPathEdit.bottom - rcPathEdit.top, m_hWnd,
                                 nullptr, g_hInstance, nullptr);
     if (hPathEdit) {
-        SendMessageW(hPathEdit, WM_SETFONT, reinterpret_cast<WPARAM>(CreateScaledFont(14, kPixels, m_hWnd, face.c_str())),
-                     TRUE);
+        SendMessageW(hPathEdit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         RECT rcText = {};
         GetClientRect(hPathEdit, &rcText);
         OffsetRect(&rcText, 4, 1);
@@ -263,7 +263,7 @@ void OpenLinkAddress(SetupDlg& dialog, const std::string& configured)
     address = dialog.AppendClientParams(address);
     address = dialog.AppendTrackingParams(address, false, 0, std::string());
     address = dialog.AppendAppFromParam(address);
-    ShellExecuteW(nullptr, L"open", AnsiToWide(address).c_str(), nullptr, nullptr, SW_SHOW);
+    OpenWebPage(AnsiToWide(address));
 }
 
 } // namespace

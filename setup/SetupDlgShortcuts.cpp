@@ -63,20 +63,16 @@ void SetupDlg::CreateShortcuts(const ShortcutInfo& info)
         MakeLink(exe, info.folder, info.linkName, ShortcutFolder_Desktop, std::wstring(), appDescription);
         LogPrintf("Create DESKTOP Icons Finish.");
     }
-    if (info.startMenu) {
-        MakeLink(uninstaller, info.folder, uninstallName, ShortcutFolder_Programs, info.linkName,
-                 uninstallDescription);
-        MakeLink(info.onlineUrl, std::wstring(), onlineName, ShortcutFolder_Programs, info.linkName,
-                 onlineDescription);
-        LogPrintf("Create START_MENU Icons Finish.");
-    }
-    if (info.commonMenu) {
-        MakeLink(uninstaller, info.folder, uninstallName, ShortcutFolder_CommonPrograms, info.linkName,
-                 uninstallDescription);
-        MakeLink(info.onlineUrl, std::wstring(), onlineName, ShortcutFolder_CommonPrograms, info.linkName,
-                 onlineDescription);
-        LogPrintf("Create COMMON_MENU Icons Finish.");
-    }
+    // The uninstall and online links of one programs menu.
+    const auto makeMenuLinks = [&](int menu, const char* doneText) {
+        MakeLink(uninstaller, info.folder, uninstallName, menu, info.linkName, uninstallDescription);
+        MakeLink(info.onlineUrl, std::wstring(), onlineName, menu, info.linkName, onlineDescription);
+        LogPrintf("%s", doneText);
+    };
+    if (info.startMenu)
+        makeMenuLinks(ShortcutFolder_Programs, "Create START_MENU Icons Finish.");
+    if (info.commonMenu)
+        makeMenuLinks(ShortcutFolder_CommonPrograms, "Create COMMON_MENU Icons Finish.");
     MakeLink(exe, info.folder, info.linkName, ShortcutFolder_Programs, info.linkName, appDescription);
     MakeLink(exe, info.folder, info.linkName, ShortcutFolder_CommonPrograms, info.linkName, appDescription);
 }

@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "foundation/Log.h"
-#include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "foundation/UiFont.h"
 #include "setup/ControlLook.h"
@@ -41,16 +40,6 @@ constexpr SkinLook kFinishLook = {302, 303, 304};
 HFONT PageFont(HWND hWnd, bool bold)
 {
     return CreateUiFont(14, bold, hWnd, GetDefaultFontFace().c_str());
-}
-
-// The remaining-time line for a number of seconds.
-std::wstring RemainingText(int seconds)
-{
-    wchar_t number[16] = {};
-    wsprintfW(number, L"%d", seconds);
-    std::wstring text = GetLangText(E_Text_TimeLeft);
-    ReplaceAllWide(text, L"XXX", number);
-    return text;
 }
 
 ButtonColorWithTitleCtrl* NewTile(HWND parent, int width, int top, const RecommendedApp& app, int id)
@@ -107,7 +96,7 @@ void SetupDlg::CreateSurveyPage()
     } kLabels[] = {
         {pLblResult, {20, 151, 247, 177}, GetLangText(E_Text_ThanksForUsing), true},
         {pLblUninstalling, {20, 181, 247, 207}, GetLangText(E_Text_Uninstall), true},
-        {pLblRemaining, {20, 213, 247, 239}, RemainingText(nUninstallSeconds), false},
+        {pLblRemaining, {20, 213, 247, 239}, GetLangTextWithSeconds(E_Text_TimeLeft, nUninstallSeconds), false},
     };
     for (const auto& entry : kLabels) {
         entry.label = NewLabel(m_hWnd, entry.rc, entry.text.c_str(), PageFont(m_hWnd, entry.bold), kInk, DT_WORDBREAK);
@@ -165,7 +154,7 @@ void SetupDlg::OnUninstallTick()
         UpdateCtrlStatus(E_Install_UninstallDone);
     }
     if (pLblRemaining) {
-        pLblRemaining->SetText(RemainingText(nUninstallSecondsLeft).c_str());
+        pLblRemaining->SetText(GetLangTextWithSeconds(E_Text_TimeLeft, nUninstallSecondsLeft).c_str());
         if (pProgress) {
             // A total of 0 (no survey page built) counts as run out.
             const double total = nUninstallSeconds;

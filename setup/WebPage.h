@@ -1,7 +1,7 @@
 #pragma once
 
-// Opening a web page in the user's default browser.  Every page the uninstall
-// pages open goes through OpenWebPage, so that tests can take the address
+// Opening a web page in the user's default browser.  Every page the main
+// window opens goes through OpenWebPage, so that tests can take the address
 // instead of starting a browser.
 
 #include <windows.h>

@@ -166,6 +166,15 @@ const wchar_t* GetEnglishText(int nTextId)
     return LookUpLocked(g_EnglishTexts, g_EnglishCache, nTextId);
 }
 
+std::wstring GetLangTextWithSeconds(int nTextId, int nSeconds)
+{
+    wchar_t szNumber[16] = {};
+    wsprintfW(szNumber, L"%d", nSeconds);
+    std::wstring strText = GetLangText(nTextId);
+    ReplaceAllWide(strText, L"XXX", szNumber);
+    return strText;
+}
+
 std::string GetLanguageCode()
 {
     std::lock_guard<std::mutex> lock(g_mtxTexts);

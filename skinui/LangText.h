@@ -8,7 +8,8 @@
 // UI texts by id in the language chosen once from the system settings.
 // English is loaded first, so an id that the chosen language lacks shows in
 // English.  Texts may hold "__PRODUCT_NAME__", replaced here by the product
-// name, and "XXX", which the caller replaces with a number of seconds.
+// name, and "XXX", which GetLangTextWithSeconds replaces with a number of
+// seconds.
 //
 // The lookups are safe from any thread; a returned pointer stays valid for
 // the rest of the process.
@@ -29,6 +30,8 @@ int SelectLanguage(const wchar_t* szProductName, LANGID langId);
 // The chosen language's text with the product name filled in; "UnKnow" for
 // an id it does not hold (and before any language was chosen).
 const wchar_t* GetLangText(int nTextId);
+// GetLangText's text with its "XXX" replaced by the number of seconds.
+std::wstring GetLangTextWithSeconds(int nTextId, int nSeconds);
 // The English text of an id, product name filled in; "UnKnow" when missing.
 const wchar_t* GetEnglishText(int nTextId);
 
