@@ -15,7 +15,7 @@ from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, read_
                            uninstall_key)
 from launch_support import (LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, THANKS_URL, RecordingBrowser,
                             read_link, recorded_command_lines)
-from stats_support import StatsService, report_object, trust_test_ca
+from stats_support import report_object
 
 PRODUCT = "Rillvane Dazad"
 VERSION = "1.0.7.2"
@@ -25,19 +25,13 @@ TOKEN = "tok?1&2"
 USER_KEY = r"HKLM\Software\Tarnix\RegInfo\Username"
 
 
-@pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    trust_test_ca(shared_prefix)
-    return shared_prefix
-
-
 @pytest.fixture
-def service():
-    with StatsService() as s:
-        profile = {"api_version": 2, "user_info": {"token_id": TOKEN, "new_token_id": "", "email": ""},
-                   "token_list": []}
-        s.profile_reply = lambda req: {"cscode": 0, "data": profile}
-        yield s
+def service(service):
+    """The conftest's service, answering the profile lookup with TOKEN."""
+    profile = {"api_version": 2, "user_info": {"token_id": TOKEN, "new_token_id": "", "email": ""},
+               "token_list": []}
+    service.profile_reply = lambda req: {"cscode": 0, "data": profile}
+    return service
 
 
 @pytest.fixture

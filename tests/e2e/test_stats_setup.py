@@ -11,7 +11,7 @@ import pytest
 
 from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, log_path, pack_setup, read_log, run_setup,
                            tree_digests, uninstall_key)
-from stats_support import PROFILE_HOST, REFUSED, StatsService, report_object, trust_test_ca
+from stats_support import PROFILE_HOST, REFUSED, report_object
 
 PRODUCT = "Rillvane Dazad"
 # The close of a run waits at most this long for its reports.
@@ -21,22 +21,16 @@ PROFILE = {"api_version": 2, "user_info": {"token_id": "tok-setup", "new_token_i
 
 
 @pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    trust_test_ca(shared_prefix)
-    return shared_prefix
-
-
-@pytest.fixture(scope="module")
 def demo_setup(setup_exe, tmp_path_factory):
     return pack_setup(setup_exe, tmp_path_factory.mktemp("pkg") / "rillvane-dazad-setup.exe",
                       version="1.0.7.2", product_name=PRODUCT)
 
 
 @pytest.fixture
-def service():
-    with StatsService() as s:
-        s.profile_reply = lambda req: {"cscode": 0, "data": PROFILE}
-        yield s
+def service(service):
+    """The conftest's service, answering the profile lookup with PROFILE."""
+    service.profile_reply = lambda req: {"cscode": 0, "data": PROFILE}
+    return service
 
 
 def silent_install(prefix, package, folder_win, service):

@@ -11,7 +11,7 @@ from entry_support import BOX_FIRST_BUTTON, WM_COMMAND, owned_windows, post, sta
 from conftest import wait_for
 from flows_support import RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests, uninstall_key
 from launch_support import SETUP_VARIANT, RecordingBrowser
-from stats_support import StatsService, report_object, trust_test_ca
+from stats_support import report_object, trust_test_ca
 from window_support import Probe, click_at, main_window, window_gone
 
 PRODUCT = "Rillvane Dazad"
@@ -84,12 +84,6 @@ RESULT = [
 def prefix(screen_prefix):
     trust_test_ca(screen_prefix)
     return screen_prefix
-
-
-@pytest.fixture
-def service():
-    with StatsService() as s:
-        yield s
 
 
 @pytest.fixture
