@@ -204,6 +204,23 @@ def shots(request):
     return Screenshots(request.node.name)
 
 
+@pytest.fixture(scope="module")
+def prefix(shared_prefix):
+    """The shared prefix, trusting the tests' root CA (for the files that talk
+    to the loopback service; a file with a prefix of its own overrides it)."""
+    from stats_support import trust_test_ca
+    trust_test_ca(shared_prefix)
+    return shared_prefix
+
+
+@pytest.fixture
+def service():
+    """A loopback statistics and profile service for one test."""
+    from stats_support import StatsService
+    with StatsService() as s:
+        yield s
+
+
 @pytest.fixture
 def fresh_prefix(tmp_path_factory) -> WinePrefix:
     """A new Windows 10 prefix of this test's own, removed afterwards."""

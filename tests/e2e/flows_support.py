@@ -124,3 +124,11 @@ def copy_stub(setup_exe, folder, name="setup.exe"):
     target = folder / name
     shutil.copy2(setup_exe, target)
     return target
+
+
+def place_uninstaller(setup_exe, folder, header_copy=None):
+    """uninstall.exe (a copy of setup.exe) and, when given, its header copy."""
+    uninstaller = copy_stub(setup_exe, folder, "uninstall.exe")
+    if header_copy:
+        shutil.copy2(header_copy, folder / "uninstall.exe.bin")
+    return uninstaller

@@ -7,16 +7,10 @@ import shutil
 
 import pytest
 
-from stats_support import TOOLS_BIN, StatsService, trust_test_ca
+from stats_support import TOOLS_BIN
 
 FILES_URL = "https://files.tarnix.example/api/upload/"
 REGION_HOSTS = {"ENU": "api-us.tarnix.example", "GER": "api-de.tarnix.example", "JPN": "api-jp.tarnix.example"}
-
-
-@pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    trust_test_ca(shared_prefix)
-    return shared_prefix
 
 
 @pytest.fixture
@@ -25,12 +19,6 @@ def work_dir(prefix, request):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     return folder
-
-
-@pytest.fixture
-def service():
-    with StatsService() as s:
-        yield s
 
 
 def http(prefix, service, **args):

@@ -11,11 +11,11 @@ import urllib.parse
 import pytest
 
 from conftest import wait_for
-from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests,
-                           uninstall_key)
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup,
+                           tree_digests, uninstall_key)
 from launch_support import (LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, THANKS_URL, RecordingBrowser,
                             read_link, recorded_command_lines)
-from stats_support import StatsService, report_object, trust_test_ca
+from stats_support import report_object
 
 PRODUCT = "Rillvane Dazad"
 VERSION = "1.0.7.2"
@@ -25,19 +25,13 @@ TOKEN = "tok?1&2"
 USER_KEY = r"HKLM\Software\Tarnix\RegInfo\Username"
 
 
-@pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    trust_test_ca(shared_prefix)
-    return shared_prefix
-
-
 @pytest.fixture
-def service():
-    with StatsService() as s:
-        profile = {"api_version": 2, "user_info": {"token_id": TOKEN, "new_token_id": "", "email": ""},
-                   "token_list": []}
-        s.profile_reply = lambda req: {"cscode": 0, "data": profile}
-        yield s
+def service(service):
+    """The conftest's service, answering the profile lookup with TOKEN."""
+    profile = {"api_version": 2, "user_info": {"token_id": TOKEN, "new_token_id": "", "email": ""},
+               "token_list": []}
+    service.profile_reply = lambda req: {"cscode": 0, "data": profile}
+    return service
 
 
 @pytest.fixture
@@ -140,8 +134,7 @@ def test_product_started_page_opened_links_made_and_removed(prefix, variant_pack
     assert "START_MENU" not in log and "COMMON_MENU" not in log
 
     # The uninstall removes every link and the Start-menu folders.
-    copy_stub(SETUP_VARIANT, folder, "uninstall.exe")
-    shutil.copy2(package.parent / "uninstall.exe.bin", folder / "uninstall.exe.bin")
+    place_uninstaller(SETUP_VARIANT, folder, package.parent / "uninstall.exe.bin")
     runner = copy_stub(SETUP_VARIANT, prefix.drive_c / "Launch" / "Runner")
     proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + folder_win + "\\uninstall.exe"],
                               env=service.env)

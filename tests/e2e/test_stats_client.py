@@ -8,8 +8,8 @@ import zipfile
 
 import pytest
 
-from stats_support import (ACCEPTED, PROFILE_HOST, REFUSED, STATS_HOST, STATS_URL, TOOLS_BIN, StatsService,
-                           custom_b64decode, custom_b64encode, install_fake_powershell, trust_test_ca)
+from stats_support import (ACCEPTED, PROFILE_HOST, REFUSED, STATS_HOST, STATS_URL, TOOLS_BIN, custom_b64decode,
+                           custom_b64encode, install_fake_powershell)
 
 APP_KEYS = ["language", "system_version", "id", "type", "version", "n_version", "client_id", "app_name",
             "app_from", "machine_id", "install_way", "start_mode"]
@@ -18,18 +18,6 @@ START_KEYS = ["data_version", "uuid", "option", "source", "system_type", "localt
               "install_type", "has_tarnix_cookie", "has_rillvane_cookie"]
 PROFILE = {"api_version": 2, "user_info": {"token_id": "tok-123", "new_token_id": "", "email": "u@tarnix.example"},
            "token_list": ["tok-123"]}
-
-
-@pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    trust_test_ca(shared_prefix)
-    return shared_prefix
-
-
-@pytest.fixture
-def service():
-    with StatsService() as s:
-        yield s
 
 
 def drive(prefix, service, command, timeout=150, env=None, **args):

@@ -3,15 +3,14 @@ successful, a failed and an uninstall run report, how often a refused report
 is tried, and that a service that is down or hangs never keeps a run from
 ending."""
 import io
-import shutil
 import time
 import zipfile
 
 import pytest
 
-from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, log_path, pack_setup, read_log, run_setup,
-                           tree_digests, uninstall_key)
-from stats_support import PROFILE_HOST, REFUSED, StatsService, report_object, trust_test_ca
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, log_path, pack_setup, place_uninstaller, read_log,
+                           run_setup, tree_digests, uninstall_key)
+from stats_support import PROFILE_HOST, REFUSED, report_object
 
 PRODUCT = "Rillvane Dazad"
 # The close of a run waits at most this long for its reports.
@@ -21,22 +20,16 @@ PROFILE = {"api_version": 2, "user_info": {"token_id": "tok-setup", "new_token_i
 
 
 @pytest.fixture(scope="module")
-def prefix(shared_prefix):
-    trust_test_ca(shared_prefix)
-    return shared_prefix
-
-
-@pytest.fixture(scope="module")
 def demo_setup(setup_exe, tmp_path_factory):
     return pack_setup(setup_exe, tmp_path_factory.mktemp("pkg") / "rillvane-dazad-setup.exe",
                       version="1.0.7.2", product_name=PRODUCT)
 
 
 @pytest.fixture
-def service():
-    with StatsService() as s:
-        s.profile_reply = lambda req: {"cscode": 0, "data": PROFILE}
-        yield s
+def service(service):
+    """The conftest's service, answering the profile lookup with PROFILE."""
+    service.profile_reply = lambda req: {"cscode": 0, "data": PROFILE}
+    return service
 
 
 def silent_install(prefix, package, folder_win, service):
@@ -146,8 +139,7 @@ def installed_uninstaller(prefix, setup_exe, tmp_path, product, folder_win):
     proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
     assert proc.returncode == 0
     folder = prefix.unix_path(folder_win)
-    copy_stub(setup_exe, folder, "uninstall.exe")
-    shutil.copy2(tmp_path / "pkg" / "uninstall.exe.bin", folder / "uninstall.exe.bin")
+    place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
     runner = copy_stub(setup_exe, prefix.drive_c / "Stats" / "Runner")
     return runner, ["/uninstall", "/very_silent", "/file" + folder_win + "\\uninstall.exe"]
 

@@ -1,14 +1,13 @@
 """Uninstall runs, black-box: what an installed uninstaller has beside it
 (a copy of setup.exe named uninstall.exe and its header copy), a silent
 uninstall through "/file", and what it must and must not delete."""
-import shutil
 
 import pytest
 
 from conftest import wait_for
 
-from flows_support import (DEMO_ADDON, RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_setup, read_log, run_setup,
-                           tree_digests, uninstall_key)
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_setup, place_uninstaller, read_log,
+                           run_setup, tree_digests, uninstall_key)
 from stats_support import StatsService, report_object, trust_test_ca
 
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
@@ -23,14 +22,6 @@ def install(prefix, setup_exe, tmp_path, product, folder_win):
     assert tree_digests(folder) == tree_digests(DEMO_ADDON)
     assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
     return folder, tmp_path / "pkg" / "uninstall.exe.bin"
-
-
-def place_uninstaller(setup_exe, folder, header_copy=None):
-    """uninstall.exe (a copy of setup.exe) and, when given, its header copy."""
-    uninstaller = copy_stub(setup_exe, folder, "uninstall.exe")
-    if header_copy:
-        shutil.copy2(header_copy, folder / "uninstall.exe.bin")
-    return uninstaller
 
 
 def uninstall(prefix, setup_exe, tmp_path, uninstaller_win, extra=(), env=None):

@@ -3,15 +3,14 @@ reasons, a reason checked with its comment box, the progress page with the
 recommended apps, a click on one of them, and the result page whose finish
 button ends the run.  The test variant of setup.exe stands for a product
 whose configuration asks for this window; this add-on's does not."""
-import shutil
 
 import pytest
 
 from entry_support import BOX_FIRST_BUTTON, WM_COMMAND, owned_windows, post, start, wait_exit
 from conftest import wait_for
-from flows_support import RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests, uninstall_key
+from flows_support import RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup, uninstall_key
 from launch_support import SETUP_VARIANT, RecordingBrowser
-from stats_support import StatsService, report_object, trust_test_ca
+from stats_support import report_object, trust_test_ca
 from window_support import Probe, click_at, main_window, window_gone
 
 PRODUCT = "Rillvane Dazad"
@@ -87,12 +86,6 @@ def prefix(screen_prefix):
 
 
 @pytest.fixture
-def service():
-    with StatsService() as s:
-        yield s
-
-
-@pytest.fixture
 def browser(prefix, tmp_path):
     return RecordingBrowser(prefix, tmp_path / "browser")
 
@@ -119,8 +112,7 @@ def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, serv
     proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win], env=LARGE)
     assert proc.returncode == 0
     assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
-    copy_stub(SETUP_VARIANT, folder, "uninstall.exe")
-    shutil.copy2(tmp_path / "pkg" / "uninstall.exe.bin", folder / "uninstall.exe.bin")
+    place_uninstaller(SETUP_VARIANT, folder, tmp_path / "pkg" / "uninstall.exe.bin")
     runner = copy_stub(SETUP_VARIANT, prefix.drive_c / "Window" / "LargeRunner")
     log_before = len(read_log(prefix))
 

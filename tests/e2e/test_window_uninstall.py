@@ -1,10 +1,10 @@
 """The small uninstall window as a person sees it: its page before, while
 and after the uninstall runs, started and finished by clicks on its
 buttons."""
-import shutil
 
 from entry_support import start, wait_exit
-from flows_support import RUN_BOUND_S, copy_stub, pack_setup, read_log, run_setup, tree_digests, uninstall_key
+from flows_support import (RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup, tree_digests,
+                           uninstall_key)
 from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, main_window,
                             make_slow_tree, window_gone)
 
@@ -26,8 +26,7 @@ def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix
     assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
     # What an install leaves for its uninstaller: setup.exe as uninstall.exe
     # and the package header beside it.
-    copy_stub(setup_exe, folder, "uninstall.exe")
-    shutil.copy2(tmp_path / "pkg" / "uninstall.exe.bin", folder / "uninstall.exe.bin")
+    place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
     runner = copy_stub(setup_exe, prefix.drive_c / "Window" / "Runner")
     log_before = len(read_log(prefix))
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "utf8.h"
+
 int wmain()
 {
     wchar_t self[MAX_PATH] = {};
@@ -14,12 +16,7 @@ int wmain()
         return 1;
     const std::wstring record = std::wstring(self) + L".cmdline.txt";
 
-    const wchar_t* line = GetCommandLineW();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, line, -1, &text[0], size, nullptr, nullptr);
-    text += "\n";
+    const std::string text = Utf8(GetCommandLineW()) + "\n";
 
     HANDLE file = CreateFileW(record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -44,16 +44,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "utf8.h"
 
-std::string Utf8(const wchar_t* szText)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, szText, -1, nullptr, 0, nullptr, nullptr);
-    std::string strOut(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1)
-        WideCharToMultiByte(CP_UTF8, 0, szText, -1, &strOut[0], n, nullptr, nullptr);
-    return strOut;
-}
+namespace {
 
 BOOL CALLBACK PrintWindow(HWND hwnd, LPARAM)
 {
