@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "package/JUnzip.h"
@@ -108,6 +109,58 @@ TEST(ZipReader, RoundTripOfTheWritersArchive)
     EXPECT_EQ(ZipOk, UnzipItemToHandle(hZip, 1, hOut));  // the items in the order written
     CloseHandle(hOut);
     EXPECT_TRUE(files.at(L"pack\\inner.zip") == ReadAll(strOut));
+}
+
+TEST(ZipReader, LookingItemsUpBetweenPartsOfAReadIntoMemory)
+{
+    const std::string strFirst = NoiseBytes(50000, 11) + std::string(30000, 'f');  // deflated
+    const std::string strSecond = NoiseBytes(20000, 12);
+    const std::string strZip = WriteZip({{L"first.bin", strFirst}, {L"second.bin", strSecond}});
+    ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr);
+    ASSERT_NE(nullptr, hZip);
+
+    // The read goes on where it stopped whatever is looked up between its
+    // parts: no byte comes twice.
+    const uint32_t kBlock = 7000;
+    std::vector<char> block(kBlock);
+    std::string strRead;
+    ZipResult nResult = ZipErrMore;
+    for (int nPart = 0; nResult == ZipErrMore && nPart < 40; ++nPart) {
+        nResult = UnzipItemToMemory(hZip, 0, block.data(), kBlock);
+        ASSERT_TRUE(nResult == ZipErrMore || nResult == ZipOk) << nResult;
+        const size_t nLeft = strFirst.size() > strRead.size() ? strFirst.size() - strRead.size() : 0;
+        strRead.append(block.data(), nResult == ZipOk ? nLeft : std::min<size_t>(kBlock, nLeft));
+        ZipItemInfo info;
+        int nIndex = -1;
+        switch (nPart % 4) {
+        case 0:
+            EXPECT_EQ(ZipOk, UnzipGetItem(hZip, 1, &info));
+            break;
+        case 1:
+            EXPECT_EQ(ZipOk, UnzipFindItem(hZip, L"SECOND.BIN", true, &nIndex, &info));
+            EXPECT_EQ(1, nIndex);
+            break;
+        case 2:
+            EXPECT_EQ(ZipOk, UnzipGetItem(hZip, 0, &info));  // the item being read
+            EXPECT_EQ(static_cast<int32_t>(strFirst.size()), info.nUncompressedSize);
+            break;
+        default:
+            EXPECT_EQ(ZipErrNotFound, UnzipFindItem(hZip, L"missing.bin", false, &nIndex, &info));
+            break;
+        }
+    }
+    EXPECT_EQ(ZipOk, nResult);
+    EXPECT_EQ(strFirst.size(), strRead.size());
+    EXPECT_TRUE(strFirst == strRead);
+
+    // Another item starts at its beginning, and so does the first once it
+    // was read to its end.
+    std::vector<char> whole(strSecond.size());
+    EXPECT_EQ(ZipOk, UnzipItemToMemory(hZip, 1, whole.data(), static_cast<uint32_t>(whole.size())));
+    EXPECT_TRUE(strSecond == std::string(whole.data(), whole.size()));
+    EXPECT_EQ(ZipErrMore, UnzipItemToMemory(hZip, 0, block.data(), kBlock));
+    EXPECT_TRUE(strFirst.compare(0, kBlock, block.data(), kBlock) == 0);
+    EXPECT_EQ(ZipOk, UnzipClose(hZip));
 }
 
 TEST(ZipReader, PasswordProtectedItems)
