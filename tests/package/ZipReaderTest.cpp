@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "package/JUnzip.h"
@@ -455,4 +456,29 @@ TEST(ZipReader, LocalAndUniversalTimesShiftByTheClockOffset)
     EXPECT_EQ(ftBack.dwLowDateTime, ftUniversal.dwLowDateTime);
     EXPECT_EQ(ftBack.dwHighDateTime, ftUniversal.dwHighDateTime);
     EXPECT_EQ(zipformat::LocalClockOffset() % (60LL * 10000000LL), 0);
+}
+
+// Run by its own ctest entry under a zone five and a half hours east of UTC
+// (TZ, which Wine follows; SETUP_TEST_HALF_HOUR_ZONE marks that run): the
+// offset is then not a whole number of hours.
+TEST(ZipReaderHalfHourZone, ShiftsByFiveHoursAndAHalf)
+{
+    if (!std::getenv("SETUP_TEST_HALF_HOUR_ZONE"))
+        GTEST_SKIP() << "runs in the package_tests_half_hour_zone entry";
+    TIME_ZONE_INFORMATION zone = {};
+    GetTimeZoneInformation(&zone);
+    ASSERT_EQ(-330, zone.Bias) << "the zone of this run is not UTC+05:30";
+
+    const LONGLONG kMinute = 60LL * 10000000LL;
+    EXPECT_EQ(330 * kMinute, zipformat::LocalClockOffset());
+    // 2026-01-15 12:00 UTC is 17:30 there.
+    SYSTEMTIME st = {2026, 1, 4, 15, 12, 0, 0, 0};
+    FILETIME ftUniversal = {};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &ftUniversal));
+    const FILETIME ftLocal = zipformat::UniversalToLocalFileTime(ftUniversal);
+    SYSTEMTIME local = {};
+    ASSERT_TRUE(FileTimeToSystemTime(&ftLocal, &local));
+    EXPECT_EQ(17, local.wHour);
+    EXPECT_EQ(30, local.wMinute);
+    EXPECT_EQ(Ticks(ftUniversal), Ticks(zipformat::LocalToUniversalFileTime(ftLocal)));
 }
