@@ -174,8 +174,10 @@ TEST(PackageHeaderFile, AFailedWriteIsAFailure)
     // Wine reaches the Unix side through drive Z:, and /dev/full takes no
     // byte: every write there fails with "no space left".
     const wchar_t* const kFull = L"Z:\\dev\\full";
-    if (GetFileAttributesW(kFull) == INVALID_FILE_ATTRIBUTES)
+    const HANDLE hFull = CreateFileW(kFull, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFull == INVALID_HANDLE_VALUE)
         GTEST_SKIP() << "no /dev/full behind drive Z:";
+    CloseHandle(hFull);
     PackageHeader header;
     EXPECT_EQ(E_FAIL, WritePackageHeaderFile(kFull, header));
 
