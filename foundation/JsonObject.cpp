@@ -287,13 +287,14 @@ JsonNode* CJsonObject::CurrentArrayForChange(bool bCreate)
 }
 
 // Whether pNode, put into the current array or object, keeps the whole
-// document within the nesting the parser accepts. When not, the node stays
-// with the caller.
-bool CJsonObject::FitsInCurrent(const JsonNode* pNode)
+// document within the nesting the parser accepts. A node that does not fit
+// is freed.
+bool CJsonObject::FitsInCurrent(JsonNode* pNode)
 {
     if (m_nLevelsAbove + 1 + JsonNestingDepth(pNode) <= kJsonMaxDepth)
         return true;
     m_strErrMsg = kTooDeepMessage;
+    JsonFree(pNode);
     return false;
 }
 
@@ -318,10 +319,7 @@ void CJsonObject::DropElementWrappersFrom(unsigned int nIndex)
 bool CJsonObject::AddNodeByKey(const std::string& strKey, JsonNode* pNode)
 {
     if (!FitsInCurrent(pNode))
-    {
-        JsonFree(pNode);
         return false;
-    }
     JsonNode* pObject = Current();
     JsonAddMember(pObject, strKey.c_str(), pNode);
     if (!pNode->key)
@@ -345,10 +343,7 @@ bool CJsonObject::AddNodeAndDropWrappers(const std::string& strKey, JsonNode* pN
 bool CJsonObject::ReplaceNodeByKey(const std::string& strKey, JsonNode* pNode)
 {
     if (!FitsInCurrent(pNode))
-    {
-        JsonFree(pNode);
         return false;
-    }
     DropMemberWrappers(strKey);
     if (!JsonReplaceMember(Current(), strKey.c_str(), pNode))
     {
@@ -361,10 +356,7 @@ bool CJsonObject::ReplaceNodeByKey(const std::string& strKey, JsonNode* pNode)
 bool CJsonObject::AddNodeToArray(JsonNode* pNode, bool bFirst)
 {
     if (!FitsInCurrent(pNode))
-    {
-        JsonFree(pNode);
         return false;
-    }
     JsonNode* pArray = Current();
     int nBefore = JsonChildCount(pArray);
     if (bFirst)
@@ -377,10 +369,7 @@ bool CJsonObject::AddNodeToArray(JsonNode* pNode, bool bFirst)
 bool CJsonObject::ReplaceNodeAt(int nIndex, JsonNode* pNode)
 {
     if (!FitsInCurrent(pNode))
-    {
-        JsonFree(pNode);
         return false;
-    }
     if (nIndex >= 0)
         m_mapJsonArrayRef.erase(static_cast<unsigned int>(nIndex));
     if (!JsonReplaceChild(Current(), nIndex, pNode))

@@ -137,7 +137,7 @@ private:
     JsonNode* ParseDocumentText(const std::string& strText);
     JsonNode* CurrentObjectForChange(bool bCreate);
     JsonNode* CurrentArrayForChange(bool bCreate);
-    bool FitsInCurrent(const JsonNode* pNode);
+    bool FitsInCurrent(JsonNode* pNode);
     void DropMemberWrappers(const std::string& strKey);
     void DropElementWrappersFrom(unsigned int nIndex);
 

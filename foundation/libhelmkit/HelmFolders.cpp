@@ -111,7 +111,7 @@ bool FolderExistsUtf8(const std::string& strPath)
     return !strTest.empty() && IsFolderAttributes(GetFileAttributesUtf8(strTest));
 }
 
-bool IsLinkEntry(unsigned long dwAttributes, unsigned long dwReparseTag)
+bool IsLinkEntry(DWORD dwAttributes, DWORD dwReparseTag)
 {
     if (!(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;

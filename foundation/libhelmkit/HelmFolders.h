@@ -33,7 +33,7 @@ bool FolderExistsUtf8(const std::string& strPath);
 // link). Other reparse points, such as the placeholders of a cloud-synced
 // folder, are ordinary files and folders. The tree walks of this library
 // and of the foundation's folder deletes share this one test.
-bool IsLinkEntry(unsigned long dwAttributes, unsigned long dwReparseTag);
+bool IsLinkEntry(DWORD dwAttributes, DWORD dwReparseTag);
 // FindFirstFileA and FindNextFileA for walks that test IsLinkEntry. Wine's
 // ANSI find leaves dwReserved0 unwritten; it is cleared first, so that an
 // entry that arrives without its tag is taken for a link, never for a
