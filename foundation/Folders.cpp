@@ -3,6 +3,8 @@
 #include <functional>
 #include <windows.h>
 
+#include "foundation/libhelmkit/HelmFolders.h"
+
 namespace {
 
 constexpr size_t kMaxPath = MAX_PATH;
@@ -38,9 +40,9 @@ bool IsDotEntry(const wchar_t* szName)
     return lstrcmpiW(szName, L".") == 0 || lstrcmpiW(szName, L"..") == 0;
 }
 
-bool IsLink(DWORD dwAttributes)
+bool IsLink(const WIN32_FIND_DATAW& data)
 {
-    return (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return libhelmkit::IsLinkEntry(data.dwFileAttributes, data.dwReserved0);
 }
 
 // Calls visit for every entry of strFolder except "." and "..". Returns
@@ -62,39 +64,51 @@ bool ForEachEntry(const std::wstring& strFolder,
     return true;
 }
 
-// A link is removed as itself, never entered: a directory link (junction or
-// symbolic link) with RemoveDirectoryW, which deletes the link and not its
-// target, a file link with DeleteFileW.
-void DeleteLink(const std::wstring& strPath, DWORD dwAttributes)
+// The find entry of the path itself (not of what is in it), for its reparse
+// tag; false when there is none, as for a drive's root.
+bool FindItself(std::wstring strPath, WIN32_FIND_DATAW& data)
 {
-    if (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryW(strPath.c_str());
-    else
-        DeleteFileW(strPath.c_str());
+    if (strPath.size() > 3 && strPath.back() == L'\\')
+        strPath.pop_back();
+    FindHandle find(FindFirstFileW(strPath.c_str(), &data));
+    return find.IsValid();
 }
 
+// A link is removed as itself, never entered: a directory link (junction or
+// symbolic link) with RemoveDirectoryW, which deletes the link and not its
+// target, a file link with DeleteFileW. True when it went.
+bool DeleteLink(const std::wstring& strPath, DWORD dwAttributes)
+{
+    if (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return RemoveDirectoryW(strPath.c_str()) != FALSE;
+    return DeleteFileW(strPath.c_str()) != FALSE;
+}
+
+// Deletes what can be deleted and goes on past the rest. True only when the
+// folder is gone with everything in it.
 bool DeleteTree(const std::wstring& strFolder)
 {
-    const DWORD dwTop = GetFileAttributesW(strFolder.c_str());
-    if (dwTop != INVALID_FILE_ATTRIBUTES && IsLink(dwTop)) {
+    WIN32_FIND_DATAW top = {};
+    if (FindItself(strFolder, top) && IsLink(top)) {
         // The folder itself is a link: what it points at is not ours.
-        DeleteLink(strFolder, dwTop);
-        return true;
+        return DeleteLink(strFolder, top.dwFileAttributes);
     }
     const std::wstring strBase = WithSeparator(strFolder);
+    bool bAllGone = true;
     const bool bListed = ForEachEntry(strFolder, [&](const WIN32_FIND_DATAW& data) {
         const std::wstring strPath = strBase + data.cFileName;
-        if (IsLink(data.dwFileAttributes))
-            DeleteLink(strPath, data.dwFileAttributes);
+        bool bGone;
+        if (IsLink(data))
+            bGone = DeleteLink(strPath, data.dwFileAttributes);
         else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            DeleteTree(strPath);
+            bGone = DeleteTree(strPath);
         else
-            DeleteFileW(strPath.c_str());
+            bGone = DeleteFileW(strPath.c_str()) != FALSE;
+        bAllGone = bAllGone && bGone;
     });
     if (!bListed)
         return false;
-    RemoveDirectoryW(strFolder.c_str());
-    return true;
+    return RemoveDirectoryW(strFolder.c_str()) != FALSE && bAllGone;
 }
 
 } // namespace
@@ -162,7 +176,7 @@ void CollectFilesRecursive(const std::wstring& strFolder, std::vector<std::wstri
         const std::wstring strName = data.cFileName;
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             vecFiles.push_back(strFolder + strName);
-        else if (!IsLink(data.dwFileAttributes) && strName[0] != L'.')
+        else if (!IsLink(data) && strName[0] != L'.')
             CollectFilesRecursive(strFolder + strName + L"//", vecFiles);
     });
 }
@@ -187,7 +201,7 @@ void DeleteMatchingEntries(const std::wstring& strBase, const std::wstring& strS
         if (strName.find(strText) == std::wstring::npos)
             return;
         const std::wstring strPath = strPrefix + strName;
-        if (IsLink(data.dwFileAttributes))
+        if (IsLink(data))
             DeleteLink(strPath, data.dwFileAttributes);
         else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             RemoveDirectoryTree(strPath);

@@ -31,9 +31,13 @@ std::vector<std::wstring> ListFoldersRecursive(const std::wstring& strFolder, bo
 // with "." and links are not descended into.
 void CollectFilesRecursive(const std::wstring& strFolder, std::vector<std::wstring>& vecFiles);
 
-// Deletes a folder with everything in it. Links (junctions, symbolic links)
-// are removed themselves and never followed. Returns false only when the
-// folder cannot be listed; failures of single deletions are skipped.
+// Deletes a folder with everything in it. Links (junctions and symbolic
+// links, told apart from other reparse points by libhelmkit::IsLinkEntry) are
+// removed themselves and never followed; any other reparse point, such as a
+// folder a cloud client synchronises, is deleted like a plain one. A single
+// deletion that fails is skipped and the walk goes on. Returns true only when
+// the folder is gone: false when it cannot be listed or anything in it, or it
+// itself, could not be removed.
 bool DeleteDirectoryTree(const std::wstring& strFolder);
 
 // The same walk as DeleteDirectoryTree without a result.

@@ -81,12 +81,13 @@ bool JFile::Open(const std::wstring& strPath, unsigned int nFlags)
     return true;
 }
 
-void JFile::Close()
+bool JFile::Close()
 {
-    if (m_pFile) {
-        fclose(m_pFile);
-        m_pFile = nullptr;
-    }
+    if (!m_pFile)
+        return true;
+    const bool bClosed = fclose(m_pFile) == 0;
+    m_pFile = nullptr;
+    return bClosed;
 }
 
 int64_t JFile::Read(void* pBuffer, size_t nCount)

@@ -26,7 +26,9 @@ public:
 
     // Flags 0x201 "rb", 0x202 "wb", 0x103 "at" (append, text).
     bool Open(const std::wstring& strPath, unsigned int nFlags);
-    void Close();
+    // False when the stream's buffered bytes could not be written out as it
+    // closed; true when it closed well or none was open.
+    bool Close();
 
     // Byte counts, or -1 when no stream is open or the buffer is null.
     int64_t Read(void* pBuffer, size_t nCount);

@@ -9,6 +9,7 @@ const char kNullMessage[] = "json data is null!";
 const char kNotObjectMessage[] = "not a json object! json array?";
 const char kNotArrayMessage[] = "not a json array! json object?";
 const char kParseMessage[] = "prase json string error at ";
+const char kTooDeepMessage[] = "json nesting too deep!";
 
 int TypeOf(const JsonNode* pNode)
 {
@@ -156,7 +157,8 @@ CJsonObject::CJsonObject(const CJsonObject& other)
     Parse(other.ToString());
 }
 
-CJsonObject::CJsonObject(JsonNode* pBorrowed) : m_pExternJsonDataRef(pBorrowed)
+CJsonObject::CJsonObject(JsonNode* pBorrowed, int nLevelsAbove)
+    : m_pExternJsonDataRef(pBorrowed), m_nLevelsAbove(nLevelsAbove)
 {
 }
 
@@ -198,6 +200,7 @@ bool CJsonObject::Parse(const std::string& strJson)
 void CJsonObject::Clear()
 {
     m_pExternJsonDataRef = nullptr;
+    m_nLevelsAbove = 0;
     JsonFree(m_pJsonData);
     m_pJsonData = nullptr;
     m_mapJsonArrayRef.clear();
@@ -283,6 +286,18 @@ JsonNode* CJsonObject::CurrentArrayForChange(bool bCreate)
     return pCurrent;
 }
 
+// Whether pNode, put into the current array or object, keeps the whole
+// document within the nesting the parser accepts. A node that does not fit
+// is freed.
+bool CJsonObject::FitsInCurrent(JsonNode* pNode)
+{
+    if (m_nLevelsAbove + 1 + JsonNestingDepth(pNode) <= kJsonMaxDepth)
+        return true;
+    m_strErrMsg = kTooDeepMessage;
+    JsonFree(pNode);
+    return false;
+}
+
 // Wrappers may borrow the nodes a change frees; they go with them. Keys match
 // ignoring case, so every spelling of the key goes.
 void CJsonObject::DropMemberWrappers(const std::string& strKey)
@@ -303,6 +318,8 @@ void CJsonObject::DropElementWrappersFrom(unsigned int nIndex)
 
 bool CJsonObject::AddNodeByKey(const std::string& strKey, JsonNode* pNode)
 {
+    if (!FitsInCurrent(pNode))
+        return false;
     JsonNode* pObject = Current();
     JsonAddMember(pObject, strKey.c_str(), pNode);
     if (!pNode->key)
@@ -313,8 +330,20 @@ bool CJsonObject::AddNodeByKey(const std::string& strKey, JsonNode* pNode)
     return JsonMemberOf(pObject, strKey.c_str()) != nullptr;
 }
 
+// A wrapper handed out for the key while it was missing stands for no member
+// of this document: it goes once the member is there.
+bool CJsonObject::AddNodeAndDropWrappers(const std::string& strKey, JsonNode* pNode)
+{
+    if (!AddNodeByKey(strKey, pNode))
+        return false;
+    DropMemberWrappers(strKey);
+    return true;
+}
+
 bool CJsonObject::ReplaceNodeByKey(const std::string& strKey, JsonNode* pNode)
 {
+    if (!FitsInCurrent(pNode))
+        return false;
     DropMemberWrappers(strKey);
     if (!JsonReplaceMember(Current(), strKey.c_str(), pNode))
     {
@@ -326,6 +355,8 @@ bool CJsonObject::ReplaceNodeByKey(const std::string& strKey, JsonNode* pNode)
 
 bool CJsonObject::AddNodeToArray(JsonNode* pNode, bool bFirst)
 {
+    if (!FitsInCurrent(pNode))
+        return false;
     JsonNode* pArray = Current();
     int nBefore = JsonChildCount(pArray);
     if (bFirst)
@@ -337,6 +368,8 @@ bool CJsonObject::AddNodeToArray(JsonNode* pNode, bool bFirst)
 
 bool CJsonObject::ReplaceNodeAt(int nIndex, JsonNode* pNode)
 {
+    if (!FitsInCurrent(pNode))
+        return false;
     if (nIndex >= 0)
         m_mapJsonArrayRef.erase(static_cast<unsigned int>(nIndex));
     if (!JsonReplaceChild(Current(), nIndex, pNode))
@@ -373,9 +406,11 @@ bool CJsonObject::AddToArray(bool bFirst, Make make)
     JsonNode* pNode = make();
     if (!pNode)
         return false;
+    if (!AddNodeToArray(pNode, bFirst))
+        return false;
     if (bFirst)
         m_mapJsonArrayRef.clear();  // every index moves
-    return AddNodeToArray(pNode, bFirst);
+    return true;
 }
 
 template <typename Make>
@@ -469,9 +504,8 @@ bool CJsonObject::Add(const std::string& strKey, const CJsonObject& value)
     std::string strText = value.ToString();
     if (!CurrentObjectForChange(true))
         return false;
-    DropMemberWrappers(strKey);
     JsonNode* pNode = ParseDocumentText(strText);
-    return pNode ? AddNodeByKey(strKey, pNode) : false;
+    return pNode && AddNodeAndDropWrappers(strKey, pNode);
 }
 
 bool CJsonObject::Replace(const std::string& strKey, const std::string& value)
@@ -508,9 +542,7 @@ bool CJsonObject::AddEmptySubObject(const std::string& strKey)
         m_strErrMsg = "create sub empty object error!";
         return false;
     }
-    DropMemberWrappers(strKey);
-    AddNodeByKey(strKey, pNode);
-    return true;
+    return AddNodeAndDropWrappers(strKey, pNode);
 }
 
 bool CJsonObject::AddEmptySubArray(const std::string& strKey)
@@ -523,9 +555,7 @@ bool CJsonObject::AddEmptySubArray(const std::string& strKey)
         m_strErrMsg = "create sub empty array error!";
         return false;
     }
-    DropMemberWrappers(strKey);
-    AddNodeByKey(strKey, pNode);
-    return true;
+    return AddNodeAndDropWrappers(strKey, pNode);
 }
 
 // ---------------------------------------------------------------- by index
@@ -548,9 +578,12 @@ bool CJsonObject::Add(const CJsonObject& value)
     JsonNode* pNode = ParseDocumentText(strText);
     if (!pNode)
         return false;
+    const unsigned int nNewIndex = static_cast<unsigned int>(JsonChildCount(Current()));
+    if (!AddNodeToArray(pNode, false))
+        return false;
     // Wrappers made for indexes that did not exist yet are stale now.
-    DropElementWrappersFrom(static_cast<unsigned int>(JsonChildCount(Current())));
-    return AddNodeToArray(pNode, false);
+    DropElementWrappersFrom(nNewIndex);
+    return true;
 }
 
 bool CJsonObject::AddAsFirst(const std::string& value)
@@ -602,7 +635,7 @@ CJsonObject& CJsonObject::operator[](const std::string& strKey)
     if (it != m_mapJsonObjectRef.end())
         return *it->second;
     JsonNode* pMember = TypeOf(Current()) == JsonTypeObject ? JsonMemberOf(Current(), strKey.c_str()) : nullptr;
-    std::unique_ptr<CJsonObject> pWrapper(pMember ? new CJsonObject(pMember) : new CJsonObject());
+    std::unique_ptr<CJsonObject> pWrapper(pMember ? new CJsonObject(pMember, m_nLevelsAbove + 1) : new CJsonObject());
     CJsonObject& wrapper = *pWrapper;
     m_mapJsonObjectRef.emplace(strKey, std::move(pWrapper));
     return wrapper;
@@ -616,7 +649,7 @@ CJsonObject& CJsonObject::operator[](unsigned int nIndex)
     JsonNode* pElement = TypeOf(Current()) == JsonTypeArray && nIndex <= INT32_MAX
                              ? JsonChildAt(Current(), static_cast<int>(nIndex))
                              : nullptr;
-    std::unique_ptr<CJsonObject> pWrapper(pElement ? new CJsonObject(pElement) : new CJsonObject());
+    std::unique_ptr<CJsonObject> pWrapper(pElement ? new CJsonObject(pElement, m_nLevelsAbove + 1) : new CJsonObject());
     CJsonObject& wrapper = *pWrapper;
     m_mapJsonArrayRef.emplace(nIndex, std::move(pWrapper));
     return wrapper;

@@ -4,7 +4,9 @@
 // and assigning a CJsonObject prints the source and parses that text.
 //
 // Failures are a false result; the change operations and Parse also leave a
-// message in GetErrMsg().
+// message in GetErrMsg(). A change that would nest arrays and objects deeper
+// than kJsonMaxDepth fails and leaves the document as it was: such a document
+// would print but not parse back, and every copy of it would come out empty.
 #pragma once
 
 #include <cstdint>
@@ -128,17 +130,19 @@ public:
     std::string operator()(unsigned int nIndex) const;
 
 private:
-    explicit CJsonObject(JsonNode* pBorrowed);
+    CJsonObject(JsonNode* pBorrowed, int nLevelsAbove);
 
     JsonNode* Current() const { return m_pJsonData ? m_pJsonData : m_pExternJsonDataRef; }
     JsonNode* MakeDocumentNode(const CJsonObject& value);
     JsonNode* ParseDocumentText(const std::string& strText);
     JsonNode* CurrentObjectForChange(bool bCreate);
     JsonNode* CurrentArrayForChange(bool bCreate);
+    bool FitsInCurrent(JsonNode* pNode);
     void DropMemberWrappers(const std::string& strKey);
     void DropElementWrappersFrom(unsigned int nIndex);
 
     bool AddNodeByKey(const std::string& strKey, JsonNode* pNode);
+    bool AddNodeAndDropWrappers(const std::string& strKey, JsonNode* pNode);
     bool ReplaceNodeByKey(const std::string& strKey, JsonNode* pNode);
     bool AddNodeToArray(JsonNode* pNode, bool bFirst);
     bool ReplaceNodeAt(int nIndex, JsonNode* pNode);
@@ -154,6 +158,7 @@ private:
 
     JsonNode* m_pJsonData = nullptr;           // owned root
     JsonNode* m_pExternJsonDataRef = nullptr;  // borrowed node of another document
+    int m_nLevelsAbove = 0;                    // arrays and objects around the borrowed node
     std::string m_strErrMsg;
     std::map<unsigned int, std::unique_ptr<CJsonObject>> m_mapJsonArrayRef;
     std::map<std::string, std::unique_ptr<CJsonObject>> m_mapJsonObjectRef;

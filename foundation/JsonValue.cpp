@@ -494,9 +494,17 @@ bool Printer::print_object(const JsonNode* pItem, int nDepth)
     return true;
 }
 
+bool IsContainer(const JsonNode* pItem)
+{
+    const int nType = pItem->type & 0xFF;
+    return nType == JsonTypeArray || nType == JsonTypeObject;
+}
+
+// nDepth counts the arrays and objects around the item; an array or object
+// adds its own level, which the parser's bound applies to.
 bool Printer::print_value(const JsonNode* pItem, int nDepth)
 {
-    if (nDepth > kJsonMaxDepth)
+    if (IsContainer(pItem) && nDepth + 1 > kJsonMaxDepth)
         return false;
     switch (pItem->type & 0xFF)
     {
@@ -827,6 +835,30 @@ void JsonAddMemberReference(JsonNode* pObject, const char* pszKey, JsonNode* pIt
     JsonAddMember(pObject, pszKey, pRef);
     if (pRef && !pRef->key)
         JsonFree(pRef);  // the key could not be copied
+}
+
+namespace {
+
+// nLevel arrays and objects lie around the node.
+int NestingDepth(const JsonNode* pNode, int nLevel)
+{
+    if (!IsContainer(pNode))
+        return nLevel;
+    int nDeepest = ++nLevel;
+    for (const JsonNode* pChild = pNode->child; pChild && nDeepest <= kJsonMaxDepth; pChild = pChild->next)
+    {
+        const int nChild = NestingDepth(pChild, nLevel);
+        if (nChild > nDeepest)
+            nDeepest = nChild;
+    }
+    return nDeepest;
+}
+
+}  // namespace
+
+int JsonNestingDepth(const JsonNode* pNode)
+{
+    return pNode ? NestingDepth(pNode, 0) : 0;
 }
 
 int JsonChildCount(const JsonNode* pParent)

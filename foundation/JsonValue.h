@@ -25,7 +25,9 @@ enum JsonType : int
 // Flag in JsonNode::type: the node borrows its children and text.
 constexpr int JsonTypeReference = 0x100;
 
-// Deeper texts fail to parse; deeper trees fail to print.
+// The most arrays and objects nested in one another, the outermost counting
+// as one, that a document may hold: deeper texts fail to parse and deeper
+// trees fail to print, so whatever prints parses back.
 constexpr int kJsonMaxDepth = 512;
 
 struct JsonNode
@@ -85,6 +87,10 @@ void JsonAppendReference(JsonNode* pParent, JsonNode* pItem);
 void JsonAddMemberReference(JsonNode* pObject, const char* pszKey, JsonNode* pItem);
 
 // Reading.
+// How many arrays and objects nest on the deepest path through the node,
+// the node itself included (0 for a plain value or null); counting stops
+// past kJsonMaxDepth.
+int JsonNestingDepth(const JsonNode* pNode);
 int JsonChildCount(const JsonNode* pParent);
 JsonNode* JsonChildAt(const JsonNode* pParent, int nIndex);
 JsonNode* JsonMemberOf(const JsonNode* pObject, const char* pszKey);

@@ -172,9 +172,10 @@ bool RunElevatedAndWait(const wchar_t* szProgram, const wchar_t* szParameters, i
     SHELLEXECUTEINFOW info;
     if (!ShellExecuteRunAs(info, szProgram, szParameters, nShowCmd) || !info.hProcess)
         return false;
+    // The handle tells the end; the exit code cannot, since a program may
+    // exit with the code STILL_ACTIVE (259) itself.
+    libhelmkit::ScopedHandle process(info.hProcess);
     DWORD dwExitCode = STILL_ACTIVE;
-    while (GetExitCodeProcess(info.hProcess, &dwExitCode) && dwExitCode == STILL_ACTIVE)
-        Sleep(100);
-    CloseHandle(info.hProcess);
-    return dwExitCode == 0;
+    return WaitForSingleObject(process.Get(), INFINITE) == WAIT_OBJECT_0 &&
+           GetExitCodeProcess(process.Get(), &dwExitCode) && dwExitCode == 0;
 }

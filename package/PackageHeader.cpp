@@ -126,9 +126,11 @@ HRESULT WritePackageHeaderFile(const wchar_t* szPath, const PackageHeader& heade
     const HRESULT hr = OpenBinary(file, szPath, JFILE_WRITE);
     if (hr != S_OK)
         return hr;
-    file.Write(header.bytes, sizeof(header.bytes));
-    file.Close();
-    return S_OK;
+    // Both the write and the close, which writes out what the stream still
+    // buffers, must succeed for the copy to be whole.
+    const bool bWritten = file.Write(header.bytes, sizeof(header.bytes)) == static_cast<int64_t>(sizeof(header.bytes));
+    const bool bClosed = file.Close();
+    return bWritten && bClosed ? S_OK : E_FAIL;
 }
 
 bool VerifyPackageMd5(const wchar_t* szSetupPath)

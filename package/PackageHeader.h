@@ -65,7 +65,8 @@ HRESULT ReadPackageHeader(const wchar_t* szSetupPath, PackageHeader& header);
 HRESULT ReadPackageHeaderFile(const wchar_t* szPath, PackageHeader& header);
 
 // Writes the 4096 header bytes as a file of their own, creating missing
-// folders and replacing an existing file.
+// folders and replacing an existing file. E_POINTER for a null path; E_FAIL
+// when the file cannot be opened or not every byte reaches it.
 HRESULT WritePackageHeaderFile(const wchar_t* szPath, const PackageHeader& header);
 
 // True when the MD5 of the uninstaller image matches the header's digest.

@@ -194,6 +194,11 @@ ZipResult ZipReader::OpenSource(const char* szPassword)
     m_hArchive = unzOpen2_64("", &functions);
     if (!m_hArchive)
         return ZipErrNoFile;
+    // The item being read has a handle of its own: looking other items up
+    // meanwhile leaves it where its last read stopped.
+    m_hItemArchive = unzOpen2_64("", &functions);
+    if (!m_hItemArchive)
+        return ZipErrNoFile;
     // Each item's place in the directory, so that any item is reached
     // without walking the ones before it.
     for (int nStatus = unzGoToFirstFile(m_hArchive); nStatus == UNZ_OK; nStatus = unzGoToNextFile(m_hArchive)) {
@@ -213,10 +218,10 @@ ZipResult ZipReader::OpenSource(const char* szPassword)
     return ZipOk;
 }
 
-ZipResult ZipReader::GoTo(int nIndex, unz_file_info64& info)
+ZipResult ZipReader::GoTo(unzFile hArchive, int nIndex, unz_file_info64& info)
 {
-    if (unzGoToFilePos64(m_hArchive, &m_positions[static_cast<size_t>(nIndex)]) != UNZ_OK ||
-        unzGetCurrentFileInfo64(m_hArchive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGoToFilePos64(hArchive, &m_positions[static_cast<size_t>(nIndex)]) != UNZ_OK ||
+        unzGetCurrentFileInfo64(hArchive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ZipErrCorrupt;
     return ZipOk;
 }
@@ -235,8 +240,6 @@ ZipResult ZipReader::GetItem(int nIndex, ZipItemInfo& info)
         info = m_lastInfo;
         return ZipOk;
     }
-    m_item.Close();
-    m_nOpenIndex = -1;
 
     unz_file_info64 fileInfo;
     char szStored[1024] = {};
@@ -290,8 +293,6 @@ ZipResult ZipReader::FindItem(const wchar_t* szName, bool bIgnoreCase, int& nInd
     info.nIndex = -1;
     if (!szName)
         return ZipErrArgs;
-    m_item.Close();
-    m_nOpenIndex = -1;
     if (unzLocateFile(m_hArchive, WideToUtf8(szName).c_str(), bIgnoreCase ? 2 : 1) != UNZ_OK)
         return ZipErrNotFound;
     unz64_file_pos pos;
@@ -313,9 +314,9 @@ ZipResult ZipReader::OpenItem(int nIndex)
     m_item.Close();
     m_nOpenIndex = -1;
     unz_file_info64 info;
-    ZipResult nResult = GoTo(nIndex, info);
+    ZipResult nResult = GoTo(m_hItemArchive, nIndex, info);
     if (nResult == ZipOk)
-        nResult = m_item.Open(m_hArchive, info, m_bHasPassword ? &m_strPassword : nullptr);
+        nResult = m_item.Open(m_hItemArchive, info, m_bHasPassword ? &m_strPassword : nullptr);
     if (nResult == ZipOk)
         m_nOpenIndex = nIndex;
     return nResult;
@@ -450,6 +451,9 @@ void ZipReader::Close()
 {
     m_item.Close();
     m_nOpenIndex = -1;
+    if (m_hItemArchive)
+        unzClose(m_hItemArchive);
+    m_hItemArchive = nullptr;
     if (m_hArchive)
         unzClose(m_hArchive);
     m_hArchive = nullptr;

@@ -58,14 +58,17 @@ public:
 
 private:
     ZipResult OpenSource(const char* szPassword);
-    ZipResult GoTo(int nIndex, unz_file_info64& info);
+    ZipResult GoTo(unzFile hArchive, int nIndex, unz_file_info64& info);
     ZipResult OpenItem(int nIndex);
     ZipResult CopyItemTo(int nIndex, HANDLE hFile);
     // The path below the base folder, or empty when it would leave it.
     std::wstring BelowBase(const std::wstring& strRelative) const;
 
     ZipReaderSource m_source;
+    // Listing and looking up items.
     unzFile m_hArchive = nullptr;
+    // Reading the item that m_item holds open.
+    unzFile m_hItemArchive = nullptr;
     std::vector<unz64_file_pos> m_positions;
     std::string m_strPassword;
     bool m_bHasPassword = false;
@@ -89,7 +92,9 @@ ZipResult UnzipFindItem(ZipHandle hZip, const wchar_t* szName, bool bIgnoreCase,
 ZipResult UnzipItemToFile(ZipHandle hZip, int nIndex, const wchar_t* szPath);
 ZipResult UnzipItemToHandle(ZipHandle hZip, int nIndex, HANDLE hFile);
 // Reads the next part of the item: ZipOk at its end, ZipErrMore while more
-// data follows.
+// data follows. Looking items up between the parts does not disturb the
+// read; unzipping an item to a file or handle, or reading another item into
+// memory, ends it, and the next call starts the item again.
 ZipResult UnzipItemToMemory(ZipHandle hZip, int nIndex, void* pBlock, uint32_t nSize);
 ZipResult UnzipSetBaseDir(ZipHandle hZip, const wchar_t* szFolder);
 ZipResult UnzipClose(ZipHandle hZip);

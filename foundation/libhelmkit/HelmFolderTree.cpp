@@ -24,8 +24,8 @@ struct NarrowFs {
     using FindData = WIN32_FIND_DATAA;
     static constexpr size_t kMaxPath = kMaxNarrowPath;
     static Text Lit(const char* psz) { return psz; }
-    static HANDLE FindFirst(const Text& s, FindData* d) { return FindFirstFileA(s.c_str(), d); }
-    static BOOL FindNext(HANDLE h, FindData* d) { return FindNextFileA(h, d); }
+    static HANDLE FindFirst(const Text& s, FindData* d) { return FindFirstEntryA(s.c_str(), d); }
+    static BOOL FindNext(HANDLE h, FindData* d) { return FindNextEntryA(h, d); }
     static BOOL SetNormal(const Text& s) { return SetFileAttributesA(s.c_str(), FILE_ATTRIBUTE_NORMAL); }
     static BOOL Delete(const Text& s) { return DeleteFileA(s.c_str()); }
     static BOOL RemoveFolder(const Text& s) { return RemoveDirectoryA(s.c_str()); }
@@ -54,9 +54,15 @@ bool IsFolderEntry(DWORD dwAttributes)
     return (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool IsLinkEntry(DWORD dwAttributes)
+template <class Fs>
+bool IsFolderLink(const typename Fs::FindData& data)
 {
-    return (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return IsFolderEntry(data.dwFileAttributes) && IsLinkEntry(data.dwFileAttributes, data.dwReserved0);
+}
+
+bool IsKnownMode(int nMode)
+{
+    return nMode == DeleteTreeAll || nMode == DeleteTreeFilesOnly || nMode == DeleteTreeFoldersOnly;
 }
 
 template <class Fs>
@@ -90,7 +96,7 @@ int DeleteTreeWalk(const typename Fs::Text& strFolder, int nMode)
                 nResult = 0;
                 continue;
             }
-            if (IsFolderEntry(data.dwFileAttributes) && IsLinkEntry(data.dwFileAttributes))
+            if (IsFolderLink<Fs>(data))
             {
                 // Removing a link removes the link alone, never what it
                 // points to.
@@ -120,6 +126,9 @@ int DeleteTreeWalk(const typename Fs::Text& strFolder, int nMode)
 template <class Fs>
 int DeleteTree(const typename Fs::Text& strFolder, int nMode)
 {
+    // A mode of no known meaning deletes nothing.
+    if (!IsKnownMode(nMode))
+        return 0;
     try
     {
         return DeleteTreeWalk<Fs>(strFolder, nMode);
@@ -142,7 +151,7 @@ int CopyFolderWalk(const std::string& strSource, const std::string& strTarget, b
     if (strSource.size() + 3 > kMaxNarrowPath)
         return 0;
     WIN32_FIND_DATAA data;
-    ScopedFindHandle find(FindFirstFileA((strSource + "*.*").c_str(), &data));
+    ScopedFindHandle find(NarrowFs::FindFirst(strSource + "*.*", &data));
     if (!find.IsValid())
         return 0;
     int nResult = 1;
@@ -157,15 +166,21 @@ int CopyFolderWalk(const std::string& strSource, const std::string& strTarget, b
                 nResult = 0;
             continue;
         }
-        // Sub-folders are not files; a link is not copied through.
-        if (bFilesOnly || IsLinkEntry(data.dwFileAttributes))
+        // Sub-folders are not files.
+        if (bFilesOnly)
             continue;
+        // A link is not copied through, and the copy is then not whole.
+        if (IsFolderLink<NarrowFs>(data))
+        {
+            nResult = 0;
+            continue;
+        }
         const std::string strSubTarget = strTarget + strName + "/";
         const std::string strSubSource = strSource + strName + "/";
         if (strSubTarget.size() > kMaxNarrowPath || !CreateFolder(strSubTarget.c_str()) ||
             !CopyFolderWalk(strSubSource, strSubTarget, false))
             nResult = 0;
-    } while (FindNextFileA(find.Get(), &data));
+    } while (NarrowFs::FindNext(find.Get(), &data));
     return nResult;
 }
 

@@ -23,16 +23,19 @@ bool IsFolderAttributes(DWORD dwAttributes)
 }
 
 // The form FolderExists tests: a drive gets its root, one trailing '/' goes;
-// an empty text for a path that cannot be a folder.
+// an empty text for a path that cannot be a folder. A longer path is
+// refused whole: its first MAX_PATH characters name some other folder.
 std::string FolderTestPath(const std::string& strPath)
 {
     if (strPath.size() <= 1)
         return std::string();
-    std::string strTest = strPath.substr(0, MAX_PATH);
+    std::string strTest = strPath;
     if (strTest.size() == 2)
         return strTest[1] == ':' ? strTest + '/' : std::string();
     if (strTest.back() == '/')
         strTest.pop_back();
+    if (strTest.size() > MAX_PATH)
+        return std::string();
     return strTest;
 }
 
@@ -108,13 +111,37 @@ bool FolderExistsUtf8(const std::string& strPath)
     return !strTest.empty() && IsFolderAttributes(GetFileAttributesUtf8(strTest));
 }
 
+bool IsLinkEntry(DWORD dwAttributes, DWORD dwReparseTag)
+{
+    if (!(dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    // Windows gives every reparse point a tag, and 0 is none it hands out.
+    // A reparse point without one cannot be told from a link, so it is
+    // taken for one and never entered: Wine shows its Unix symbolic links
+    // that way.
+    return dwReparseTag == IO_REPARSE_TAG_MOUNT_POINT || dwReparseTag == IO_REPARSE_TAG_SYMLINK ||
+           dwReparseTag == 0;
+}
+
+HANDLE FindFirstEntryA(const char* pszPattern, WIN32_FIND_DATAA* pData)
+{
+    pData->dwReserved0 = 0;
+    return FindFirstFileA(pszPattern, pData);
+}
+
+BOOL FindNextEntryA(HANDLE hFind, WIN32_FIND_DATAA* pData)
+{
+    pData->dwReserved0 = 0;
+    return FindNextFileA(hFind, pData);
+}
+
 int FolderHasNoFiles(const char* pszFolder)
 {
     if (!pszFolder)
         return 0;
     const std::string strFolder = pszFolder;
     WIN32_FIND_DATAA data;
-    ScopedFindHandle find(FindFirstFileA((strFolder + "*.*").c_str(), &data));
+    ScopedFindHandle find(FindFirstEntryA((strFolder + "*.*").c_str(), &data));
     if (!find.IsValid())
         return 0;
     do
@@ -124,11 +151,11 @@ int FolderHasNoFiles(const char* pszFolder)
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return 0;
         // A link to another folder is not part of this tree.
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        if (IsLinkEntry(data.dwFileAttributes, data.dwReserved0))
             continue;
         if (!FolderHasNoFiles((strFolder + data.cFileName + "/").c_str()))
             return 0;
-    } while (FindNextFileA(find.Get(), &data));
+    } while (FindNextEntryA(find.Get(), &data));
     return 1;
 }
 

@@ -3,6 +3,8 @@
 // tree, a unique temporary folder, the Documents and local application-data
 // folders. ANSI paths unless the name ends in Utf8.
 
+#include <windows.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -19,12 +21,28 @@ int CreateFolderUtf8(const std::string& strPath);
 int CreateFolderChain(const char* pszPath);
 int CreateFolderChainUtf8(const std::string& strPath);
 
-// A drive ("C:") is tested as its root; one trailing '/' is ignored.
+// A drive ("C:") is tested as its root; one trailing '/' is ignored. A path
+// longer than 260 characters without that '/' is no folder: it is refused,
+// never cut to the name of another folder.
 bool FolderExists(const char* pszPath);
 bool FolderExistsUtf8(const std::string& strPath);
 
+// Whether a find entry (its attributes and, for a reparse point, the tag in
+// dwReserved0) is a link: a junction (mount point), a symbolic link, or a
+// reparse point that shows no tag at all (as Wine shows a Unix symbolic
+// link). Other reparse points, such as the placeholders of a cloud-synced
+// folder, are ordinary files and folders. The tree walks of this library
+// and of the foundation's folder deletes share this one test.
+bool IsLinkEntry(DWORD dwAttributes, DWORD dwReparseTag);
+// FindFirstFileA and FindNextFileA for walks that test IsLinkEntry. Wine's
+// ANSI find leaves dwReserved0 unwritten; it is cleared first, so that an
+// entry that arrives without its tag is taken for a link, never for a
+// folder to enter.
+HANDLE FindFirstEntryA(const char* pszPattern, WIN32_FIND_DATAA* pData);
+BOOL FindNextEntryA(HANDLE hFind, WIN32_FIND_DATAA* pData);
+
 // 1 when the tree below the folder (which ends in a separator) holds no file;
-// 0 when it does or cannot be listed.
+// 0 when it does or cannot be listed. A linked folder is not part of the tree.
 int FolderHasNoFiles(const char* pszFolder);
 // Every entry the wildcard pattern matches, "." and ".." included when they
 // do, in the order the system lists them; with bFullPath each is prefixed

@@ -97,10 +97,14 @@ LONG CMyRegKey::QueryString(const char* pszName, char* pBuffer, DWORD* pcbSize)
         m_nTypeError = 1;
         return kWrongType;
     }
+    // Without a buffer nothing was read (the system refuses a buffer
+    // without a size), so there is nothing to terminate.
+    if (!pBuffer || !pcbSize)
+        return ERROR_SUCCESS;
     // Callers read the buffer as a C string: a value stored without its
     // terminator must not let them run past the data.
     DWORD cbData = *pcbSize;
-    if (pBuffer && (cbData == 0 || pBuffer[cbData - 1] != '\0'))
+    if (cbData == 0 || pBuffer[cbData - 1] != '\0')
     {
         if (cbData >= cbBuffer)
             return ERROR_MORE_DATA;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "foundation/libhelmkit/HelmFolders.h"
 
 namespace {
 
@@ -190,11 +191,12 @@ TEST_F(FolderTreeTest, DeletesTheWholeTreeWithNamesOutsideTheAnsiCodePage)
     EXPECT_FALSE(DeleteDirectoryTree(L""));
 }
 
-TEST_F(FolderTreeTest, ReadOnlyFileIsLeftWithItsFolder)
+TEST_F(FolderTreeTest, ReadOnlyFileIsLeftWithItsFolderAndReported)
 {
     const std::wstring strLocked = m_strRoot + L"\\sub\\inner.txt";
     ASSERT_TRUE(SetFileAttributesW(strLocked.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_TRUE(DeleteDirectoryTree(m_strRoot));
+    // What could not be removed is reported; the rest goes all the same.
+    EXPECT_FALSE(DeleteDirectoryTree(m_strRoot));
     EXPECT_TRUE(PathExists(strLocked));
     EXPECT_FALSE(PathExists(m_strRoot + L"\\file1.txt"));
     EXPECT_FALSE(PathExists(m_strRoot + L"\\sub\\deeper"));
@@ -213,6 +215,15 @@ TEST_F(FolderTreeTest, FolderLinksAreNeverFollowed)
     if (!MakeUnixFolderLink(strOutside, strLink) || !MakeUnixFolderLink(strOutside, strTopLink))
         GTEST_SKIP() << "folder links are made from the Unix side of Wine";
 
+    // Wine shows a Unix symbolic link as a directory reparse point without a
+    // tag; it counts as a link all the same.
+    WIN32_FIND_DATAW data = {};
+    const HANDLE hFind = FindFirstFileW(strLink.c_str(), &data);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFind);
+    FindClose(hFind);
+    EXPECT_TRUE(libhelmkit::IsLinkEntry(data.dwFileAttributes, data.dwReserved0))
+        << std::hex << data.dwFileAttributes << " " << data.dwReserved0;
+
     // Listed by name, never entered.
     const std::vector<std::wstring> vecListed = ListFilesRecursive(m_strRoot, true);
     EXPECT_EQ(std::count(vecListed.begin(), vecListed.end(), L"dirlink"), 1);
@@ -222,17 +233,50 @@ TEST_F(FolderTreeTest, FolderLinksAreNeverFollowed)
     EXPECT_EQ(vecFiles.size(), 5u);
 
     // Everything of the tree goes; what the link points at stays. Windows
-    // removes the link itself as well, Wine cannot remove it.
-    EXPECT_TRUE(DeleteDirectoryTree(m_strRoot));
+    // removes the link itself as well, Wine cannot remove it, and the result
+    // says whether the tree is gone.
+    const bool bDeleted = DeleteDirectoryTree(m_strRoot);
     EXPECT_EQ(ReadWholeFile(strOutside + L"\\keep.txt"), "precious");
     EXPECT_EQ(ReadWholeFile(strOutside + L"\\nested\\keep.txt"), "precious");
     const std::vector<std::wstring> vecLeft = ListFilesRecursive(m_strRoot, true);
     EXPECT_TRUE(vecLeft.empty() || vecLeft == std::vector<std::wstring>{L"dirlink"});
+    EXPECT_EQ(!PathExists(m_strRoot), bDeleted);
 
     // A link handed over as the folder itself is not entered either.
-    EXPECT_TRUE(DeleteDirectoryTree(strTopLink));
+    EXPECT_EQ(DeleteDirectoryTree(strTopLink), !PathExists(strTopLink));
     EXPECT_EQ(ReadWholeFile(strOutside + L"\\keep.txt"), "precious");
     EXPECT_EQ(ReadWholeFile(strOutside + L"\\nested\\keep.txt"), "precious");
+}
+
+// Wine cannot make a reparse point of any other kind (FSCTL_SET_REPARSE_POINT
+// is not supported), so the deletes' treatment of, say, a folder a cloud
+// client keeps in sync is shown through the one test they share.
+TEST(LinkEntryTest, OnlyJunctionsSymbolicLinksAndUntaggedReparsePointsAreLinks)
+{
+    const DWORD kFolder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    const DWORD kFile = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;
+    struct Case {
+        DWORD dwAttributes;
+        DWORD dwTag;
+        bool bLink;
+    } const cases[] = {
+        {kFolder, IO_REPARSE_TAG_MOUNT_POINT, true},  // a junction
+        {kFolder, IO_REPARSE_TAG_SYMLINK, true},
+        {kFile, IO_REPARSE_TAG_SYMLINK, true},
+        {kFolder, 0, true},             // no tag to tell: how Wine shows a Unix link
+        {kFolder, 0x9000601Au, false},  // a cloud-files placeholder folder
+        {kFolder | 0x00080000u, 0x9000001Au, false},  // pinned (always kept on this device)
+        {kFolder, 0x80000021u, false},  // an older OneDrive folder
+        {kFile, 0x80000013u, false},    // a deduplicated file
+        {kFile, 0x80000017u, false},    // a compressed system file (WOF)
+        // Without the reparse attribute the tag field means nothing.
+        {FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_SYMLINK, false},
+        {FILE_ATTRIBUTE_DIRECTORY, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.bLink, libhelmkit::IsLinkEntry(c.dwAttributes, c.dwTag))
+            << std::hex << c.dwAttributes << " " << c.dwTag;
+    }
 }
 
 TEST_F(FolderTreeTest, DeletesOnlyMatchingEntriesAndThenTheEmptiedFolder)

@@ -43,7 +43,9 @@ protected:
         return true;
     }
 
-    // Writes exact bytes, creating the key.
+    // Writes exact bytes, creating the key. (A string value is stored as
+    // given only when the byte after it is not NUL: the system counts a
+    // terminator in that a caller seems to have forgotten.)
     void WriteRaw(const std::string& strPath, const char* pszName, DWORD dwType, const void* pData, DWORD cbData)
     {
         HKEY hKey = nullptr;
@@ -105,7 +107,7 @@ TEST_F(HelmRegKeyTest, QueryStringChecksTypeAndAlwaysTerminates)
 {
     DWORD dwValue = 0x64636261;  // "abcd"
     WriteRaw(Path(), "dword", REG_DWORD, &dwValue, sizeof(dwValue));
-    WriteRaw(Path(), "bare", REG_SZ, "xyz", 3);  // stored without a terminator
+    WriteRaw(Path(), "bare", REG_SZ, "xyz!", 3);  // stored without a terminator
     WriteRaw(Path(), "long", REG_SZ, "0123456789", 11);
 
     CMyRegKey key;
@@ -117,15 +119,32 @@ TEST_F(HelmRegKeyTest, QueryStringChecksTypeAndAlwaysTerminates)
     EXPECT_EQ(4u, cb);
     EXPECT_EQ(0, std::memcmp(szBuffer, "abcd", 4));  // the data is there all the same
 
+    // The value really is stored without its terminator.
+    BYTE raw[8] = {};
+    DWORD cbRaw = sizeof(raw);
+    ASSERT_EQ(ERROR_SUCCESS, key.QueryValue("bare", raw, &cbRaw));
+    ASSERT_EQ(3u, cbRaw);
+
     std::memset(szBuffer, '#', sizeof(szBuffer));
     cb = sizeof(szBuffer);
     EXPECT_EQ(ERROR_SUCCESS, key.QueryString("bare", szBuffer, &cb));
     EXPECT_STREQ("xyz", szBuffer);
 
     // No room for a terminator after the data: reported, not left open.
-    char szSmall[3];
-    cb = sizeof(szSmall);
+    char szSmall[4] = {'#', '#', '#', '#'};
+    cb = 3;
     EXPECT_EQ(ERROR_MORE_DATA, key.QueryString("bare", szSmall, &cb));
+    EXPECT_EQ('#', szSmall[3]);  // nothing written past the given size
+
+    // Asking only whether the value is there, and of which kind: no buffer,
+    // no size.
+    EXPECT_EQ(ERROR_SUCCESS, key.QueryString("bare", nullptr, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, key.QueryString("long", nullptr, nullptr));
+    EXPECT_EQ(CMyRegKey::kWrongType, key.QueryString("dword", nullptr, nullptr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, key.QueryString("missing", nullptr, nullptr));
+    cb = 0;
+    EXPECT_EQ(ERROR_SUCCESS, key.QueryString("long", nullptr, &cb));
+    EXPECT_EQ(11u, cb);
 
     cb = 4;
     EXPECT_EQ(ERROR_MORE_DATA, key.QueryString("long", szBuffer, &cb));

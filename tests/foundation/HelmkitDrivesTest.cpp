@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "foundation/libhelmkit/HelmDrives.h"
 #include "foundation/libhelmkit/HelmFolders.h"
 #include "foundation/libhelmkit/HelmMacText.h"
+
+#include <winioctl.h>
 
 using namespace libhelmkit;
 using namespace helmkit_test;
@@ -30,6 +34,68 @@ char UnusedDrive()
     return 0;
 }
 
+// Wine's mount manager defines a drive of any type on a Unix folder, as its
+// configuration dialog does: here a CD/DVD drive for the time of one test.
+// Nothing is defined where there is no such manager.
+class WineCdDrive {
+public:
+    WineCdDrive(char cLetter, const std::string& strFolder) : m_cLetter(cLetter)
+    {
+        const std::string strUnix = UnixPathOf(strFolder);
+        m_bDefined = !strUnix.empty() && Define(DRIVE_CDROM, strUnix);
+    }
+    ~WineCdDrive()
+    {
+        if (m_bDefined)
+            Define(DRIVE_NO_ROOT_DIR, std::string());
+    }
+    WineCdDrive(const WineCdDrive&) = delete;
+    WineCdDrive& operator=(const WineCdDrive&) = delete;
+
+    bool IsDefined() const { return m_bDefined; }
+
+private:
+    // Wine's own request (include/ddk/mountmgr.h); the mount point follows
+    // the record.
+    struct UnixDrive {
+        ULONG nSize;
+        ULONG nType;
+        ULONG nFsType;
+        DWORD dwSerial;
+        ULONGLONG nUnixDevice;
+        WCHAR cLetter;
+        USHORT nMountPointOffset;
+        USHORT nDeviceOffset;
+        USHORT nLabelOffset;
+    };
+
+    bool Define(ULONG nType, const std::string& strMountPoint)
+    {
+        std::vector<char> request(sizeof(UnixDrive));
+        request.insert(request.end(), strMountPoint.c_str(), strMountPoint.c_str() + strMountPoint.size() + 1);
+        UnixDrive* pDrive = reinterpret_cast<UnixDrive*>(request.data());
+        pDrive->nSize = static_cast<ULONG>(request.size());
+        pDrive->nType = nType;
+        pDrive->nFsType = 3;  // ISO 9660
+        pDrive->cLetter = static_cast<WCHAR>(m_cLetter);
+        if (!strMountPoint.empty())
+            pDrive->nMountPointOffset = sizeof(UnixDrive);
+        HANDLE hManager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hManager == INVALID_HANDLE_VALUE)
+            return false;
+        const DWORD kDefineUnixDrive = CTL_CODE(0x6d, 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
+        DWORD dwReturned = 0;
+        const bool bDone = DeviceIoControl(hManager, kDefineUnixDrive, request.data(), pDrive->nSize, nullptr, 0,
+                                           &dwReturned, nullptr) != FALSE;
+        CloseHandle(hManager);
+        return bDone;
+    }
+
+    char m_cLetter;
+    bool m_bDefined = false;
+};
+
 char SystemDrive()
 {
     char szWindows[MAX_PATH];
@@ -46,14 +112,70 @@ TEST(HelmkitDrivesTest, CdDevicesAreMatchedByTheirNtDevicePath)
     EXPECT_FALSE(IsCdRomDeviceTarget("\\Device\\HarddiskVolume1", 0));
     EXPECT_FALSE(IsCdRomDeviceTarget(nullptr, 0));
 
-    // Whatever drives the system has, the two lookups agree.
-    const char cFirst = GetCdDriveLetter(0);
-    if (cFirst)
-    {
-        EXPECT_EQ(static_cast<UINT>(DRIVE_CDROM), GetDriveTypeA((std::string(1, cFirst) + ":/").c_str()));
-    }
     EXPECT_EQ(0, GetCdDriveLetter(26));
     EXPECT_EQ(0, GetCdDriveLetterByNumber(99));
+}
+
+TEST(HelmkitDrivesTest, TheTwoCdLookupsAgreeWithTheSystem)
+{
+    // Two CD/DVD drives of the test's own where Wine can make them.
+    ScratchFolder scratch(L"cdroms");
+    const std::string strRoot = SlashFolder(scratch);
+    ASSERT_EQ(1, CreateFolder((strRoot + "one").c_str()));
+    ASSERT_EQ(1, CreateFolder((strRoot + "two").c_str()));
+    const char cFirst = UnusedDrive();
+    ASSERT_NE(0, cFirst);
+    WineCdDrive first(cFirst, strRoot + "one");
+    const char cSecond = UnusedDrive();
+    ASSERT_NE(0, cSecond);
+    WineCdDrive second(cSecond, strRoot + "two");
+    if (UnixPathOf(strRoot).empty())
+    {
+        std::printf("no drives of the test's own outside Wine: the system's drives are compared\n");
+    }
+    else
+    {
+        ASSERT_TRUE(first.IsDefined() && second.IsDefined());
+    }
+
+    // The system's CD/DVD drives in letter order, each with its device number.
+    std::vector<char> vecLetters;
+    std::vector<int> vecNumbers;
+    for (char c = 'C'; c <= 'Z'; ++c)
+    {
+        if (GetDriveTypeA((std::string(1, c) + ":\\").c_str()) != DRIVE_CDROM)
+            continue;
+        vecLetters.push_back(c);
+        char szTarget[MAX_PATH] = {};
+        int nNumber = -1;
+        if (QueryDosDeviceA((std::string(1, c) + ":").c_str(), szTarget, MAX_PATH))
+            std::sscanf(szTarget, "\\Device\\CdRom%d", &nNumber);
+        vecNumbers.push_back(nNumber);
+    }
+    if (first.IsDefined())
+    {
+        ASSERT_GE(vecLetters.size(), 2u);
+        EXPECT_NE(vecLetters.end(), std::find(vecLetters.begin(), vecLetters.end(), cFirst));
+        EXPECT_NE(vecLetters.end(), std::find(vecLetters.begin(), vecLetters.end(), cSecond));
+    }
+
+    // By index: the n-th of them, then none.
+    for (size_t i = 0; i <= vecLetters.size(); ++i)
+        EXPECT_EQ(i < vecLetters.size() ? vecLetters[i] : 0, GetCdDriveLetter(static_cast<int>(i))) << i;
+    // By device number: the drive of that number, which the lookup by index
+    // finds too.
+    for (size_t i = 0; i < vecLetters.size(); ++i)
+    {
+        if (vecNumbers[i] < 0)
+            continue;
+        const char cByNumber = GetCdDriveLetterByNumber(vecNumbers[i]);
+        EXPECT_EQ(vecLetters[i], cByNumber) << vecNumbers[i];
+        EXPECT_EQ(cByNumber, GetCdDriveLetter(static_cast<int>(i))) << vecNumbers[i];
+    }
+    if (first.IsDefined())
+    {
+        EXPECT_NE(-1, vecNumbers[0]);
+    }
 }
 
 TEST(HelmkitDrivesTest, VolumeOfTheSystemDrive)

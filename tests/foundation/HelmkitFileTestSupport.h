@@ -47,24 +47,32 @@ inline bool IsLink(const std::string& strPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// The Unix form of a path under Wine; empty elsewhere.
+inline std::string UnixPathOf(const std::string& strPath)
+{
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto pfnUnixName = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* pszUnix = pfnUnixName ? pfnUnixName(Wide(strPath).c_str()) : nullptr;
+    if (!pszUnix)
+        return std::string();
+    std::string strUnix = pszUnix;
+    HeapFree(GetProcessHeap(), 0, pszUnix);
+    return strUnix;
+}
+
 // Runs a Unix program under Wine, where Unix programs can be started like
 // Windows ones; they run detached, so the caller awaits their effect. Paths
 // are handed over in their Unix form.
 inline bool StartUnixCommand(const char* pszProgram, const std::vector<std::string>& vecPaths)
 {
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    auto pfnUnixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!pfnUnixName)
-        return false;
     std::string strCommand = pszProgram;
     for (const std::string& strPath : vecPaths)
     {
-        char* pszUnix = pfnUnixName(Wide(strPath).c_str());
-        if (!pszUnix)
+        const std::string strUnix = UnixPathOf(strPath);
+        if (strUnix.empty())
             return false;
-        strCommand += std::string(" \"") + pszUnix + "\"";
-        HeapFree(GetProcessHeap(), 0, pszUnix);
+        strCommand += " \"" + strUnix + "\"";
     }
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);

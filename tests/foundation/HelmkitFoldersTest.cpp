@@ -30,6 +30,25 @@ protected:
         return strTree;
     }
 
+    // A folder below the scratch folder whose path, written with '/', is
+    // nLength characters long; made through the wide calls, which take any
+    // length, and holding a file "f.txt".
+    std::string MakeLongFolder(size_t nLength)
+    {
+        const std::string strFolder = m_strRoot + std::string(nLength - m_strRoot.size(), 'L');
+        EXPECT_TRUE(CreateDirectoryW(LongWide(strFolder).c_str(), nullptr));
+        WriteWholeFile(LongWide(strFolder + "/f.txt"), "F");
+        return strFolder;
+    }
+
+    // The wide path with the prefix that lifts the length limit.
+    static std::wstring LongWide(const std::string& strPath)
+    {
+        std::wstring strWide = Wide(strPath);
+        std::replace(strWide.begin(), strWide.end(), L'/', L'\\');
+        return L"\\\\?\\" + strWide;
+    }
+
     ScratchFolder m_scratch;
     std::string m_strRoot;
 };
@@ -72,6 +91,24 @@ TEST_F(HelmkitFoldersTest, Utf8FormsReachNamesOutsideTheCodePage)
     EXPECT_FALSE(FolderExistsUtf8(AcpToUtf8(m_strRoot) + "\xCE\xB3"));
     EXPECT_FALSE(FolderExistsUtf8("\xC3\x28"));
     EXPECT_EQ(0, CreateFolderUtf8("\xC3\x28"));
+}
+
+TEST_F(HelmkitFoldersTest, FolderExistsRefusesAPathItWouldHaveToCut)
+{
+    const std::string strFolder = MakeLongFolder(259);
+    ASSERT_TRUE(FolderExists(strFolder.c_str()));
+    EXPECT_TRUE(FolderExists((strFolder + "/").c_str()));  // 260 with the '/' it ignores
+    EXPECT_TRUE(FolderExistsUtf8(AcpToUtf8(strFolder + "/")));
+
+    // 261 characters, whose first 260 name the folder above: no folder.
+    const std::string strBelow = strFolder + "/x";
+    EXPECT_FALSE(FolderExists(strBelow.c_str()));
+    EXPECT_FALSE(FolderExistsUtf8(AcpToUtf8(strBelow)));
+    // So creating it cannot pass for done when it was not.
+    EXPECT_EQ(0, CreateFolder(strBelow.c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(LongWide(strBelow).c_str()));
+    EXPECT_EQ(0, CreateFolderChain((strBelow + "/").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(LongWide(strBelow).c_str()));
 }
 
 TEST_F(HelmkitFoldersTest, FolderExistsTestsDrivesAsTheirRoots)
@@ -172,6 +209,41 @@ TEST_F(HelmkitFoldersTest, DeleteFolderTreeModes)
     }
 }
 
+TEST_F(HelmkitFoldersTest, DeleteFolderTreeRefusesAnUnknownMode)
+{
+    const std::string strTree = MakeTree();
+    for (int nMode : {3, -1, 0x100})
+    {
+        EXPECT_EQ(0, DeleteFolderTree(strTree.c_str(), nMode)) << nMode;
+        EXPECT_EQ(0, DeleteFolderTreeUtf8(AcpToUtf8(strTree), nMode)) << nMode;
+        EXPECT_EQ("A", ReadText(strTree + "a.txt")) << nMode;
+        EXPECT_EQ("C", ReadText(strTree + "sub/deep/c.txt")) << nMode;
+        EXPECT_TRUE(FolderExists((strTree + "empty").c_str())) << nMode;
+    }
+}
+
+TEST_F(HelmkitFoldersTest, DeleteFolderTreeRefusesPathsItWouldHaveToCut)
+{
+    // The folder's own listing pattern ("<folder>/*.*") would run past 259
+    // characters: nothing of it is touched.
+    const std::string strDeep = MakeLongFolder(256) + "/";
+    EXPECT_EQ(0, DeleteFolderTree(strDeep.c_str(), DeleteTreeAll));
+    EXPECT_EQ("F", ReadWholeFile(LongWide(strDeep + "f.txt")));
+
+    // The folder fits but one entry's path does not: that entry stays, the
+    // rest goes, and the result tells.
+    const std::string strTree = m_strRoot + std::string(230 - m_strRoot.size(), 't') + "/";
+    ASSERT_EQ(1, CreateFolder(strTree.c_str()));
+    WriteText(strTree + "short.txt", "S");
+    const std::string strLongName = std::string(40, 'n') + ".txt";
+    WriteWholeFile(LongWide(strTree + strLongName), "N");
+    ASSERT_GT((strTree + strLongName).size(), 259u);
+    EXPECT_EQ(0, DeleteFolderTree(strTree.c_str(), DeleteTreeAll));
+    EXPECT_FALSE(Exists(strTree + "short.txt"));
+    EXPECT_EQ("N", ReadWholeFile(LongWide(strTree + strLongName)));
+    EXPECT_TRUE(FolderExists(strTree.c_str()));
+}
+
 TEST_F(HelmkitFoldersTest, DeleteFolderTreeReportsAFileItCouldNotDelete)
 {
     const std::string strTree = MakeTree();
@@ -196,10 +268,12 @@ TEST_F(HelmkitFoldersTest, TreeWalksNeverFollowLinks)
     if (!MakeFolderLink(strTree + "link", strOutside))
         GTEST_SKIP() << "no folder links on this system";
 
+    // The link is skipped, which leaves the copy short of it: reported.
     const std::string strCopy = m_strRoot + "copy/";
     ASSERT_EQ(1, CreateFolder(strCopy.c_str()));
-    EXPECT_EQ(1, CopyFolder(strTree.c_str(), strCopy.c_str(), false));
+    EXPECT_EQ(0, CopyFolder(strTree.c_str(), strCopy.c_str(), false));
     EXPECT_FALSE(Exists(strCopy + "link"));
+    EXPECT_EQ("C", ReadText(strCopy + "sub/deep/c.txt"));  // everything else is there
 
     EXPECT_EQ(1, FolderHasNoFiles((m_strRoot + "copy/empty/").c_str()));
     ASSERT_EQ(1, DeleteFolderTree(strTree.c_str(), DeleteTreeFilesOnly));

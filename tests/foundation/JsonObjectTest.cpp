@@ -344,6 +344,64 @@ TEST(JsonObjectTest, WrappersChangeTheTreeAndFollowReplacements)
     EXPECT_EQ("[9]", array[2u].ToString());
 }
 
+std::string NestedArrays(int nLevels)
+{
+    return std::string(static_cast<size_t>(nLevels), '[') + std::string(static_cast<size_t>(nLevels), ']');
+}
+
+TEST(JsonObjectTest, AnAddThatWouldNestTooDeepFailsAndKeepsTheDocument)
+{
+    const CJsonObject deepest(NestedArrays(kJsonMaxDepth));
+    ASSERT_FALSE(deepest.IsEmpty());
+    const CJsonObject fits(NestedArrays(kJsonMaxDepth - 1));
+
+    // Under a key of an object the deepest document would be one level too
+    // deep to parse back: refused, and the document stays as it was.
+    CJsonObject doc(R"({"a":1})");
+    EXPECT_FALSE(doc.Add("k", deepest));
+    EXPECT_EQ("json nesting too deep!", doc.GetErrMsg());
+    EXPECT_FALSE(doc.Replace("a", deepest));
+    EXPECT_EQ(R"({"a":1})", doc.ToString());
+    EXPECT_TRUE(doc.Add("k", fits));
+    const CJsonObject copy(doc);
+    EXPECT_FALSE(copy.IsEmpty());
+    EXPECT_EQ(doc.ToString(), copy.ToString());
+
+    // The same in an array.
+    CJsonObject array("[7]");
+    EXPECT_FALSE(array.Add(deepest));
+    EXPECT_FALSE(array.AddAsFirst(deepest));
+    EXPECT_FALSE(array.Replace(0, deepest));
+    EXPECT_EQ("[7]", array.ToString());
+    EXPECT_TRUE(array.Add(fits));
+    EXPECT_EQ(array.ToString(), CJsonObject(array).ToString());
+
+    // A wrapper counts the levels above it in its document: "y" is the third.
+    CJsonObject outer(R"({"x":{"y":{}}})");
+    CJsonObject& inner = outer["x"]["y"];
+    EXPECT_FALSE(inner.Add("z", CJsonObject(NestedArrays(kJsonMaxDepth - 2))));
+    EXPECT_EQ(R"({"x":{"y":{}}})", outer.ToString());
+    EXPECT_TRUE(inner.Add("z", CJsonObject(NestedArrays(kJsonMaxDepth - 3))));
+    EXPECT_EQ(outer.ToString(), CJsonObject(outer).ToString());
+
+    // At the deepest level no further array or object fits; plain values do.
+    std::string strDeepObjects;
+    for (int i = 0; i < kJsonMaxDepth; ++i)
+        strDeepObjects += R"({"a":)";
+    strDeepObjects += "0";
+    for (int i = 0; i < kJsonMaxDepth; ++i)
+        strDeepObjects += "}";
+    CJsonObject objects(strDeepObjects);
+    ASSERT_FALSE(objects.IsEmpty());
+    CJsonObject* pLevel = &objects;
+    for (int i = 1; i < kJsonMaxDepth; ++i)
+        pLevel = &(*pLevel)["a"];
+    EXPECT_FALSE(pLevel->AddEmptySubObject("b"));
+    EXPECT_FALSE(pLevel->AddEmptySubArray("c"));
+    EXPECT_TRUE(pLevel->Add("d", 1));
+    EXPECT_EQ(objects.ToString(), CJsonObject(objects).ToString());
+}
+
 TEST(JsonObjectTest, MembersRenderAsText)
 {
     CJsonObject doc(R"({"s":"txt","i":-3,"u":18446744073709551615,"d":0.25,"tiny":0.0000001,)"

@@ -310,6 +310,33 @@ TEST(JsonValueTest, NestingIsBounded)
     std::string tooDeep = "[" + deepest + "]";
     EXPECT_FALSE(Parse(tooDeep));
     EXPECT_EQ(kJsonMaxDepth, ErrorOffset(tooDeep));
+
+    // The printer holds to the same bound: a tree built one level deeper
+    // than any text may be does not print, so whatever prints parses back.
+    EXPECT_EQ(kJsonMaxDepth, JsonNestingDepth(ok.get()));
+    NodePtr tooDeepTree(JsonNewArray());
+    JsonAppendChild(tooDeepTree.get(), ok.release());
+    EXPECT_EQ(kJsonMaxDepth + 1, JsonNestingDepth(tooDeepTree.get()));
+    EXPECT_EQ("<null>", Compact(tooDeepTree.get()));
+    EXPECT_EQ("<null>", Formatted(tooDeepTree.get()));
+
+    // Plain values add no level of their own.
+    std::string deepestWithValues = std::string(kJsonMaxDepth - 1, '[') + R"({"k":1,"s":"x","n":null})" +
+                                    std::string(kJsonMaxDepth - 1, ']');
+    NodePtr withValues = Parse(deepestWithValues);
+    ASSERT_TRUE(withValues);
+    EXPECT_EQ(kJsonMaxDepth, JsonNestingDepth(withValues.get()));
+    EXPECT_EQ(deepestWithValues, Compact(withValues.get()));
+}
+
+TEST(JsonValueTest, NestingDepthCountsArraysAndObjects)
+{
+    EXPECT_EQ(0, JsonNestingDepth(nullptr));
+    EXPECT_EQ(0, JsonNestingDepth(Parse("12").get()));
+    EXPECT_EQ(0, JsonNestingDepth(Parse("\"text\"").get()));
+    EXPECT_EQ(1, JsonNestingDepth(Parse("[]").get()));
+    EXPECT_EQ(1, JsonNestingDepth(Parse("{\"a\":1}").get()));
+    EXPECT_EQ(3, JsonNestingDepth(Parse(R"([1,{"a":[]},{"b":2}])").get()));
 }
 
 TEST(JsonValueTest, EveryPrefixAndMutationOfADocumentIsHandled)

@@ -131,6 +131,44 @@ TEST(RunProgramTest, TimedRunTellsAFailedStartAndATimeOutFromAnExit)
     EXPECT_EQ(DescribeTimedRun({Outcome::TimedOut, kTimedOutExitCode}), "ended at its time-out");
 }
 
+// RunElevatedAndWait on a thread of its own, so that a wait that never ends
+// fails the test instead of hanging it.
+struct ElevatedRun {
+    const wchar_t* szParameters;
+    bool bResult;
+};
+
+DWORD WINAPI RunElevatedAndWaitThread(LPVOID pParam)
+{
+    ElevatedRun* pRun = static_cast<ElevatedRun*>(pParam);
+    pRun->bResult = RunElevatedAndWait(L"cmd.exe", pRun->szParameters, SW_HIDE);
+    return 0;
+}
+
+TEST(RunProgramTest, ElevatedWaitEndsWithTheProgramWhateverItsExitCode)
+{
+    struct Case {
+        const wchar_t* szParameters;
+        bool bResult;
+    } const cases[] = {
+        {L"/c exit 0", true},
+        {L"/c exit 3", false},
+        {L"/c exit 259", false},  // STILL_ACTIVE's value, from a program that has ended
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.szParameters);
+        // Kept alive past a thread that never ends.
+        ElevatedRun* pRun = new ElevatedRun{c.szParameters, !c.bResult};
+        HANDLE hThread = CreateThread(nullptr, 0, RunElevatedAndWaitThread, pRun, 0, nullptr);
+        ASSERT_NE(nullptr, hThread);
+        const bool bEnded = WaitForSingleObject(hThread, 60000) == WAIT_OBJECT_0;
+        CloseHandle(hThread);
+        ASSERT_TRUE(bEnded) << "still waiting a minute after the program ended";
+        EXPECT_EQ(c.bResult, pRun->bResult);
+        delete pRun;
+    }
+}
+
 TEST(IdentifiersTest, GuidStringIs32UpperCaseHexDigits)
 {
     std::set<std::string> seen;

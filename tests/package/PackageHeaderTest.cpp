@@ -169,6 +169,24 @@ TEST(PackageHeaderFile, WritesAndReadsBackTheCopy)
     EXPECT_EQ(E_POINTER, WritePackageHeaderFile(nullptr, header));
 }
 
+TEST(PackageHeaderFile, AFailedWriteIsAFailure)
+{
+    // Wine reaches the Unix side through drive Z:, and /dev/full takes no
+    // byte: every write there fails with "no space left".
+    const wchar_t* const kFull = L"Z:\\dev\\full";
+    const HANDLE hFull = CreateFileW(kFull, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFull == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no /dev/full behind drive Z:";
+    CloseHandle(hFull);
+    PackageHeader header;
+    EXPECT_EQ(E_FAIL, WritePackageHeaderFile(kFull, header));
+
+    // A folder in the file's place cannot be opened for writing.
+    ScratchFolder folder;
+    ASSERT_TRUE(CreateDirectoryW((folder / L"taken").c_str(), nullptr));
+    EXPECT_EQ(E_FAIL, WritePackageHeaderFile((folder / L"taken").c_str(), header));
+}
+
 TEST(VerifyPackageMd5, ComparesTheUninstallerImageWithTheDigest)
 {
     ScratchFolder folder;

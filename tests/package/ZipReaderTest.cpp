@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "package/JUnzip.h"
+#include "package/ZipCipher.h"
 #include "package/ZipLocalTime.h"
 #include "package/ZipReader.h"
 #include "package/ZipWriter.h"
@@ -38,6 +41,61 @@ std::string WriteZip(const std::vector<Entry>& entries, const char* szPassword =
 uint64_t Ticks(const FILETIME& ft)
 {
     return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+uint32_t Le(const std::string& strBytes, size_t nPos, int nCount)
+{
+    uint32_t nValue = 0;
+    for (int i = nCount - 1; i >= 0; --i)
+        nValue = nValue << 8 | static_cast<unsigned char>(strBytes[nPos + static_cast<size_t>(i)]);
+    return nValue;
+}
+
+// The local header offsets of an archive's items, from its central
+// directory (the archive has no comment).
+std::vector<size_t> LocalHeaders(const std::string& strZip)
+{
+    std::vector<size_t> offsets;
+    const size_t nEnd = strZip.size() - 22;
+    size_t nPos = Le(strZip, nEnd + 16, 4);
+    for (uint32_t i = 0, nCount = Le(strZip, nEnd + 10, 2); i < nCount; ++i) {
+        offsets.push_back(Le(strZip, nPos + 42, 4));
+        nPos += 46 + Le(strZip, nPos + 28, 2) + Le(strZip, nPos + 30, 2) + Le(strZip, nPos + 32, 2);
+    }
+    return offsets;
+}
+
+// Whether the password passes the one-byte check of an encrypted item: the
+// last byte of its decrypted 12-byte header must repeat the CRC's high byte,
+// or the time's when the CRC follows the data. One wrong password in 256
+// passes it; the writer's header is random, so the test picks its wrong
+// passwords for the archive at hand.
+bool PassesHeaderCheck(const std::string& strZip, size_t nHeader, const std::string& strPassword)
+{
+    const uint32_t nFlags = Le(strZip, nHeader + 6, 2);
+    const uint32_t nCheck = (nFlags & 0x08) ? Le(strZip, nHeader + 10, 2) >> 8 : Le(strZip, nHeader + 14, 4) >> 24;
+    const size_t nData = nHeader + 30 + Le(strZip, nHeader + 26, 2) + Le(strZip, nHeader + 28, 2);
+    ZipCipher cipher;
+    cipher.Init(strPassword);
+    unsigned char nLast = 0;
+    for (size_t i = 0; i < 12; ++i)
+        nLast = cipher.Decrypt(static_cast<unsigned char>(strZip[nData + i]));
+    return nLast == nCheck;
+}
+
+// The first of "wrong0", "wrong1", ... that passes (bPass) or fails the
+// check of every given item.
+std::string WrongPassword(const std::string& strZip, const std::vector<size_t>& headers, bool bPass)
+{
+    for (int i = 0; i < 1000000; ++i) {
+        const std::string strCandidate = "wrong" + std::to_string(i);
+        bool bAll = true;
+        for (size_t nHeader : headers)
+            bAll = bAll && PassesHeaderCheck(strZip, nHeader, strCandidate) == bPass;
+        if (bAll)
+            return strCandidate;
+    }
+    return std::string();
 }
 
 } // namespace
@@ -110,33 +168,108 @@ TEST(ZipReader, RoundTripOfTheWritersArchive)
     EXPECT_TRUE(files.at(L"pack\\inner.zip") == ReadAll(strOut));
 }
 
+TEST(ZipReader, LookingItemsUpBetweenPartsOfAReadIntoMemory)
+{
+    const std::string strFirst = NoiseBytes(50000, 11) + std::string(30000, 'f');  // deflated
+    const std::string strSecond = NoiseBytes(20000, 12);
+    const std::string strZip = WriteZip({{L"first.bin", strFirst}, {L"second.bin", strSecond}});
+    ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr);
+    ASSERT_NE(nullptr, hZip);
+
+    // The read goes on where it stopped whatever is looked up between its
+    // parts: no byte comes twice.
+    const uint32_t kBlock = 7000;
+    std::vector<char> block(kBlock);
+    std::string strRead;
+    ZipResult nResult = ZipErrMore;
+    for (int nPart = 0; nResult == ZipErrMore && nPart < 40; ++nPart) {
+        nResult = UnzipItemToMemory(hZip, 0, block.data(), kBlock);
+        ASSERT_TRUE(nResult == ZipErrMore || nResult == ZipOk) << nResult;
+        const size_t nLeft = strFirst.size() > strRead.size() ? strFirst.size() - strRead.size() : 0;
+        strRead.append(block.data(), nResult == ZipOk ? nLeft : std::min<size_t>(kBlock, nLeft));
+        ZipItemInfo info;
+        int nIndex = -1;
+        switch (nPart % 4) {
+        case 0:
+            EXPECT_EQ(ZipOk, UnzipGetItem(hZip, 1, &info));
+            break;
+        case 1:
+            EXPECT_EQ(ZipOk, UnzipFindItem(hZip, L"SECOND.BIN", true, &nIndex, &info));
+            EXPECT_EQ(1, nIndex);
+            break;
+        case 2:
+            EXPECT_EQ(ZipOk, UnzipGetItem(hZip, 0, &info));  // the item being read
+            EXPECT_EQ(static_cast<int32_t>(strFirst.size()), info.nUncompressedSize);
+            break;
+        default:
+            EXPECT_EQ(ZipErrNotFound, UnzipFindItem(hZip, L"missing.bin", false, &nIndex, &info));
+            break;
+        }
+    }
+    EXPECT_EQ(ZipOk, nResult);
+    EXPECT_EQ(strFirst.size(), strRead.size());
+    EXPECT_TRUE(strFirst == strRead);
+
+    // Another item starts at its beginning, and so does the first once it
+    // was read to its end.
+    std::vector<char> whole(strSecond.size());
+    EXPECT_EQ(ZipOk, UnzipItemToMemory(hZip, 1, whole.data(), static_cast<uint32_t>(whole.size())));
+    EXPECT_TRUE(strSecond == std::string(whole.data(), whole.size()));
+    EXPECT_EQ(ZipErrMore, UnzipItemToMemory(hZip, 0, block.data(), kBlock));
+    EXPECT_TRUE(strFirst.compare(0, kBlock, block.data(), kBlock) == 0);
+    EXPECT_EQ(ZipOk, UnzipClose(hZip));
+}
+
 TEST(ZipReader, PasswordProtectedItems)
 {
     ScratchFolder folder;
     const std::string strData = "secret contents " + std::string(20000, 's');
     const std::string strZip = WriteZip({{L"secret.txt", strData}, {L"store.gz", "stored and secret"}}, "s3cret");
+    const std::vector<size_t> headers = LocalHeaders(strZip);
+    ASSERT_EQ(2u, headers.size());
+    ASSERT_TRUE(PassesHeaderCheck(strZip, headers[0], "s3cret"));
+    ASSERT_TRUE(PassesHeaderCheck(strZip, headers[1], "s3cret"));
+    // A wrong password that the check turns away, and for each item one
+    // that slips through it and is caught by the data's CRC (or inflate).
+    const std::string strRefused = WrongPassword(strZip, headers, false);
+    const std::string strPassesFirst = WrongPassword(strZip, {headers[0]}, true);
+    const std::string strPassesSecond = WrongPassword(strZip, {headers[1]}, true);
+    ASSERT_FALSE(strRefused.empty() || strPassesFirst.empty() || strPassesSecond.empty());
+
     const struct {
         const char* szPassword;
-        ZipResult nResult;
-    } kCases[] = {{"s3cret", ZipOk}, {"wrong", ZipErrPassword}, {nullptr, ZipErrPassword}};
+        ZipResult nFirst;
+        ZipResult nSecond;
+    } kCases[] = {
+        {"s3cret", ZipOk, ZipOk},
+        {strRefused.c_str(), ZipErrPassword, ZipErrPassword},
+        {nullptr, ZipErrPassword, ZipErrPassword},
+        {strPassesFirst.c_str(), ZipErrFlate, PassesHeaderCheck(strZip, headers[1], strPassesFirst) ? ZipErrFlate : ZipErrPassword},
+        {strPassesSecond.c_str(), PassesHeaderCheck(strZip, headers[0], strPassesSecond) ? ZipErrFlate : ZipErrPassword, ZipErrFlate},
+    };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szPassword ? c.szPassword : "(none)");
         ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), c.szPassword);
         ASSERT_NE(nullptr, hZip);
         const std::wstring strOut = folder / L"secret.txt";
-        EXPECT_EQ(c.nResult, UnzipItemToFile(hZip, 0, strOut.c_str()));
-        EXPECT_EQ(c.nResult, UnzipItemToFile(hZip, 1, (folder / L"store.gz").c_str()));
-        if (c.nResult == ZipOk) {
-            EXPECT_EQ(strData, ReadAll(strOut));
-            EXPECT_EQ("stored and secret", ReadAll(folder / L"store.gz"));
-        } else {
-            EXPECT_FALSE(Exists(strOut));
+        const std::wstring strStored = folder / L"store.gz";
+        EXPECT_EQ(c.nFirst, UnzipItemToFile(hZip, 0, strOut.c_str()));
+        if (c.nFirst == ZipErrPassword) {
             wchar_t szText[64];
             UnzipResultText(ZipLastResultCode, szText, 64);
             EXPECT_STREQ(L"Correct password required", szText);
         }
+        EXPECT_EQ(c.nSecond, UnzipItemToFile(hZip, 1, strStored.c_str()));
+        if (c.nFirst == ZipOk)
+            EXPECT_EQ(strData, ReadAll(strOut));
+        else
+            EXPECT_FALSE(Exists(strOut));  // no half-made file in either failure
+        if (c.nSecond == ZipOk)
+            EXPECT_EQ("stored and secret", ReadAll(strStored));
+        else
+            EXPECT_FALSE(Exists(strStored));
         DeleteFileW(strOut.c_str());
-        DeleteFileW((folder / L"store.gz").c_str());
+        DeleteFileW(strStored.c_str());
         EXPECT_EQ(ZipOk, UnzipClose(hZip));
     }
 }
@@ -323,4 +456,29 @@ TEST(ZipReader, LocalAndUniversalTimesShiftByTheClockOffset)
     EXPECT_EQ(ftBack.dwLowDateTime, ftUniversal.dwLowDateTime);
     EXPECT_EQ(ftBack.dwHighDateTime, ftUniversal.dwHighDateTime);
     EXPECT_EQ(zipformat::LocalClockOffset() % (60LL * 10000000LL), 0);
+}
+
+// Run by its own ctest entry under a zone five and a half hours east of UTC
+// (TZ, which Wine follows; SETUP_TEST_HALF_HOUR_ZONE marks that run): the
+// offset is then not a whole number of hours.
+TEST(ZipReaderHalfHourZone, ShiftsByFiveHoursAndAHalf)
+{
+    if (!std::getenv("SETUP_TEST_HALF_HOUR_ZONE"))
+        GTEST_SKIP() << "runs in the package_tests_half_hour_zone entry";
+    TIME_ZONE_INFORMATION zone = {};
+    GetTimeZoneInformation(&zone);
+    ASSERT_EQ(-330, zone.Bias) << "the zone of this run is not UTC+05:30";
+
+    const LONGLONG kMinute = 60LL * 10000000LL;
+    EXPECT_EQ(330 * kMinute, zipformat::LocalClockOffset());
+    // 2026-01-15 12:00 UTC is 17:30 there.
+    SYSTEMTIME st = {2026, 1, 4, 15, 12, 0, 0, 0};
+    FILETIME ftUniversal = {};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &ftUniversal));
+    const FILETIME ftLocal = zipformat::UniversalToLocalFileTime(ftUniversal);
+    SYSTEMTIME local = {};
+    ASSERT_TRUE(FileTimeToSystemTime(&ftLocal, &local));
+    EXPECT_EQ(17, local.wHour);
+    EXPECT_EQ(30, local.wMinute);
+    EXPECT_EQ(Ticks(ftUniversal), Ticks(zipformat::LocalToUniversalFileTime(ftLocal)));
 }
