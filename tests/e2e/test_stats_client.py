@@ -311,6 +311,15 @@ def test_start_info_report(prefix, service):
     assert doc["op_code"] == "" and doc["error_code"] == 101
     assert "New-NetFirewallRule" in record.read_text()
 
+    # With the rule in place the route is traced, here to loopback.
+    service.requests.clear()
+    out = drive(prefix, service, "start-info", product_code="rillvane", env={"FAKE_PS_LOG": prefix.to_win(record)},
+                timeout=200)
+    assert out["accepted"] == "1"
+    doc = only_report(service, "orvo_start_info_rillvane").json
+    assert doc["op_code"].startswith("Tracing route to 127.0.0.1, sending 3 packets of size 32"), doc["op_code"]
+    assert doc["error_code"] in (0, 3), "traced, or no raw ICMP sockets on this machine"
+
 
 # -- TLS and bounded waits -------------------------------------------------------------
 
@@ -339,37 +348,60 @@ def probe_calls(record):
     return record.read_text().splitlines() if record.exists() else []
 
 
+OWN_RULE = "TarnixRouteProbe-ICMPv4-In"
+
+
 def test_route_probe_firewall_rule_of_its_own(prefix):
     record = install_fake_powershell(prefix)
     env = {"FAKE_PS_LOG": prefix.to_win(record)}
     out = drive(prefix, None, "traceroute", ip="localhost", env=env)
     assert out["result"] == "2"
     calls = probe_calls(record)
-    assert len(calls) == 2
-    assert 'New-NetFirewallRule -Name \\"TarnixRouteProbe-ICMPv4-In\\"' in calls[0]
-    assert "-Protocol ICMPv4 -Direction Inbound -Action Allow" in calls[0]
-    assert 'Remove-NetFirewallRule -Name \\"TarnixRouteProbe-ICMPv4-In\\"' in calls[1]
+    assert len(calls) == 3
+    assert f'Remove-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[0], "a leftover goes first"
+    assert f'New-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[1]
+    assert "-Protocol ICMPv4 -Direction Inbound -Action Allow" in calls[1]
+    assert f'Remove-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[2]
     assert "Allow ICMPv4-In" not in record.read_text(), "a rule of the user's is never named"
 
-    # When the rule cannot be added, nothing is traced and nothing is removed.
+    # When the rule cannot be added, nothing is traced and nothing is removed
+    # after the add.
     record.unlink()
     out = drive(prefix, None, "traceroute", ip="127.0.0.1", env=dict(env, FAKE_PS_EXIT="5"))
     assert out["result"] == "105"
     calls = probe_calls(record)
-    assert len(calls) == 1 and "New-NetFirewallRule" in calls[0]
+    assert len(calls) == 2 and "New-NetFirewallRule" in calls[1]
+
+
+def test_route_probe_clears_its_own_leftover_rule_and_keeps_the_users(prefix):
+    """A run ended mid-trace left the probe's rule: the next run removes it,
+    adds its own and removes that again; the user's rule stays."""
+    record = install_fake_powershell(prefix)
+    rules = prefix.drive_c / "firewall-rules.txt"
+    rules.write_text(f"Allow ICMPv4-In\n{OWN_RULE}\n")
+    env = {"FAKE_PS_LOG": prefix.to_win(record), "FAKE_PS_RULES": prefix.to_win(rules)}
+    out = drive(prefix, None, "traceroute", ip="localhost", env=env)
+    assert out["result"] == "2", "the add succeeds: nothing but the address stops the probe"
+    assert rules.read_text().splitlines() == ["Allow ICMPv4-In"]
+    assert [c.split("-Command ")[1].split(" -")[0].strip('"') for c in probe_calls(record)] == [
+        "Remove-NetFirewallRule", "New-NetFirewallRule", "Remove-NetFirewallRule"]
 
 
 def test_route_probe_removes_a_rule_its_hanging_powershell_may_have_added(prefix):
-    """PowerShell outlives its 30 s wait while adding the rule: it is ended,
-    nothing is traced, and the rule it may have added is removed."""
+    """PowerShell outlives its 30 s wait while adding the rule (it added it,
+    then hung): it is ended, nothing is traced, and the rule is removed."""
     record = install_fake_powershell(prefix)
-    env = {"FAKE_PS_LOG": prefix.to_win(record), "FAKE_PS_HANG": "New-NetFirewallRule"}
+    rules = prefix.drive_c / "firewall-rules.txt"
+    rules.write_text("Allow ICMPv4-In\n")
+    env = {"FAKE_PS_LOG": prefix.to_win(record), "FAKE_PS_HANG": "New-NetFirewallRule",
+           "FAKE_PS_RULES": prefix.to_win(rules)}
     out = drive(prefix, None, "traceroute", ip="127.0.0.1", env=env, timeout=120)
     assert out["result"] == str(100 + 258), "WAIT_TIMEOUT + 100"
     calls = probe_calls(record)
-    assert len(calls) == 2
-    assert "New-NetFirewallRule" in calls[0]
-    assert 'Remove-NetFirewallRule -Name \\"TarnixRouteProbe-ICMPv4-In\\"' in calls[1]
+    assert len(calls) == 3
+    assert "New-NetFirewallRule" in calls[1]
+    assert f'Remove-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[2]
+    assert rules.read_text().splitlines() == ["Allow ICMPv4-In"]
 
 
 def test_route_probe_loopback_trace(prefix):
@@ -384,4 +416,4 @@ def test_route_probe_loopback_trace(prefix):
     assert report.startswith(header + "\\n\\n  1.")
     assert "\\t127.0.0.1" in report
     assert "  2." not in report, "loopback answers at the first hop"
-    assert len(probe_calls(record)) == 2
+    assert len(probe_calls(record)) == 3

@@ -128,6 +128,8 @@ int main(int argc, char** argv)
 
     SetupStatsClient client(Arg("url"), Arg("mode", "install") == "install", MakeConfig());
     client.SetAppFrom(Arg("app_from"));
+    // A test's route report never traces a public address.
+    client.SetRouteProbeTarget(Arg("route_target", "127.0.0.1"));
     if (Flag("cookie_check", true))
         client.GetTokenFromCookies(Arg("folder", "C:\\"));
 
