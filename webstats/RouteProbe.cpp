@@ -69,6 +69,10 @@ class TemporaryFirewallRule {
 public:
     TemporaryFirewallRule()
     {
+        // A run ended mid-trace leaves its rule behind: inbound ICMP would
+        // stay open, and the add below would fail on the name from then on.
+        // The name is the probe's own, so whatever rule bears it is ours.
+        RemoveRule();
         char szCommand[256];
         std::snprintf(szCommand, sizeof(szCommand),
                       "New-NetFirewallRule -Name \\\"%s\\\" -DisplayName \\\"%s\\\" -Protocol ICMPv4 "
@@ -78,22 +82,26 @@ public:
     }
     ~TemporaryFirewallRule()
     {
-        // A PowerShell ended at its time-out may have added the rule before:
-        // remove it as after a successful add.  A failed add may mean a rule
-        // of this name already exists that this run did not make: leave it
-        // alone.
-        if (!m_add.ExitedCleanly() && m_add.outcome != TimedRun::Outcome::TimedOut)
-            return;
-        char szCommand[128];
-        std::snprintf(szCommand, sizeof(szCommand), "Remove-NetFirewallRule -Name \\\"%s\\\"",
-                      kRouteProbeRuleName);
-        RunPowerShell(szCommand);
+        // An add that never started, or exited with a failure code, made no
+        // rule; one ended at its time-out may have made it all the same.
+        const bool bCleanFailure = m_add.outcome == TimedRun::Outcome::NotStarted ||
+                                   (m_add.outcome == TimedRun::Outcome::Exited && m_add.code != 0);
+        if (!bCleanFailure)
+            RemoveRule();
     }
     TemporaryFirewallRule(const TemporaryFirewallRule&) = delete;
     TemporaryFirewallRule& operator=(const TemporaryFirewallRule&) = delete;
     int Result() const { return RunCode(m_add); }
 
 private:
+    static void RemoveRule()
+    {
+        char szCommand[128];
+        std::snprintf(szCommand, sizeof(szCommand), "Remove-NetFirewallRule -Name \\\"%s\\\"",
+                      kRouteProbeRuleName);
+        RunPowerShell(szCommand);
+    }
+
     TimedRun m_add{TimedRun::Outcome::NotStarted, 0};
 };
 

@@ -2,7 +2,8 @@
 // Route probe: traces the route to an IPv4 address with raw ICMP echo
 // requests of rising time-to-live and returns a text report of the hops.
 // Around the trace a temporary firewall rule of the probe's own name admits
-// inbound ICMPv4.
+// inbound ICMPv4; a rule of that name that an earlier run left is removed
+// first.
 
 #include <winsock2.h>
 

@@ -13,9 +13,9 @@
 #include "webstats/StatsKeys.h"
 #include "webstats/StatsReportParts.h"
 
-// A documentation address (TEST-NET-1): the route report of the main
-// product never leaves for a real public host from this build.
-const char* const kRouteProbeTarget = "192.0.2.53";
+// A well-known public DNS resolver: it answers from almost every network,
+// so the trace says how far the machine's route reaches.
+const char* const kRouteProbeTarget = "8.8.8.8";
 
 const DWORD kReportUploadMaxMs = kTransferTimeoutSeconds * 1000;
 
@@ -165,6 +165,11 @@ void SetupStatsClient::SetStartReportDone()
 bool SetupStatsClient::IsStartReportDone() const
 {
     return m_bStartReportDone;
+}
+
+void SetupStatsClient::SetRouteProbeTarget(const std::string& strIpText)
+{
+    m_strRouteProbeTarget = strIpText;
 }
 
 std::string SetupStatsClient::GetResultWord()
@@ -353,7 +358,7 @@ bool SetupStatsClient::SendStartInfoReport()
     {
         boost::mutex::scoped_lock lock(s_routeMutex);
         if (s_strRoute.empty())
-            s_nRouteResult = Traceroute(kRouteProbeTarget, s_strRoute);
+            s_nRouteResult = Traceroute(m_strRouteProbeTarget, s_strRoute);
         strRoute = s_strRoute;
         nRouteResult = s_nRouteResult;
     }

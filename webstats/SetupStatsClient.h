@@ -79,7 +79,7 @@ std::string MakeLogArchivePath(const std::string& strLogPath);
 // The longest one upload of a report takes (its transfer's time-out).
 extern const DWORD kReportUploadMaxMs;
 
-// The public address the start-info report traces the route to.
+// The public DNS resolver the start-info report traces the route to.
 extern const char* const kRouteProbeTarget;
 
 class SetupStatsClient : public StatsClientBase, private StatsRunInfo {
@@ -92,6 +92,9 @@ public:
     bool SendStartReport();
     bool SendStartInfoReport();
     bool SendResultReport();
+    // The address the start-info report traces the route to
+    // (kRouteProbeTarget unless set; tests trace loopback).
+    void SetRouteProbeTarget(const std::string& strIpText);
 
     void OnWorkStarted();
     void OnWorkFinished(bool bSuccess, int nErrorCode, const std::string& strErrorName, bool bThankYou);
@@ -127,6 +130,7 @@ private:
 
     std::string m_strProfileText;      // copied and stored under g_StatsFetchMutex
     bool m_bInstallMode = true;
+    std::string m_strRouteProbeTarget = kRouteProbeTarget;
 
     // Work state, options and uninstall values: written by the workers and the
     // close worker, read by the report threads; guarded by m_stateMutex.

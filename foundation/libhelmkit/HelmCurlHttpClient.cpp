@@ -97,25 +97,36 @@ bool CCurlHttpClient::SetProxyCredentials(const std::string& strUser, const std:
 bool CCurlHttpClient::ApplyTlsVerification()
 {
     // The Windows root store always; an extra CA file only when the owner
-    // named one and it lies in the executable's folder.
+    // named one and it lies in the executable's folder.  A refused file
+    // stops the transfer with its reason as the last error.
     if (m_strCaFile.empty())
         return true;
     char szFolder[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameA(nullptr, szFolder, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
-        return false;
+        return RefuseCaFile("crt file name refused: no executable folder");
     std::string strPath(szFolder, n);
     strPath.resize(strPath.find_last_of("\\/") + 1);
     strPath += m_strCaFile;
-    if (strPath.size() >= MAX_PATH || m_strCaFile.find_first_of("\\/:") != std::string::npos) {
-        DebugLogPrintf("crt file name refused\n");
-        return false;
-    }
-    if (GetFileAttributesA(strPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        DebugLogPrintf("crt file missing!\n");
-        return false;
-    }
-    return curl_easy_setopt(m_curl.Get(), CURLOPT_CAINFO, strPath.c_str()) == CURLE_OK;
+    if (strPath.size() >= MAX_PATH || m_strCaFile.find_first_of("\\/:") != std::string::npos)
+        return RefuseCaFile("crt file name refused");
+    if (GetFileAttributesA(strPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return RefuseCaFile("crt file missing!");
+    if (curl_easy_setopt(m_curl.Get(), CURLOPT_CAINFO, strPath.c_str()) != CURLE_OK)
+        return RefuseCaFile("crt file refused by libcurl");
+    return true;
+}
+
+bool CCurlHttpClient::RefuseCaFile(const char* szReason)
+{
+    m_strLastError = szReason;
+    DebugLogPrintf("%s\n", szReason);
+    return false;
+}
+
+TransferBounds CCurlHttpClient::GetTransferBounds() const
+{
+    return TransferBounds{kConnectTimeoutSeconds, static_cast<long>(m_nStallSeconds), static_cast<long>(m_nTimeout)};
 }
 
 void CCurlHttpClient::ApplyCommonOptions()
@@ -126,15 +137,21 @@ void CCurlHttpClient::ApplyCommonOptions()
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    if (m_pfnProgress) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_PROGRESSFUNCTION, m_pfnProgress);
-        curl_easy_setopt(curl, CURLOPT_PROGRESSDATA, m_pProgressData);
-    }
+    // The handle keeps its options across transfers: a callback switched off
+    // since the last one must be taken off the handle too.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, m_pfnProgress ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_PROGRESSFUNCTION, m_pfnProgress);
+    curl_easy_setopt(curl, CURLOPT_PROGRESSDATA, m_pfnProgress ? m_pProgressData : nullptr);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
-    if (m_nTimeout != 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(m_nTimeout));
+    // A download of a large file may take long on a slow line: only a
+    // transfer that stalls is given up, and the whole transfer is bounded
+    // only when the owner asked for it.
+    const TransferBounds bounds = GetTransferBounds();
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, bounds.nConnectSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.nStallSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, bounds.nWholeSeconds);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, m_strUserAgent.c_str());
 }
 
@@ -170,7 +187,6 @@ bool CCurlHttpClient::PostForm()
     if (!m_curl)
         return false;
     CURL* curl = m_curl.Get();
-    m_response.clear();
     curl_easy_setopt(curl, CURLOPT_URL, m_strUrl.c_str());
     ApplyCommonOptions();
     if (m_bVerifyTls && !ApplyTlsVerification())
@@ -199,7 +215,6 @@ bool CCurlHttpClient::PostJson(const std::string& strBody)
     if (!m_curl)
         return false;
     CURL* curl = m_curl.Get();
-    m_response.clear();
     curl_easy_setopt(curl, CURLOPT_URL, m_strUrl.c_str());
     CurlHeaderList headers;
     headers.Append("Content-Type: application/json");
@@ -234,7 +249,6 @@ bool CCurlHttpClient::GetInto(const std::wstring& strOutputFile)
     if (!m_curl)
         return false;
     CURL* curl = m_curl.Get();
-    m_response.clear();
     curl_easy_setopt(curl, CURLOPT_URL, m_strUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -251,6 +265,7 @@ bool CCurlHttpClient::GetInto(const std::wstring& strOutputFile)
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, pFile.get());
     } else {
+        m_response.clear();
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlAppendToString);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_response);
     }
@@ -293,6 +308,7 @@ bool CCurlHttpClient::PostWithFallback(bool (CCurlHttpClient::*pfnPost)(const st
         if ((this->*pfnPost)(strBody))
             return true;
         m_pSelector->DisableEntry(i);
+        m_response.clear();
     }
     DebugLogPrintf("Error: there is no available url");
     return false;

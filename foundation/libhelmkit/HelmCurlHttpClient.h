@@ -4,8 +4,9 @@
 // maker's regional API endpoints.  One transfer at a time, on one thread.
 //
 // Every transfer verifies the server's certificate and host name against the
-// Windows root store and gives up after bounded waits; only a 2xx answer
-// counts as success, so a regional fallback moves on after a 4xx or 5xx.
+// Windows root store and gives up when it cannot connect or stalls; only a
+// 2xx answer counts as success, so a regional fallback moves on after a 4xx
+// or 5xx.
 
 #include <curl/curl.h>
 
@@ -29,6 +30,18 @@ struct FormField {
 // size; longer ones are refused.
 constexpr size_t kProxyTextSize = 260;
 
+// A transfer that moves fewer bytes than this a second for the stall time is
+// given up, however long it has run; one that keeps moving runs to its end.
+constexpr long kStallBytesPerSecond = 1;
+constexpr unsigned kStallSeconds = 20;
+
+// What a transfer gives up after, in seconds.
+struct TransferBounds {
+    long nConnectSeconds;   // to reach the server, TLS included
+    long nStallSeconds;     // below kStallBytesPerSecond this long
+    long nWholeSeconds;     // the whole transfer; 0: no bound
+};
+
 class CCurlHttpClient {
 public:
     CCurlHttpClient();
@@ -42,10 +55,13 @@ public:
     void SetUrl(const std::string& strUrl) { m_strUrl = strUrl; }
     void AddFormField(const std::string& strName, const std::string& strValue, bool bIsFile);
     void ClearFormFields() { m_fields.clear(); }
-    // Seconds for a whole transfer; 0 keeps the default bound.
+    // Seconds for a whole transfer; 0: none (a stalled transfer still ends).
     void SetTimeout(unsigned nSeconds) { m_nTimeout = nSeconds; }
     void SetIndex(const std::string& strIndex);
+    // A null function switches progress reports off again.
     void SetProgressCallback(curl_progress_callback pfnProgress, void* pData);
+    // The bounds the next transfer runs with.
+    TransferBounds GetTransferBounds() const;
 
     // Proxy settings apply to the handle at once and stay for later
     // transfers.  Kinds: 0 HTTP, 1 SOCKS5, 2 SOCKS4A, 3 SOCKS4; others are
@@ -55,14 +71,16 @@ public:
     bool SetProxyCredentials(const std::string& strUser, const std::string& strPassword);
 
     // Each returns true only for a completed transfer answered with a 2xx
-    // status; the response buffer then holds the body followed by one zero
-    // byte.  The buffer is emptied when a transfer starts.
+    // status.  A POST appends its body and one zero byte to the response
+    // buffer, after the bodies of earlier POSTs (ClearResponse empties it).
     bool PostForm();
     bool PostJson(const std::string& strBody);
     // Into m_strOutputFile when set (written to a temporary file beside it
     // and renamed on success, so a failed transfer leaves no partial file),
-    // else into the response buffer.
+    // else into the response buffer, emptied first.
     bool Get();
+    // The buffer keeps only the answer of the region that took the POST:
+    // what a failed region sent is dropped before the next one is tried.
     bool PostFormWithFallback();
     bool PostJsonWithFallback(const std::string& strBody);
 
@@ -77,6 +95,8 @@ public:
     // the Windows root store alone.
     std::string m_strCaFile;
     std::string m_strOutputFile;   // ANSI path
+    // How long a transfer may move less than kStallBytesPerSecond.
+    unsigned m_nStallSeconds = kStallSeconds;
 
 protected:
     // The GET into the given file (empty: into memory).
@@ -88,6 +108,8 @@ private:
     bool PostFormBody(const std::string&) { return PostForm(); }
     void ApplyCommonOptions();
     bool ApplyTlsVerification();
+    // Stores the reason as the last error; false.
+    bool RefuseCaFile(const char* szReason);
 
     CurlEasy m_curl;
     std::vector<FormField> m_fields;
@@ -108,7 +130,7 @@ public:
     using CCurlHttpClient::CCurlHttpClient;
 
     void SetOutputFileUtf8(const std::string& strPath);
-    bool Get() { return GetInto(m_strOutputFileWide); }
+    bool Get() { return Forget(GetInto(m_strOutputFileWide)); }
     bool PostForm() { return Forget(CCurlHttpClient::PostForm()); }
     bool PostJson(const std::string& strBody) { return Forget(CCurlHttpClient::PostJson(strBody)); }
     bool PostFormWithFallback() { return Forget(CCurlHttpClient::PostFormWithFallback()); }

@@ -246,9 +246,15 @@ class StatsService:
     """The proxy and the services behind it.
 
     Per host a mode (modes, else default_mode): "ok" (answer), "down" (refuse the tunnel), "hang" (take
-    the request and never answer), "untrusted" (certificate of a CA that no
-    prefix trusts), "wrong-name" (trusted certificate for another host).
+    the request and never answer), "stall" (answer with the headers and the
+    first byte of the body, then nothing more), "trickle" (the answer in
+    TRICKLE_PIECES pieces, TRICKLE_STEP_S apart), "untrusted" (certificate of
+    a CA that no prefix trusts), "wrong-name" (trusted certificate for another
+    host).
     """
+
+    TRICKLE_PIECES = 12
+    TRICKLE_STEP_S = 0.25
 
     def __init__(self):
         self.requests = []
@@ -387,8 +393,19 @@ class StatsService:
                 payload = json.dumps(payload)
             if isinstance(payload, str):
                 payload = payload.encode()
-            tls.sendall(f"HTTP/1.1 {status} X\r\nContent-Type: application/json\r\n"
-                        f"Content-Length: {len(payload)}\r\nConnection: close\r\n\r\n".encode() + payload)
+            head = (f"HTTP/1.1 {status} X\r\nContent-Type: application/json\r\n"
+                    f"Content-Length: {len(payload)}\r\nConnection: close\r\n\r\n").encode()
+            if mode == "stall":
+                tls.sendall(head + payload[:1])
+                self._stop.wait(300)
+            elif mode == "trickle":
+                tls.sendall(head)
+                size = -(-len(payload) // self.TRICKLE_PIECES)
+                for start in range(0, len(payload), size):
+                    time.sleep(self.TRICKLE_STEP_S)
+                    tls.sendall(payload[start:start + size])
+            else:
+                tls.sendall(head + payload)
             return
 
     @classmethod

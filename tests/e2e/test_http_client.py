@@ -68,11 +68,47 @@ def test_an_unverified_server_receives_no_request(prefix, service, mode):
     assert service.all_requests() == []
 
 
-def test_each_transfer_starts_with_an_empty_response(prefix, service):
+@pytest.mark.parametrize("kinds, kept", [("json,json", [1, 2]), ("form,json", [1, 2]), ("json,get", [2])])
+def test_posts_keep_earlier_bodies_and_a_get_into_memory_starts_empty(prefix, service, kinds, kept):
     replies = iter([{"n": 1}, {"n": 2}])
     service.stats_reply = lambda req: next(replies)
-    out = http(prefix, service, kind="json", url=FILES_URL, body="{}", repeat=2)
-    assert out["response"] == json.dumps({"n": 2}) + "\\0"
+    out = http(prefix, service, kind=kinds, url=FILES_URL, body="{}", fields="a:1")
+    assert out["tries"] == "1,1"
+    assert out["response"] == "".join(json.dumps({"n": n}) + "\\0" for n in kept)
+
+
+def test_a_progress_callback_can_be_switched_off(prefix, service):
+    # The callback aborts the first transfer; switched off, it stops no
+    # later one.
+    out = http(prefix, service, kind="json,json,json", url=FILES_URL, body="{}", progress="abort",
+               progress_off_after=1)
+    assert out["tries"] == "0,1,1", out
+
+
+def test_a_stalled_get_gives_up_and_leaves_no_partial_file(prefix, service, work_dir):
+    service.modes["files.tarnix.example"] = "stall"
+    service.stats_reply = lambda req: {"payload": "x" * 1000}
+    target = work_dir / "download.json"
+    out = http(prefix, service, kind="get", url=FILES_URL, out=prefix.to_win(target), stall=1)
+    assert out["ok"] == "0" and out["error"] == "Timeout was reached", out
+    assert list(work_dir.iterdir()) == []
+
+
+@pytest.mark.parametrize("timeout, ok", [(None, "1"), (1, "0")], ids=["no-whole-bound", "owner-bound"])
+def test_a_slow_but_steady_get_is_bounded_only_by_its_owner(prefix, service, work_dir, timeout, ok):
+    """The answer trickles in for about 3 s, longer than the stall time: it
+    runs to its end unless the owner bounds the whole transfer."""
+    service.modes["files.tarnix.example"] = "trickle"
+    service.stats_reply = lambda req: {"payload": "x" * 100}
+    target = work_dir / "download.json"
+    args = {"timeout": timeout} if timeout else {}
+    out = http(prefix, service, kind="get", url=FILES_URL, out=prefix.to_win(target), stall=1, **args)
+    assert out["ok"] == ok, out
+    if ok == "1":
+        assert json.loads(target.read_text()) == {"payload": "x" * 100}
+    else:
+        assert out["error"] == "Timeout was reached"
+        assert list(work_dir.iterdir()) == []
 
 
 def test_fallback_moves_on_after_transfer_and_status_failures(prefix, service):

@@ -171,6 +171,56 @@ def test_failed_install_without_devcon_log(prefix, service):
         assert z.namelist() == ["install.log"]
 
 
+def test_start_report_waits_for_the_cookie_check(prefix, service):
+    # The check ends 3 s after the report began; the report carries its
+    # outcome, so it can only have gone once the check had ended.
+    out = drive(prefix, service, "start", cookie_check="late")
+    assert out["accepted"] == "1"
+    assert out["cookie_check_done"] == "1", "the report went before the cookie check ended"
+    start = only_report(service).json["install"]
+    assert list(start) == START_KEYS
+
+
+def test_start_report_goes_when_the_cookie_check_never_ends(prefix, service):
+    """The check never ends: after its 30 s of waiting the report still goes,
+    with both cookie members as the flags stand."""
+    out = drive(prefix, service, "start", cookie_check=0, timeout=150)
+    assert out["accepted"] == "1" and out["cookie_check_done"] == "0"
+    start = only_report(service).json["install"]
+    assert list(start) == START_KEYS
+    assert start["install_status"] == "start"
+    assert start["has_tarnix_cookie"] == "false" and start["has_rillvane_cookie"] == "false"
+
+
+@pytest.mark.parametrize("state, word", [
+    ({"started": 1, "success": 1, "error_name": "NoError"}, "success"),
+    ({}, "cancel"),
+    ({"started": 1, "success": 0, "error_code": 10002, "error_name": "DirWriteError"}, "failed"),
+])
+def test_debug_flag_sends_the_logs_with_every_result_and_keeps_the_zip(prefix, service, state, word):
+    folder = prefix.drive_c / "debug-logs" / word
+    folder.mkdir(parents=True, exist_ok=True)
+    log = folder / "install.log"
+    log.write_text("a debug run\n")
+    zip_path = folder / "install.zip"
+    zip_path.unlink(missing_ok=True)
+    ini = prefix.documents / "OrvoDebugConfig.ini"
+    ini.write_text("[root]\r\ntest_token_from_cookies=1\r\n")
+    try:
+        out = drive(prefix, service, "result", log_path=prefix.to_win(log), **state)
+    finally:
+        ini.unlink()
+    assert out["accepted"] == "1" and out["result_word"] == word
+    report = only_report(service)
+    assert report.fields["upload_type"] == word
+    name, data = report.files["upload_file"]
+    assert name == "install.zip"
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        assert z.read("install.log").replace(b"\r\n", b"\n") == b"a debug run\n"
+    assert zip_path.read_bytes() == data, "the debug run keeps the zip"
+    assert log.read_text() == "a debug run\n"
+
+
 def test_uninstall_result(prefix, service):
     drive(prefix, service, "result", mode="uninstall", started=1, success=1, error_name="", keep_config=0,
           silent=0, reason="It is too slow", detail="crashes on start")
@@ -237,6 +287,64 @@ def test_unusable_profile_replies_leave_no_token(prefix, service, reply):
     service.profile_reply = lambda req: reply
     out = drive(prefix, service, "profile")
     assert out["token"] == "" and out["profile"] == ""
+
+
+# -- the online client's uploads --------------------------------------------------------
+
+CRASH_URL = "https://crash.tarnix.example/api/crash_report/"
+ONLINE_UPLOADS = [
+    # report, outcome of the run, status sent, attached upload type (None: no file)
+    ("start", "cancel", "start", None),
+    ("result", "cancel", "cancel", None),
+    ("result", "success", "success", None),
+    ("result", "install_cancel", "install_cancel", None),
+    ("result", "uac_cancel", "uac_cancel", None),
+    ("result", "donwload_cancel", "donwload_cancel", "donwload_cancel"),
+    ("result", "downLoad_fail", "downLoad_fail", "downLoad_fail"),
+    ("result", "install_fail", "install_fail", "install_fail"),
+    ("range", "cancel", "download_curl_range_error", "download_curl_range_error"),
+    ("crash", "cancel", "crash", "crash"),
+]
+
+
+@pytest.mark.parametrize("report, run, status, attached", ONLINE_UPLOADS,
+                         ids=[f"{r[0]}-{r[1]}" for r in ONLINE_UPLOADS])
+def test_online_client_uploads(prefix, service, report, run, status, attached):
+    folder = prefix.drive_c / "online" / f"{report}-{run}"
+    folder.mkdir(parents=True, exist_ok=True)
+    log = folder / "install.log"
+    log.write_text("online run\n")
+    dump = folder / "setup.dmp"
+    dump.write_bytes(b"MDMP\x00\x01dump")
+    encoded = report == "start"
+    if encoded:
+        service.stats_reply = lambda req: custom_b64encode(json.dumps(ACCEPTED).encode())
+    out = drive(prefix, service, "online", report=report, run=run, log_path=prefix.to_win(log),
+                crash_url=CRASH_URL, dump=prefix.to_win(dump), run_id="RUN42")
+    assert out["accepted"] == "1"
+
+    (req,) = [r for r in service.all_requests() if r.path != "/api/user/info"]
+    if report == "crash":
+        assert (req.host, req.path) == ("crash.tarnix.example", "/api/crash_report/")
+    else:
+        assert (req.host, req.path) == (STATS_HOST, "/api/common_json_post/")
+    assert req.query == {"index": "common_soft_install"}
+    assert req.fields["index"] == "common_soft_install"
+    assert req.fields.get("hash") == ("2" if encoded else None), "mode 2 for the start report only"
+    assert req.json["install"]["install_status"] == status
+    if attached is None:
+        assert req.files == {} and "upload_type" not in req.fields
+    else:
+        assert req.fields["upload_type"] == attached
+        name, data = req.files["upload_file"]
+        if report == "crash":
+            assert (name, data) == ("setup.dmp", b"MDMP\x00\x01dump")
+        else:
+            assert name == "install.zip"
+            with zipfile.ZipFile(io.BytesIO(data)) as z:
+                assert z.read("install.log").replace(b"\r\n", b"\n") == b"online run\n"
+    assert not (folder / "install.zip").exists(), "no zip is left behind"
+    assert dump.exists() and log.exists()
 
 
 # -- upload and reply check ----------------------------------------------------------
@@ -311,6 +419,15 @@ def test_start_info_report(prefix, service):
     assert doc["op_code"] == "" and doc["error_code"] == 101
     assert "New-NetFirewallRule" in record.read_text()
 
+    # With the rule in place the route is traced, here to loopback.
+    service.requests.clear()
+    out = drive(prefix, service, "start-info", product_code="rillvane", env={"FAKE_PS_LOG": prefix.to_win(record)},
+                timeout=200)
+    assert out["accepted"] == "1"
+    doc = only_report(service, "orvo_start_info_rillvane").json
+    assert doc["op_code"].startswith("Tracing route to 127.0.0.1, sending 3 packets of size 32"), doc["op_code"]
+    assert doc["error_code"] in (0, 3), "traced, or no raw ICMP sockets on this machine"
+
 
 # -- TLS and bounded waits -------------------------------------------------------------
 
@@ -339,37 +456,60 @@ def probe_calls(record):
     return record.read_text().splitlines() if record.exists() else []
 
 
+OWN_RULE = "TarnixRouteProbe-ICMPv4-In"
+
+
 def test_route_probe_firewall_rule_of_its_own(prefix):
     record = install_fake_powershell(prefix)
     env = {"FAKE_PS_LOG": prefix.to_win(record)}
     out = drive(prefix, None, "traceroute", ip="localhost", env=env)
     assert out["result"] == "2"
     calls = probe_calls(record)
-    assert len(calls) == 2
-    assert 'New-NetFirewallRule -Name \\"TarnixRouteProbe-ICMPv4-In\\"' in calls[0]
-    assert "-Protocol ICMPv4 -Direction Inbound -Action Allow" in calls[0]
-    assert 'Remove-NetFirewallRule -Name \\"TarnixRouteProbe-ICMPv4-In\\"' in calls[1]
+    assert len(calls) == 3
+    assert f'Remove-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[0], "a leftover goes first"
+    assert f'New-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[1]
+    assert "-Protocol ICMPv4 -Direction Inbound -Action Allow" in calls[1]
+    assert f'Remove-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[2]
     assert "Allow ICMPv4-In" not in record.read_text(), "a rule of the user's is never named"
 
-    # When the rule cannot be added, nothing is traced and nothing is removed.
+    # When the rule cannot be added, nothing is traced and nothing is removed
+    # after the add.
     record.unlink()
     out = drive(prefix, None, "traceroute", ip="127.0.0.1", env=dict(env, FAKE_PS_EXIT="5"))
     assert out["result"] == "105"
     calls = probe_calls(record)
-    assert len(calls) == 1 and "New-NetFirewallRule" in calls[0]
+    assert len(calls) == 2 and "New-NetFirewallRule" in calls[1]
+
+
+def test_route_probe_clears_its_own_leftover_rule_and_keeps_the_users(prefix):
+    """A run ended mid-trace left the probe's rule: the next run removes it,
+    adds its own and removes that again; the user's rule stays."""
+    record = install_fake_powershell(prefix)
+    rules = prefix.drive_c / "firewall-rules.txt"
+    rules.write_text(f"Allow ICMPv4-In\n{OWN_RULE}\n")
+    env = {"FAKE_PS_LOG": prefix.to_win(record), "FAKE_PS_RULES": prefix.to_win(rules)}
+    out = drive(prefix, None, "traceroute", ip="localhost", env=env)
+    assert out["result"] == "2", "the add succeeds: nothing but the address stops the probe"
+    assert rules.read_text().splitlines() == ["Allow ICMPv4-In"]
+    assert [c.split("-Command ")[1].split(" -")[0].strip('"') for c in probe_calls(record)] == [
+        "Remove-NetFirewallRule", "New-NetFirewallRule", "Remove-NetFirewallRule"]
 
 
 def test_route_probe_removes_a_rule_its_hanging_powershell_may_have_added(prefix):
-    """PowerShell outlives its 30 s wait while adding the rule: it is ended,
-    nothing is traced, and the rule it may have added is removed."""
+    """PowerShell outlives its 30 s wait while adding the rule (it added it,
+    then hung): it is ended, nothing is traced, and the rule is removed."""
     record = install_fake_powershell(prefix)
-    env = {"FAKE_PS_LOG": prefix.to_win(record), "FAKE_PS_HANG": "New-NetFirewallRule"}
+    rules = prefix.drive_c / "firewall-rules.txt"
+    rules.write_text("Allow ICMPv4-In\n")
+    env = {"FAKE_PS_LOG": prefix.to_win(record), "FAKE_PS_HANG": "New-NetFirewallRule",
+           "FAKE_PS_RULES": prefix.to_win(rules)}
     out = drive(prefix, None, "traceroute", ip="127.0.0.1", env=env, timeout=120)
     assert out["result"] == str(100 + 258), "WAIT_TIMEOUT + 100"
     calls = probe_calls(record)
-    assert len(calls) == 2
-    assert "New-NetFirewallRule" in calls[0]
-    assert 'Remove-NetFirewallRule -Name \\"TarnixRouteProbe-ICMPv4-In\\"' in calls[1]
+    assert len(calls) == 3
+    assert "New-NetFirewallRule" in calls[1]
+    assert f'Remove-NetFirewallRule -Name \\"{OWN_RULE}\\"' in calls[2]
+    assert rules.read_text().splitlines() == ["Allow ICMPv4-In"]
 
 
 def test_route_probe_loopback_trace(prefix):
@@ -384,4 +524,4 @@ def test_route_probe_loopback_trace(prefix):
     assert report.startswith(header + "\\n\\n  1.")
     assert "\\t127.0.0.1" in report
     assert "  2." not in report, "loopback answers at the first hop"
-    assert len(probe_calls(record)) == 2
+    assert len(probe_calls(record)) == 3

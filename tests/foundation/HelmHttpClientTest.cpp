@@ -21,9 +21,20 @@ TEST(HelmApiUrlSelector, PreferredRegionThenNameOrderUntilExhausted)
     EXPECT_EQ(selector.GetEntryUrl(7), "");
     selector.DisableEntry(-1);   // out of range: nothing happens
 
-    // Regions match case-sensitively; the test table has one host.
-    CApiUrlSelector lower(MakeApiUrlTable("p", true), "jpn");
-    EXPECT_EQ(lower.GetEntryUrl(lower.PickEntry()), "https://api-test.tarnix.example/api/p/");
+    // Regions match case-sensitively: "jpn" names no entry, so the regions
+    // go in name order.  Every region has an address of its own here, so
+    // the order is seen.
+    CApiUrlSelector lower({{"JPN", "https://jp/"}, {"ENU", "https://us/"}, {"GER", "https://de/"}}, "jpn");
+    order.clear();
+    for (int i = lower.PickEntry(); i != -1; i = lower.PickEntry()) {
+        order.push_back(lower.GetEntryUrl(i));
+        lower.DisableEntry(i);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"https://us/", "https://de/", "https://jp/"}));
+
+    // The test table sends every region to the one test host.
+    for (const auto& entry : MakeApiUrlTable("p", true))
+        EXPECT_EQ(entry.second, "https://api-test.tarnix.example/api/p/") << entry.first;
 }
 
 TEST(HelmCurlHttpClient, ProxyTextsAreBoundedAndFallbackNeedsASelector)
@@ -38,4 +49,68 @@ TEST(HelmCurlHttpClient, ProxyTextsAreBoundedAndFallbackNeedsASelector)
     // Without a selector there is nothing to fall back over.
     EXPECT_FALSE(client.PostFormWithFallback());
     EXPECT_FALSE(client.PostJsonWithFallback("{}"));
+}
+
+namespace {
+// A client whose transfers go to a closed loopback port: any transfer that
+// starts fails at once with libcurl's connect error.
+template <typename Client>
+void PointAtClosedPort(Client& client)
+{
+    ASSERT_TRUE(client.SetProxy("127.0.0.1", "9"));
+    client.SetUrl("http://files.tarnix.example/file.bin");
+}
+}  // namespace
+
+TEST(HelmCurlHttpClient, OnlyAStalledTransferIsBoundUnlessTheOwnerBoundsItAll)
+{
+    CCurlHttpClient client;
+    TransferBounds bounds = client.GetTransferBounds();
+    EXPECT_GT(bounds.nConnectSeconds, 0);
+    EXPECT_GT(bounds.nStallSeconds, 0);
+    EXPECT_EQ(bounds.nWholeSeconds, 0) << "a long download on a slow line may run to its end";
+
+    client.SetTimeout(30);
+    EXPECT_EQ(client.GetTransferBounds().nWholeSeconds, 30);
+    client.SetTimeout(0);
+    EXPECT_EQ(client.GetTransferBounds().nWholeSeconds, 0);
+}
+
+TEST(HelmCurlHttpClient, ARefusedCaFileStopsTheTransferWithItsReason)
+{
+    struct Case {
+        const char* caFile;
+        const char* error;
+    } cases[] = {
+        {"no-such-file.crt", "crt file missing!"},
+        {"..\\outside.crt", "crt file name refused"},
+        {"C:evil.crt", "crt file name refused"},
+    };
+    for (const Case& c : cases) {
+        CCurlHttpClient client;
+        PointAtClosedPort(client);
+        client.m_strCaFile = c.caFile;
+        EXPECT_FALSE(client.PostJson("{}")) << c.caFile;
+        EXPECT_EQ(client.GetLastErrorText(), c.error) << c.caFile;
+        client.SetLastErrorText("");
+        EXPECT_FALSE(client.Get()) << c.caFile;
+        EXPECT_EQ(client.GetLastErrorText(), c.error) << c.caFile;
+    }
+}
+
+TEST(HelmCurlHttpClient, TheWideVariantKeepsNoErrorTextAfterAnyTransfer)
+{
+    CCurlHttpClient narrow;
+    PointAtClosedPort(narrow);
+    EXPECT_FALSE(narrow.Get());
+    EXPECT_NE(narrow.GetLastErrorText(), "") << "the narrow client keeps libcurl's text";
+
+    CCurlHttpClientWide wide;
+    PointAtClosedPort(wide);
+    EXPECT_FALSE(wide.Get());
+    EXPECT_EQ(wide.GetLastErrorText(), "");
+    EXPECT_FALSE(wide.PostJson("{}"));
+    EXPECT_EQ(wide.GetLastErrorText(), "");
+    EXPECT_FALSE(wide.PostForm());
+    EXPECT_EQ(wide.GetLastErrorText(), "");
 }

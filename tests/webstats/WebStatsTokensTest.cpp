@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdarg>
@@ -10,6 +11,7 @@
 #include "foundation/JsonObject.h"
 #include "foundation/libhelmkit/HelmBase64.h"
 #include "ProfileCacheFixture.h"
+#include "SilentProxy.h"
 #include "webstats/WebStatsManager.h"
 
 namespace {
@@ -84,17 +86,28 @@ TEST(WebStatsTokens, UploadDocumentKeysInOrder)
 
 TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
 {
-    // The check this starts goes to a closed loopback port, never out.
-    _putenv("https_proxy=http://127.0.0.1:9");
+    // The check this starts is held by a loopback proxy until the test lets
+    // it fail.
+    SilentProxy proxy;
+    ASSERT_TRUE(proxy.IsListening());
+    UseProxyPort(proxy.Port());
     WebStatsConfig config;
     config.cache_dir = ProfileCacheFolder("webstats-register-test");
     config.save_cache = true;
-    WriteProfileCache(config.cache_dir, "{\"api_version\":2,\"user_info\":{\"email\":\"old@x\",\"token_id\":\"t\"}}");
+    const std::string cached = "{\"api_version\":2,\"user_info\":{\"email\":\"old@x\",\"token_id\":\"t\"}}";
+    WriteProfileCache(config.cache_dir, cached);
     auto manager = Make(config);
     g_logLines.clear();
     manager->SetLogCallback(Collect);
     manager->StartCheckNewVersion();
+    ASSERT_TRUE(proxy.AcceptRequest(10000));
     manager->SetEmail("new@tarnix.example");
+    // A registration that did not wait would have stored the address by now.
+    Sleep(500);
+    EXPECT_FALSE(manager->IsCheckDone());
+    EXPECT_EQ(manager->GetUserInfo(), cached) << "the registration waits while the check runs";
+
+    proxy.Close();
     for (int i = 0; i < 600 && manager->GetUserInfo().find("new@tarnix.example") == std::string::npos; ++i)
         Sleep(100);
     EXPECT_TRUE(manager->IsCheckDone()) << "the registration ran only after the check ended";
@@ -105,6 +118,7 @@ TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
 
     // The same address again starts nothing; a profile without "user_info"
     // stays as it is.
+    UseProxyPort(9);
     WriteProfileCache(config.cache_dir, "{\"api_version\":2}");
     auto plain = Make(config);
     plain->SetEmail("");

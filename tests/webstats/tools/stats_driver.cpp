@@ -5,17 +5,25 @@
 //
 // Commands: start, result, start-info (one report each, retried "tries"
 // times 500 ms apart), upload (one raw upload), profile (fetch the user
-// profile), traceroute (the route probe to "ip"), http (the in-house HTTP
-// client, see http_commands.cpp).  Results are printed as
-// name=value lines.
+// profile), traceroute (the route probe to "ip"), online (one report of the
+// online client: "report" start, result, range or crash, after the events of
+// the outcome "run"), http (the in-house HTTP client, see
+// http_commands.cpp).  Results are printed as name=value lines.
+//
+// The cookie check runs before the report (cookie_check=1, the default),
+// never (0), or on a thread of its own after cookie_delay_ms (late); then
+// cookie_check_done= tells whether it had ended when the report returned.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "http_commands.h"
+#include "webstats/OnlineStatsClient.h"
 #include "webstats/RouteProbe.h"
 #include "webstats/SetupStatsClient.h"
 
@@ -95,6 +103,57 @@ void PrepareWorkState(SetupStatsClient& client)
     }
 }
 
+// The online client's events that lead to the outcome word "run", and the
+// options of its result report.
+OnlineRunOptions PrepareOnlineRun(OnlineStatsClient& client, const std::string& run)
+{
+    OnlineRunOptions options;
+    if (run == "cancel")
+        return options;
+    client.OnStarted();
+    client.OnDownloadStarted();
+    if (run == "donwload_cancel")
+        return options;
+    DownloadOutcome download;
+    download.bSucceeded = run != "downLoad_fail";
+    download.nErrorCode = download.bSucceeded ? 0 : 7;
+    download.strErrorText = download.bSucceeded ? "" : "connect";
+    client.OnDownloadFinished(download);
+    if (run == "downLoad_fail")
+        return options;
+    client.OnInstallStarted();
+    if (run == "install_cancel" || run == "uac_cancel") {
+        options.bUacShow = run == "uac_cancel";
+        return options;
+    }
+    client.OnInstallFinished(run == "success", run == "success" ? 0 : 10007,
+                             run == "success" ? "NoError" : "ReadFileError", false);
+    return options;
+}
+
+int RunOnlineCommand()
+{
+    OnlineStatsClient client(Arg("url"), MakeConfig());
+    client.SetAppFrom(Arg("app_from"));
+    if (Flag("cookie_check", true))
+        client.GetTokenFromCookies(Arg("folder", "C:\\"));
+    const OnlineRunOptions options = PrepareOnlineRun(client, Arg("run", "cancel"));
+    const std::string report = Arg("report", "result");
+    bool bAccepted = false;
+    if (report == "start")
+        bAccepted = client.SendStartReport();
+    else if (report == "result")
+        bAccepted = client.SendResultReport(options);
+    else if (report == "range")
+        bAccepted = client.SendRangeErrorReport();
+    else if (report == "crash")
+        bAccepted = client.SendCrashReport(Arg("crash_url"), Arg("product_id", "rillvane_dazad"), Arg("dump"),
+                                           Arg("run_id"));
+    std::printf("\naccepted=%d\n", bAccepted ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,10 +185,25 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (command == "online")
+        return RunOnlineCommand();
+
     SetupStatsClient client(Arg("url"), Arg("mode", "install") == "install", MakeConfig());
     client.SetAppFrom(Arg("app_from"));
-    if (Flag("cookie_check", true))
+    // A test's route report never traces a public address.
+    client.SetRouteProbeTarget(Arg("route_target", "127.0.0.1"));
+    std::atomic<bool> bCheckDone{false};
+    std::thread lateCheck;
+    if (Arg("cookie_check") == "late") {
+        lateCheck = std::thread([&] {
+            Sleep(static_cast<DWORD>(Int("cookie_delay_ms", 3000)));
+            client.GetTokenFromCookies(Arg("folder", "C:\\"));
+            bCheckDone = true;
+        });
+    } else if (Flag("cookie_check", true)) {
         client.GetTokenFromCookies(Arg("folder", "C:\\"));
+        bCheckDone = true;
+    }
 
     bool bAccepted = false;
     if (command == "start") {
@@ -150,10 +224,15 @@ int main(int argc, char** argv)
         bAccepted = !profile.empty();
     } else {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        if (lateCheck.joinable())
+            lateCheck.join();
         return 2;
     }
-    std::printf("\naccepted=%d\ntoken=%s\nresult_word=%s\n", bAccepted ? 1 : 0, GetStatsTokenId().c_str(),
-                client.GetResultWord().c_str());
+    const bool bCheckDoneAtReturn = bCheckDone;
+    if (lateCheck.joinable())
+        lateCheck.join();
+    std::printf("\naccepted=%d\ntoken=%s\nresult_word=%s\ncookie_check_done=%d\n", bAccepted ? 1 : 0,
+                GetStatsTokenId().c_str(), client.GetResultWord().c_str(), bCheckDoneAtReturn ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
