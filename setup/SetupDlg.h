@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package/PackageHeader.h"
@@ -244,6 +245,10 @@ public:
     // Shortcuts: the clean-up of earlier links, the creation and the
     // shell's icon refresh of the after-install step.
     void ReplaceShortcuts(const ShortcutInfo& info);
+    // The links' record for the install folder, executable, display name
+    // and online page: which links the run's options and boxes ask for.
+    ShortcutInfo MakeShortcutInfo(const std::wstring& folder, const std::wstring& exeName,
+                                  const std::wstring& linkName, const std::wstring& onlineUrl);
 
     // Tracking links.
     std::string AppendTrackingParams(std::string address, bool popup, int suffixKind, std::string extra);
@@ -370,6 +375,9 @@ public:
     // and the repaint thread paint at once) and the memory image it
     // composes in.
     std::mutex mtxPaint;
+    // The thread that holds mtxPaint through a PaintLock (0: none), so that
+    // the same thread does not take it twice.
+    std::atomic<DWORD> dwPaintOwner{0};
     PaintSurface paintSurface;
     // pDistTable truncated to whole pixels, made by the render loop on its
     // first round: the per-pixel ring lookup then needs no conversion.
@@ -382,6 +390,13 @@ private:
     void FillBottomBand(const RECT& client);
     BYTE* BgPixels();
     void DrawRevealCircle(int radius);
+    // UpdateCtrlStatus (1) from the render thread, only while the page is
+    // the installing page.
+    void ShowInstallingControls();
+    // Places the reason items; the caller holds the paint lock.  The comment
+    // boxes' new rectangles come back, to be moved after the lock is
+    // released (moving a window sends messages).
+    std::vector<std::pair<HWND, RECT>> PlaceReasonItems();
 };
 
 // Thread procedures of the dialog's flows; each receives the dialog.

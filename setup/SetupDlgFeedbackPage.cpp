@@ -11,6 +11,7 @@
 #include "foundation/UiFont.h"
 #include "setup/ControlLook.h"
 #include "setup/MeasureDc.h"
+#include "setup/PaintLock.h"
 #include "setup/ProductConfig.h"
 #include "setup/WebPage.h"
 #include "skinui/AppInstance.h"
@@ -45,6 +46,9 @@ constexpr int kDetailHeight = 20;
 constexpr int kDetailRoomForButton = 112;
 constexpr int kActionHeight = 32;
 constexpr int kLinkGap = 4;
+// A link that does not fit after the detail text's last line gets a line
+// of its own under it, this high.
+constexpr int kLinkLineHeight = 20;
 constexpr int kCommentGap = 8;
 constexpr int kCommentHeight = 63;
 constexpr int kRowEndGap = 21;
@@ -87,6 +91,19 @@ void ShowParts(const ReasonItem& item, bool show)
     SetVisibleIfBuilt(Part(item, UninstallReason::HasLink, item.pLink), show);
 }
 
+// The width of a one-line text in a font.
+int TextWidth(HDC hdc, HFONT font, const std::wstring& text)
+{
+    if (!hdc)
+        return 0;
+    HGDIOBJ old = font ? SelectObject(hdc, font) : nullptr;
+    SIZE size = {};
+    GetTextExtentPoint32W(hdc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old)
+        SelectObject(hdc, old);
+    return size.cx;
+}
+
 // Sets the rectangle, draws the control into the measuring context and
 // returns where its text ended.
 RECT PlaceAndMeasure(CommonCtrl* ctrl, const RECT& rc, HDC measure)
@@ -94,6 +111,16 @@ RECT PlaceAndMeasure(CommonCtrl* ctrl, const RECT& rc, HDC measure)
     ctrl->SetRect(&rc);
     ctrl->Draw(measure);
     return ctrl->GetTextRect();
+}
+
+// Moves the comment boxes to the places the layout gave them, without
+// repainting.
+void MoveCommentBoxes(const std::vector<std::pair<HWND, RECT>>& moves)
+{
+    for (const auto& move : moves) {
+        const RECT& rc = move.second;
+        MoveWindow(move.first, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+    }
 }
 
 CheckButtonCtrlEx* NewReasonCheck(HWND parent, const RECT& area, size_t index, const UninstallReason& reason,
@@ -154,7 +181,9 @@ void SetupDlg::CreateFeedbackPage()
     rcReasonArea = {20, 87, W - 20, H - 60};
     const RECT area = rcReasonArea;
     const HFONT uiFont = CreateScaledFont(14, kPixels, m_hWnd, face.c_str());
-    const HFONT linkFont = CreateUiFont(14, false, m_hWnd, GetDefaultFontFace().c_str());
+    // The links' font is the plain reason font, in which the layout
+    // measures whether a link fits after its detail text.
+    const HFONT linkFont = ReasonFont(m_hWnd, false);
     const HFONT linkHoverFont = CreateScaledFont(14, kPixels, m_hWnd, face.c_str(), true);
     const std::vector<UninstallReason> reasons = GetUninstallReasons();
     for (size_t i = 0; i < reasons.size(); ++i) {
@@ -205,8 +234,22 @@ void SetupDlg::CreateFeedbackPage()
     LayoutReasonItems();
 }
 
+// The list is laid out under the paint lock, so that the 500 ms painter
+// never draws a half-made layout (and the measuring draws do not meet its
+// draws of the same controls); the comment boxes move after it is released.
 void SetupDlg::LayoutReasonItems()
 {
+    std::vector<std::pair<HWND, RECT>> moves;
+    {
+        const PaintLock lock(mtxPaint, dwPaintOwner);
+        moves = PlaceReasonItems();
+    }
+    MoveCommentBoxes(moves);
+}
+
+std::vector<std::pair<HWND, RECT>> SetupDlg::PlaceReasonItems()
+{
+    std::vector<std::pair<HWND, RECT>> moves;
     const RECT area = rcReasonArea;
     const MeasureDc measure(m_hWnd);
     int y = area.top + kRowTop;
@@ -254,13 +297,22 @@ void SetupDlg::LayoutReasonItems()
                     // The link ends where a button begins: over the button
                     // one click would open the reason's page twice.
                     const bool button = Part(item, UninstallReason::HasButton, item.pButton) != nullptr;
-                    rc = {left, d.bottom - kActionHeight, button ? d.right : area.right - 10, d.bottom};
+                    const int right = button ? d.right : area.right - 10;
+                    const int width = TextWidth(measure.Get(), ReasonFont(m_hWnd, false), link->GetText());
+                    if (right - left >= width) {
+                        rc = {left, d.bottom - kActionHeight, right, d.bottom};
+                    } else {
+                        // No room after the last line: a line of its own,
+                        // which the row grows by.
+                        rc = {d.left, d.bottom, right, d.bottom + kLinkLineHeight};
+                        b = rc.bottom;
+                    }
                 }
                 link->SetRect(&rc);
             }
             if (HasFlag(item, UninstallReason::HasCommentBox) && item.hComment) {
                 item.rcComment = {c.left, b + kCommentGap, c.right, b + kCommentGap + kCommentHeight};
-                MoveWindow(item.hComment, c.left, item.rcComment.top, c.right - c.left, kCommentHeight, FALSE);
+                moves.emplace_back(item.hComment, item.rcComment);
                 b = item.rcComment.bottom;
             }
             b += kRowEndGap;
@@ -271,49 +323,71 @@ void SetupDlg::LayoutReasonItems()
     rcReasonArea.bottom = y + kAreaEndGap;
     if (anyChecked && pBtnUninstall)
         pBtnUninstall->SetEnabled(true);
+    return moves;
 }
 
 void SetupDlg::ShowFeedbackPage(bool show)
 {
-    SetVisibleIfBuilt(pBtnUninstall, show);
-    SetVisibleIfBuilt(pBtnCancel, show);
-    SetVisibleIfBuilt(pLblQuestion, show);
-    for (const ReasonItem& item : vecReasonItems) {
-        SetVisibleIfBuilt(item.pCheck, show);
-        ShowParts(item, show);
+    std::vector<std::pair<HWND, RECT>> moves;
+    {
+        const PaintLock lock(mtxPaint, dwPaintOwner);
+        SetVisibleIfBuilt(pBtnUninstall, show);
+        SetVisibleIfBuilt(pBtnCancel, show);
+        SetVisibleIfBuilt(pLblQuestion, show);
+        for (const ReasonItem& item : vecReasonItems) {
+            SetVisibleIfBuilt(item.pCheck, show);
+            ShowParts(item, show);
+        }
+        if (show)
+            moves = PlaceReasonItems();
+    }
+    for (const ReasonItem& item : vecReasonItems)
         if (!show && item.hComment)
             ShowWindow(item.hComment, SW_HIDE);
-    }
-    if (show)
-        LayoutReasonItems();
+    MoveCommentBoxes(moves);
 }
 
+// The reasons' states, parts and layout change under the paint lock; the
+// comment boxes are moved, shown and hidden, and a page is opened, after
+// it is released: those calls send messages, and a browser may take long.
 void SetupDlg::OnOptionItem(int id)
 {
-    for (ReasonItem& item : vecReasonItems) {
-        const int textId = item.reason.nTextId;
-        if (id == textId + kReasonActionIdBase) {
-            // The configured address is ANSI text, as are the parameters;
-            // the parameters alone are no page.
-            if (item.reason.strAddress.empty())
-                LogPrintf("OnOptionItem: reason %d has no address, nothing opened.\n", textId);
-            else
-                OpenWebPage(AnsiToWide(AppendClickParams(item.reason.strAddress)));
-        } else if (id == textId + kReasonCheckIdBase) {
-            if (item.pCheck)
-                item.pCheck->SetCheck(1);
-            ShowParts(item, true);
-            if (HasFlag(item, UninstallReason::HasCommentBox) && item.hComment) {
-                ShowWindow(item.hComment, SW_SHOW);
-                EnableWindow(item.hComment, TRUE);
+    std::vector<std::string> addresses;
+    std::vector<std::pair<HWND, bool>> commentBoxes;
+    std::vector<std::pair<HWND, RECT>> moves;
+    {
+        const PaintLock lock(mtxPaint, dwPaintOwner);
+        for (ReasonItem& item : vecReasonItems) {
+            const int textId = item.reason.nTextId;
+            if (id == textId + kReasonActionIdBase) {
+                // The configured address is ANSI text, as are the
+                // parameters; the parameters alone are no page.
+                if (item.reason.strAddress.empty())
+                    LogPrintf("OnOptionItem: reason %d has no address, nothing opened.\n", textId);
+                else
+                    addresses.push_back(AppendClickParams(item.reason.strAddress));
+            } else if (id == textId + kReasonCheckIdBase) {
+                if (item.pCheck)
+                    item.pCheck->SetCheck(1);
+                ShowParts(item, true);
+                if (HasFlag(item, UninstallReason::HasCommentBox) && item.hComment)
+                    commentBoxes.emplace_back(item.hComment, true);
+            } else {
+                if (item.pCheck)
+                    item.pCheck->SetCheck(0);
+                ShowParts(item, false);
+                if (item.hComment)
+                    commentBoxes.emplace_back(item.hComment, false);
             }
-        } else {
-            if (item.pCheck)
-                item.pCheck->SetCheck(0);
-            ShowParts(item, false);
-            if (item.hComment)
-                ShowWindow(item.hComment, SW_HIDE);
         }
+        moves = PlaceReasonItems();
     }
-    LayoutReasonItems();
+    MoveCommentBoxes(moves);
+    for (const auto& box : commentBoxes) {
+        ShowWindow(box.first, box.second ? SW_SHOW : SW_HIDE);
+        if (box.second)
+            EnableWindow(box.first, TRUE);
+    }
+    for (const std::string& address : addresses)
+        OpenWebPage(AnsiToWide(address));
 }

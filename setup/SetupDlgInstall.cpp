@@ -342,17 +342,7 @@ void SetupDlg::AfterInstall(int isNew, bool isOld)
     CoInitialize(nullptr);
     if (CreatesShortcuts()) {
         LogPrintf("Create Icons for %s", packageHeader.Is64Bit() ? "x64" : "x86");
-        ShortcutInfo info;
-        info.folder = folder;
-        info.exeName = exeName;
-        info.linkName = linkName;
-        info.onlineUrl = onlineUrl;
-        // A silent run follows the stored option flags (all set when none
-        // were stored), an interactive one the desktop box.
-        const bool wantsDesktop = (IsSilentOption() && (nCfgFlag & 1)) || IsChecked(pChkDesktop);
-        info.desktop = wantsDesktop && IsDesktopShortcutOption() ? 1 : 0;
-        info.startMenu = info.commonMenu = IsFromWinStore() ? 1 : 0;
-        ReplaceShortcuts(info);
+        ReplaceShortcuts(MakeShortcutInfo(folder, exeName, linkName, onlineUrl));
     } else {
         LogPrintf("Skip shortcut creation for addon installer.");
     }

@@ -212,11 +212,12 @@ void SetupDlg::RelayoutOptions(bool open)
                                                                     pChkJoinPlan, pLinkPlan, pChkRunAfterInstall})
             SetVisibleIfBuilt(ctrl, false);
     }
-    // The window's size follows the screen's dpi like the dialog's own size
-    // does (the controls keep their 96-dpi coordinates).
-    const int scaledHeight = Scale(targetHeight);
-    if (scaledHeight != currentHeight)
-        MoveWindow(m_hWnd, rcWindow.left, rcWindow.top, Scale(m_nWidth), scaledHeight, TRUE);
+    // The page is painted at its 96-dpi size (W x H, the panel below it), so
+    // the window takes that size unscaled whatever the screen's dpi: a
+    // scaled window would show the page in its top-left corner and nothing
+    // in the rest.
+    if (targetHeight != currentHeight)
+        MoveWindow(m_hWnd, rcWindow.left, rcWindow.top, m_nWidth, targetHeight, TRUE);
 }
 
 void SetupDlg::OnBtnCustom()
@@ -256,9 +257,15 @@ void SetupDlg::OnBtnRunAfterInstall()
 namespace {
 
 // The configured address with the package's version and the query
-// parameters of a click, opened in the default browser.
-void OpenLinkAddress(SetupDlg& dialog, const std::string& configured)
+// parameters of a click, opened in the default browser.  Without a
+// configured address nothing is opened: the version and the parameters
+// alone name no page.
+void OpenLinkAddress(SetupDlg& dialog, const std::string& configured, const char* link)
 {
+    if (configured.empty()) {
+        LogPrintf("%s: no address is configured, nothing opened.\n", link);
+        return;
+    }
     std::string address = configured + dialog.packageHeader.GetVersion();
     address = dialog.AppendClientParams(address);
     address = dialog.AppendTrackingParams(address, false, 0, std::string());
@@ -272,12 +279,12 @@ void SetupDlg::OnLicenseLink()
 {
     // Without its feature the link is an empty area whose click does nothing.
     if (GetFeatureFlags() & kFeatureLicenseLink)
-        OpenLinkAddress(*this, GetLicenseUrl());
+        OpenLinkAddress(*this, GetLicenseUrl(), "OnLicenseLink");
 }
 
 void SetupDlg::OnPlanLink()
 {
-    OpenLinkAddress(*this, GetPlanUrl());
+    OpenLinkAddress(*this, GetPlanUrl(), "OnPlanLink");
 }
 
 int CALLBACK BrowseFolderCallback(HWND hWnd, UINT message, LPARAM, LPARAM data)

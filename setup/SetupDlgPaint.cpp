@@ -12,6 +12,7 @@
 
 #include "setup/DownloadFailedText.h"
 #include "setup/FramePixels.h"
+#include "setup/PaintLock.h"
 #include "setup/ProductConfig.h"
 #include "setup/WindowDc.h"
 #include "skinui/ButtonColorCtrlEx.h"
@@ -63,7 +64,11 @@ void DrawIfPresent(CommonCtrl* ctrl, HDC hdc)
 
 void SetupDlg::OnPaint()
 {
-    std::lock_guard<std::mutex> lock(mtxPaint);
+    // A paint reached from inside a change that holds the lock on this
+    // thread would show it half made: the next paint shows it whole.
+    const PaintLock lock(mtxPaint, dwPaintOwner);
+    if (!lock.Owns())
+        return;
     CommonDlg::OnPaint();
     switch (eInstall.load()) {
     case E_Install_Welcome: PaintWelcomePage(); break;

@@ -119,20 +119,48 @@ void SetupDlg::RenderLoop()
     }
 }
 
+namespace {
+
+// The phases that have frames of their own; the start frame is for the others.
+bool HasOwnFrame(int phase)
+{
+    return phase >= 1 && phase <= 4;
+}
+
+} // namespace
+
+// The installing page's controls, when the page is still the installing
+// page: a render thread that comes late must not hide the finished page's
+// buttons.  When the install ends while they are being hidden, the page it
+// ended on gets its controls again (both pages only set their controls'
+// looks, which needs no message to the window).
+void SetupDlg::ShowInstallingControls()
+{
+    if (eInstall != E_Install_Installing)
+        return;
+    UpdateCtrlStatus(E_Install_Installing);
+    const int page = eInstall;
+    if (page == E_Install_Finished || page == E_Install_Failed)
+        UpdateCtrlStatus(page);
+}
+
 void SetupDlg::RenderStartFrame()
 {
-    UpdateCtrlStatus(E_Install_Installing);
+    // The phase this frame starts from, read before anything else: an
+    // install that finishes from here on keeps its phase.
+    int phase = nPhase;
+    ShowInstallingControls();
     const FrameTarget frame = {pComposePixels, m_nWidth, m_nHeight};
     FillFrame(frame, kWhitePixel);
     CopyPicture(frame, bmProductWhite, ptSprite.x, ptSprite.y);
-    int phase = nPhase;
     Sleep(kStartPauseMs);
     // The circle starts from nothing.  The progress is the install worker's
     // alone (it starts at 0 when the unpacking starts): a reset here could
     // overwrite its last report, and callers reading the progress would see
-    // a finished install drop back to 0.  For the same reason an install
-    // that ended during the pause keeps its phase.
-    if (nPhase.compare_exchange_strong(phase, 1))
+    // a finished install drop back to 0.  For the same reason the phase
+    // becomes 1 only when it is still the one this frame started from, and
+    // that one is a start phase.
+    if (!HasOwnFrame(phase) && nPhase.compare_exchange_strong(phase, 1))
         nRevealRadius = 0;
 }
 
@@ -197,7 +225,7 @@ void SetupDlg::RenderFinishFrame()
 
 void SetupDlg::RenderWelcomeFrame()
 {
-    UpdateCtrlStatus(E_Install_Installing);
+    ShowInstallingControls();
     const FrameTarget frame = {pComposePixels, m_nWidth, m_nHeight};
     CopyPagePicture(frame, bmWelcomeBg);
     CopyPicture(frame, bmProduct, ptSprite.x, ptSprite.y);

@@ -7,7 +7,9 @@
 #include "foundation/PathUtil.h"
 #include "foundation/ShellIcons.h"
 #include "foundation/Shortcuts.h"
+#include "setup/SetupOptions.h"
 #include "setup/ShortcutInfo.h"
+#include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
 
@@ -34,6 +36,25 @@ void MakeLink(const std::wstring& target, const std::wstring& folder, const std:
 }
 
 } // namespace
+
+ShortcutInfo SetupDlg::MakeShortcutInfo(const std::wstring& folder, const std::wstring& exeName,
+                                        const std::wstring& linkName, const std::wstring& onlineUrl)
+{
+    ShortcutInfo info;
+    info.folder = folder;
+    info.exeName = exeName;
+    info.linkName = linkName;
+    info.onlineUrl = onlineUrl;
+    // A silent run follows the stored option flags (all set when none were
+    // stored), an interactive one the desktop box; "/no_desktop" and
+    // "/very_silent" make none.
+    const bool desktopBox = pChkDesktop && pChkDesktop->GetCheck() != 0;
+    const bool wantsDesktop = (IsSilentOption() && (nCfgFlag & 1)) || desktopBox;
+    info.desktop = wantsDesktop && IsDesktopShortcutOption() ? 1 : 0;
+    // The uninstall and online links only for a store install.
+    info.startMenu = info.commonMenu = IsFromWinStore() ? 1 : 0;
+    return info;
+}
 
 void SetupDlg::ReplaceShortcuts(const ShortcutInfo& info)
 {

@@ -23,16 +23,18 @@ void ButtonColorCtrlEx::SetBkColors(COLORREF clrNormal, COLORREF clrHover, COLOR
     m_clrBk[E_State_Disabled] = clrDisabled;
 }
 
-bool ButtonColorCtrlEx::DrawColorFrame(HDC hdc)
+bool ButtonColorCtrlEx::DrawColorFrame(HDC hdc, COLORREF& clrText)
 {
     if (!IsVisible())
         return false;
     COLORREF clrBk = 0, clrBorder = 0;
-    int nState = m_nState;
+    clrText = m_clrCurText;
+    const int nState = m_nState;
     if (IsValidState(nState)) {
         clrBk = m_clrBk[nState];
         clrBorder = m_clrBorder[nState];
-        m_clrCurText = m_clrText[nState];
+        clrText = m_clrText[nState];
+        m_clrCurText = clrText;
     }
     if (!hdc)
         return false;
@@ -49,11 +51,12 @@ bool ButtonColorCtrlEx::DrawColorFrame(HDC hdc)
 
 int ButtonColorCtrlEx::Draw(HDC hdc)
 {
-    if (!DrawColorFrame(hdc))
+    COLORREF clrText = 0;
+    if (!DrawColorFrame(hdc, clrText))
         return 0;
     std::wstring strText = GetText();
     if (strText.empty())
         return 1;
-    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, m_hFont);
+    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, m_hFont, clrText);
     return 1;
 }

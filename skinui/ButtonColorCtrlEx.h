@@ -16,8 +16,10 @@ public:
 
 protected:
     // Fills border and background for the current state and makes its text
-    // colour current; false when nothing may be drawn.
-    bool DrawColorFrame(HDC hdc);
+    // colour current, handing it out in clrText too (a draw uses that copy:
+    // the field may be changed by a draw on another thread meanwhile);
+    // false when nothing may be drawn.
+    bool DrawColorFrame(HDC hdc, COLORREF& clrText);
 
     COLORREF m_clrBk[4] = {};
     COLORREF m_clrBorder[4] = {};

@@ -38,28 +38,34 @@ void ButtonColorWithTitleCtrl::SetIconRect(int x, int y, int nWidth, int nHeight
     m_rcIcon = {x, y, nWidth, nHeight};
 }
 
+// The colours, fonts and format are read once into locals: the repaint
+// thread may draw the same control at the same time, and a shared field
+// swapped for the title would give one of the two draws the other's colour.
 int ButtonColorWithTitleCtrl::Draw(HDC hdc)
 {
-    if (!DrawColorFrame(hdc))
+    COLORREF clrText = 0;
+    if (!DrawColorFrame(hdc, clrText))
         return 0;
     const int L = m_rect.GetRect()->left;
     const int T = m_rect.GetRect()->top;
-    if (m_hIcon)
-        DrawBitmapAt(hdc, m_hIcon, L + m_rcIcon.left, T + m_rcIcon.top, m_rcIcon.right, m_rcIcon.bottom);
+    const UINT uFormat = m_uTextFormat;
+    const HFONT hFont = m_hFont;
+    const HFONT hTitleFont = m_hTitleFont;
+    const COLORREF clrTitle = m_clrTitle;
+    const HBITMAP hIcon = m_hIcon;
+    if (hIcon)
+        DrawBitmapAt(hdc, hIcon, L + m_rcIcon.left, T + m_rcIcon.top, m_rcIcon.right, m_rcIcon.bottom);
 
     SetBkMode(hdc, TRANSPARENT);
-    std::wstring strTitle = GetTitle();
+    const std::wstring strTitle = GetTitle();
     if (!strTitle.empty()) {
-        RECT rc = {L + m_rcTitle.left, T + m_rcTitle.top, L + m_rcTitle.right, T + m_rcTitle.bottom};
-        COLORREF clrText = m_clrCurText;
-        m_clrCurText = m_clrTitle;
-        DrawTextInRect(hdc, strTitle, rc, m_uTextFormat, m_hTitleFont);
-        m_clrCurText = clrText;
+        const RECT rc = {L + m_rcTitle.left, T + m_rcTitle.top, L + m_rcTitle.right, T + m_rcTitle.bottom};
+        DrawTextInRect(hdc, strTitle, rc, uFormat, hTitleFont, clrTitle);
     }
-    std::wstring strText = GetText();
+    const std::wstring strText = GetText();
     if (strText.empty())
         return 1;
-    RECT rc = {L + m_rcText.left, T + m_rcText.top, L + m_rcText.right, T + m_rcText.bottom};
-    DrawTextInRect(hdc, strText, rc, m_uTextFormat, m_hFont);
+    const RECT rc = {L + m_rcText.left, T + m_rcText.top, L + m_rcText.right, T + m_rcText.bottom};
+    DrawTextInRect(hdc, strText, rc, uFormat, hFont, clrText);
     return 1;
 }

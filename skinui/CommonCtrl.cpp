@@ -118,9 +118,15 @@ void CommonCtrl::InvalidateInParent(const RECT& rc)
 
 void CommonCtrl::DrawTextInRect(HDC hdc, const std::wstring& strText, const RECT& rc, UINT uFormat, HFONT hFont)
 {
+    DrawTextInRect(hdc, strText, rc, uFormat, hFont, m_clrCurText);
+}
+
+void CommonCtrl::DrawTextInRect(HDC hdc, const std::wstring& strText, const RECT& rc, UINT uFormat, HFONT hFont,
+                                COLORREF clrText)
+{
     RECT rcText = rc;
     SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, m_clrCurText);
+    SetTextColor(hdc, clrText);
     if (hFont) {
         HGDIOBJ hOld = SelectObject(hdc, hFont);
         DrawTextW(hdc, strText.c_str(), -1, &rcText, uFormat);

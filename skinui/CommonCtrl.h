@@ -73,6 +73,10 @@ protected:
     // with a font, selects it around the drawing and invalidates the area in
     // the parent so that the next paint shows it.
     void DrawTextInRect(HDC hdc, const std::wstring& strText, const RECT& rc, UINT uFormat, HFONT hFont);
+    // The same in a colour of the caller's: a draw that picked its colour
+    // into a local is not changed by another thread's draw of the control.
+    void DrawTextInRect(HDC hdc, const std::wstring& strText, const RECT& rc, UINT uFormat, HFONT hFont,
+                        COLORREF clrText);
     void InvalidateInParent(const RECT& rc);
     // Draws a visible control through drawInto: into hdc or, when hdc is
     // null, into the parent window's device context.  0 when hidden or when

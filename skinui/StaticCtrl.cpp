@@ -97,28 +97,35 @@ int StaticCtrl::Draw(HDC hdc)
     return DrawIntoDcOrParent(hdc, [this](HDC hdcTarget) { return DrawInto(hdcTarget); });
 }
 
+// The font, colour and format are read once into locals: another thread
+// may change them while the label is drawn, and a font read twice could be
+// selected but never put back, or the text measured in one font and drawn
+// in another.
 int StaticCtrl::DrawInto(HDC hdc)
 {
+    const HFONT hFont = m_hFont;
+    const COLORREF clrText = m_clrCurText;
+    const UINT uFormat = m_uTextFormat;
     if (m_nUseBitmap)
         DrawBitmap(hdc, m_hBitmaps[E_State_Normal]);
     SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, m_clrCurText);
-    HGDIOBJ hOldFont = m_hFont ? SelectObject(hdc, m_hFont) : nullptr;
+    SetTextColor(hdc, clrText);
+    HGDIOBJ hOldFont = hFont ? SelectObject(hdc, hFont) : nullptr;
 
     const std::wstring strText = GetText();
     RECT rcDraw = *m_rect.GetRect();
     RECT rcMeasured = rcDraw;
-    DrawTextW(hdc, strText.c_str(), -1, &rcMeasured, m_uTextFormat | DT_CALCRECT);
+    DrawTextW(hdc, strText.c_str(), -1, &rcMeasured, uFormat | DT_CALCRECT);
     if (m_bMeasureLines)
         MeasureLines(hdc, rcMeasured.right - rcMeasured.left);
-    if (m_uTextFormat & DT_EDITCONTROL) {
+    if (uFormat & DT_EDITCONTROL) {
         const int nHeight = rcMeasured.bottom - rcMeasured.top;
         if (nHeight < m_rect.Height())
             rcDraw.top += (m_rect.Height() - nHeight) / 2;
     }
-    DrawTextW(hdc, strText.c_str(), -1, &rcDraw, m_uTextFormat);
+    DrawTextW(hdc, strText.c_str(), -1, &rcDraw, uFormat);
 
-    if (m_hFont) {
+    if (hFont) {
         SelectObject(hdc, hOldFont);
         InvalidateInParent(*m_rect.GetRect());
     }

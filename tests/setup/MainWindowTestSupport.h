@@ -16,6 +16,7 @@
 #include "setup/ProductConfig.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
+#include "setup/WebPage.h"
 #include "skinui/AppInstance.h"
 #include "skinui/CommonCtrl.h"
 #include "skinui/LangText.h"
@@ -67,11 +68,64 @@ private:
     boost::shared_ptr<IProductConfig> m_saved;
 };
 
+// A configuration of the test's own (made with new, of its concrete type,
+// which alone knows how to destroy it); the one before comes back at the end.
+class ConfigSwap
+{
+public:
+    template <class Config>
+    explicit ConfigSwap(Config* config) : m_saved(GetProductConfig())
+    {
+        GetProductConfig().reset(config);
+    }
+    ~ConfigSwap() { GetProductConfig() = m_saved; }
+    ConfigSwap(const ConfigSwap&) = delete;
+    ConfigSwap& operator=(const ConfigSwap&) = delete;
+
+private:
+    boost::shared_ptr<IProductConfig> m_saved;
+};
+
+// Takes every address the dialog opens instead of a browser.
+class OpenedPages
+{
+public:
+    OpenedPages() : m_before(SetWebPageOpener(&OpenedPages::Record)) { Pages().clear(); }
+    ~OpenedPages() { SetWebPageOpener(m_before); }
+    OpenedPages(const OpenedPages&) = delete;
+    OpenedPages& operator=(const OpenedPages&) = delete;
+
+    static std::vector<std::wstring>& Pages()
+    {
+        static std::vector<std::wstring> pages;
+        return pages;
+    }
+
+private:
+    static HINSTANCE Record(const std::wstring& address)
+    {
+        Pages().push_back(address);
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+    }
+
+    WebPageOpener m_before;
+};
+
 // Options as a command line gives them; the default command line afterwards.
+// A parse keeps some values of the one before ("/app_from", for one): the
+// record starts afresh both times.
 struct OptionsFromArgs
 {
-    explicit OptionsFromArgs(std::vector<std::wstring> args) { ParseCommandLineArgs(args); }
-    ~OptionsFromArgs() { ParseCommandLineArgs({L"setup.exe"}); }
+    explicit OptionsFromArgs(std::vector<std::wstring> args)
+    {
+        g_SetupOptions = SetupOptions();
+        ParseCommandLineArgs(args);
+    }
+    ~OptionsFromArgs()
+    {
+        g_SetupOptions = SetupOptions();
+        ParseCommandLineArgs({L"setup.exe"});
+    }
 };
 
 // Every log line written while it lives.

@@ -89,12 +89,11 @@ TEST(ProductConfig, NamesFoldersAndSwitchesOfThisProduct)
 
 TEST(ProductConfig, FlagsAndColours)
 {
+    // What these flags make of the pages (no version label, the Custom box
+    // hidden, the licence box ticked) is tested where the pages are made
+    // (SetupDlgPagesTest, SetupDlgOptionsTest).
     EXPECT_EQ(GetFeatureFlags(), 0xFF9D);
     EXPECT_EQ(GetOptionFlags(), 0xFFFE);
-    // The version label shows only when the high byte is clear or 0x40 is set.
-    const int nFlags = GetFeatureFlags();
-    EXPECT_FALSE((nFlags & 0xFF00) == 0 || (nFlags & 0x40));
-    EXPECT_TRUE(GetOptionFlags() & 0x0002);    // licence box starts ticked
 
     const SkinColors skin = {0x048FF1, 0xFFFFFF, 0xFFFFFF, 0xD7D7D7, 0x048FF1, 0x048FF1,
                              0x048FF1, 0x048FF1, 0xC7EDFF, 0x048FF1, 0x048FF1, 0xD700D7};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MainWindowTestSupport.h"
@@ -62,6 +63,38 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The dialog on a screen of 144 dpi: Scale makes 933 of 622.
+class HighDpiDlg : public WindowedDlg
+{
+public:
+    HighDpiDlg() : WindowedDlg(true) {}
+    int GetDpi() override { return 144; }
+};
+
+// The window's size.
+SIZE WindowSize(HWND window)
+{
+    RECT rc = {};
+    GetWindowRect(window, &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// The product with the options panel's link addresses and feature flags of
+// a test.
+struct LinkConfig : RillvaneDazadProductConfig
+{
+    LinkConfig(int features, std::string plan, std::string licence)
+        : m_features(features), m_plan(std::move(plan)), m_licence(std::move(licence))
+    {
+    }
+    int GetFeatureFlags() const override { return m_features; }
+    std::string GetPlanUrl() const override { return m_plan; }
+    std::string GetLicenseUrl() const override { return m_licence; }
+
+    int m_features;
+    std::string m_plan, m_licence;
+};
+
 std::wstring EditText(HWND edit)
 {
     wchar_t text[1024] = {};
@@ -91,7 +124,7 @@ TEST_F(OptionsPanel, OpeningGrowsTheWindowAndShowsThePanel)
     ShowWindow(dialog.GetHwnd(), SW_SHOWNOACTIVATE);
     dialog.OnCommand(ID_BTN_CUSTOM, 0);
     Pump();
-    EXPECT_EQ(dialog.WindowHeight(), dialog.Scale(405 + 175));
+    EXPECT_EQ(dialog.WindowHeight(), 405 + 175);
     for (CommonCtrl* ctrl : panel)
         EXPECT_TRUE(ctrl->IsVisible());
     EXPECT_TRUE(IsWindowVisible(dialog.hPathEdit));
@@ -103,7 +136,7 @@ TEST_F(OptionsPanel, OpeningGrowsTheWindowAndShowsThePanel)
     EXPECT_EQ(end, dialog.strInstallPath.size());
 
     dialog.OnCommand(ID_BTN_CUSTOM, 0);
-    EXPECT_EQ(dialog.WindowHeight(), dialog.Scale(405));
+    EXPECT_EQ(dialog.WindowHeight(), 405);
     for (CommonCtrl* ctrl : panel)
         EXPECT_FALSE(ctrl->IsVisible());
     EXPECT_FALSE(IsWindowVisible(dialog.hPathEdit));
@@ -317,4 +350,86 @@ TEST_F(OptionsPanel, FolderDialogKeepsAChosenPathThatHoldsTheProductFolder)
     }
     EXPECT_EQ(dialog.strInstallPath, scratch / L"Sub");
     EXPECT_TRUE(Exists(scratch / L"Sub"));
+}
+
+// The page is painted at its 96-dpi size, so the window takes that size
+// whatever the screen's dpi (the dialog's own start size is scaled; the
+// panel's first closing puts it right).
+TEST_F(OptionsPanel, WindowKeepsThePagesSizeOnAScaledScreen)
+{
+    ConfigFlags flags(kCustomShown, 0xFFFE);
+    HighDpiDlg dialog;
+    ASSERT_EQ(dialog.Scale(622), 933);
+    // As the dialog's initialisation sizes it.
+    dialog.CommonDlg::OnInitDialog(dialog.GetHwnd());
+    SIZE size = WindowSize(dialog.GetHwnd());
+    ASSERT_EQ(size.cx, 933);
+    ASSERT_EQ(size.cy, 607);
+
+    dialog.CreateMainControls();
+    size = WindowSize(dialog.GetHwnd());
+    EXPECT_EQ(size.cx, 622);
+    EXPECT_EQ(size.cy, 405);
+
+    dialog.OnCommand(ID_BTN_CUSTOM, 0);
+    size = WindowSize(dialog.GetHwnd());
+    EXPECT_EQ(size.cx, 622);
+    EXPECT_EQ(size.cy, 405 + 175);
+
+    dialog.OnCommand(ID_BTN_CUSTOM, 0);
+    size = WindowSize(dialog.GetHwnd());
+    EXPECT_EQ(size.cx, 622);
+    EXPECT_EQ(size.cy, 405);
+}
+
+// The licence and plan links open their configured address with the
+// version, the origin, the click's tracking block and the client block, in
+// that order before the address's own query.
+TEST_F(OptionsPanel, LinksOpenTheirAddressWithTheClickParameters)
+{
+    const std::wstring kClickBlock = L"c_bm=tarnix&c_app=rillvane_dazad&c_sys=x86&c_dt=click&c_wh=install"
+                                     L"&c_ad=tarnix_rillvane_dazad&c_ver=241&client_m=";
+    const struct {
+        const char* what;
+        int features;
+        std::string plan, licence;
+        int command;
+        std::wstring page; // the address up to its query; empty: nothing opened
+    } kCases[] = {
+        {"plan link", 0xFF9D, "https://p.tarnix.example/plan.htm?ver=", "", ID_LINK_PLAN,
+         L"https://p.tarnix.example/plan.htm"},
+        {"plan link without the licence feature", 0xFF99, "https://p.tarnix.example/plan.htm?ver=", "",
+         ID_LINK_PLAN, L"https://p.tarnix.example/plan.htm"},
+        {"licence link", 0xFF9D, "", "https://p.tarnix.example/eula.htm?ver=", ID_LINK_LICENSE,
+         L"https://p.tarnix.example/eula.htm"},
+        {"licence link without its feature (0x04)", 0xFF99, "", "https://p.tarnix.example/eula.htm?ver=",
+         ID_LINK_LICENSE, L""},
+        {"plan link without an address", 0xFF9D, "", "https://p.tarnix.example/eula.htm?ver=", ID_LINK_PLAN, L""},
+        {"licence link without an address", 0xFF9D, "https://p.tarnix.example/plan.htm?ver=", "", ID_LINK_LICENSE,
+         L""},
+    };
+    for (const auto& c : kCases) {
+        ConfigSwap config(new LinkConfig(c.features, c.plan, c.licence));
+        OpenedPages opened;
+        WindowedDlg dialog(true);
+        const char version[] = "2.4.1";
+        std::memcpy(dialog.packageHeader.bytes + PackageHeader::kVersion, version, sizeof(version));
+        dialog.strAppFrom = "mail";
+        dialog.OnCommand(c.command, 0);
+        const std::vector<std::wstring>& pages = OpenedPages::Pages();
+        if (c.page.empty()) {
+            EXPECT_TRUE(pages.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(pages.size(), 1u) << c.what;
+        const std::wstring& address = pages[0];
+        const std::wstring start = c.page + L"?c_app_from=mail&" + kClickBlock;
+        EXPECT_EQ(address.compare(0, start.size(), start), 0)
+            << c.what << ": " << std::string(address.begin(), address.end());
+        const std::wstring end = L"&ver=2.4.1";
+        ASSERT_GE(address.size(), start.size() + end.size()) << c.what;
+        EXPECT_EQ(address.compare(address.size() - end.size(), end.size(), end), 0) << c.what;
+        EXPECT_EQ(std::count(address.begin(), address.end(), L'?'), 1) << c.what;
+        EXPECT_EQ(address.find(L"c_dt=popup"), std::wstring::npos) << c.what;
+    }
 }

@@ -125,7 +125,7 @@ TEST_F(MainWindow, SilentInstallBuildsNoPanelAndHidesTheStatusLine)
     ASSERT_NE(dialog.pLblStatus, nullptr);
     EXPECT_FALSE(dialog.pLblStatus->IsVisible());
     EXPECT_EQ(dialog.vecClickCtrls.size(), 3u);
-    EXPECT_EQ(dialog.WindowHeight(), dialog.Scale(405));
+    EXPECT_EQ(dialog.WindowHeight(), 405);
 }
 
 // Which controls each install page shows, starting from the welcome page.
@@ -172,7 +172,7 @@ TEST_F(MainWindow, WelcomePageFollowsTheFeatureFlags)
         EXPECT_FALSE(dialog.pLblVersion->IsVisible());
         EXPECT_FALSE(dialog.pChkCustom->IsVisible());
         EXPECT_EQ(dialog.pChkCustom->GetCheck(), 0);
-        EXPECT_EQ(dialog.WindowHeight(), dialog.Scale(405));
+        EXPECT_EQ(dialog.WindowHeight(), 405);
     }
     {
         // Flags without feature bits count every feature as on; 0x02 opens the panel.
@@ -182,7 +182,15 @@ TEST_F(MainWindow, WelcomePageFollowsTheFeatureFlags)
         EXPECT_TRUE(dialog.pLblVersion->IsVisible());
         EXPECT_TRUE(dialog.pChkCustom->IsVisible());
         EXPECT_EQ(dialog.pChkCustom->GetCheck(), 1);
-        EXPECT_EQ(dialog.WindowHeight(), dialog.Scale(405 + 175));
+        EXPECT_EQ(dialog.WindowHeight(), 405 + 175);
+    }
+    {
+        // With feature bits, the version label follows its own bit (0x40).
+        ConfigFlags flags(0xFF9D | 0x40, 0xFFFE);
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        EXPECT_TRUE(dialog.pLblVersion->IsVisible());
+        EXPECT_FALSE(dialog.pChkCustom->IsVisible());
     }
 }
 
@@ -370,4 +378,40 @@ TEST_F(MainWindow, OpeningThePanelStopsTheCountdownForGood)
     EXPECT_FALSE(KillTimer(dialog.GetHwnd(), TIMER_AUTO_START));
     EXPECT_FALSE(dialog.pLblStatus->IsVisible());
     EXPECT_EQ(g_AutoStartSeconds, 28);
+}
+
+// The render thread's start frame hides the page controls for the
+// installing page and starts the animation's phase 1; a render thread that
+// comes late does neither to an install that has moved on.
+TEST_F(MainWindow, StartFrameTouchesOnlyTheInstallingPageAndAStartPhase)
+{
+    const struct {
+        const char* what;
+        int page;
+        int phase;
+        bool buttonsShown; // the finished page's close and start buttons afterwards
+        int phaseAfter;
+    } kCases[] = {
+        {"install starting", E_Install_Installing, 0, false, 1},
+        {"install finished before the frame", E_Install_Finished, 3, true, 3},
+        {"page still installing, phase finished before the frame", E_Install_Installing, 3, false, 3},
+        {"finished page, phase not yet set", E_Install_Finished, 0, true, 1},
+    };
+    for (const auto& c : kCases) {
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        dialog.bInstallOk = 1;
+        // The finished page as the install worker leaves it.
+        dialog.UpdateCtrlStatus(E_Install_Finished);
+        ASSERT_TRUE(dialog.pBtnInstall->IsVisible());
+        dialog.eInstall = c.page;
+        dialog.nPhase = c.phase;
+        dialog.pComposePixels = new BYTE[622 * 405 * 4];
+        dialog.RenderStartFrame();
+        EXPECT_EQ(dialog.pBtnInstall->IsVisible(), c.buttonsShown) << c.what;
+        EXPECT_EQ(dialog.pBtnClose->IsVisible(), c.buttonsShown) << c.what;
+        EXPECT_EQ(dialog.pImgLogoFinished->IsVisible(), c.buttonsShown) << c.what;
+        EXPECT_EQ(dialog.nPhase, c.phaseAfter) << c.what;
+        EXPECT_EQ(dialog.eInstall, c.page) << c.what;
+    }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "setup/FramePixels.h"
+#include "setup/PaintLock.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "skinui/AppInstance.h"
 #include "skinui/CheckButtonCtrlEx.h"
@@ -297,9 +298,19 @@ TEST_F(PaintedDialog, InstallingPageShowsOnlyReadyFramesAndHandsThemBack)
     FillFrame(0, 0x00112233);
     FillFrame(1, 0x00445566);
 
-    // Nothing ready: the window keeps what it shows.
+    // Nothing ready: the window keeps what it shows, and no frame is taken
+    // or handed back.
+    HDC hdc = GetDC(window.Get());
+    for (const POINT& at : {POINT{20, 20}, POINT{311, 300}, POINT{600, 390}})
+        SetPixel(hdc, at.x, at.y, RGB(1, 2, 3));
+    ReleaseDC(window.Get(), hdc);
     dialog.OnPaint();
+    EXPECT_EQ(window.Pixel(20, 20), RGB(1, 2, 3));
+    EXPECT_EQ(window.Pixel(311, 300), RGB(1, 2, 3));
+    EXPECT_EQ(window.Pixel(600, 390), RGB(1, 2, 3));
     EXPECT_EQ(dialog.nShowFrame, 0);
+    EXPECT_EQ(dialog.bFrameReady[0], 0);
+    EXPECT_EQ(dialog.bFrameReady[1], 0);
 
     dialog.bFrameReady[0] = 1;
     dialog.bFrameReady[1] = 1;
@@ -468,4 +479,38 @@ TEST_F(PaintedDialog, TwoPaintersAtOnceKeepTheFramesFlowing)
     }
     waiting.join();
     EXPECT_TRUE(painted);
+}
+
+// A thread that holds the painters' lock through a PaintLock goes on when
+// it needs the lock again (a paint reached from inside a layout change
+// skips its frame instead of locking its own thread out); other threads wait.
+TEST_F(PaintedDialog, ThePaintLockIsNotTakenTwiceByOneThread)
+{
+    PageWindow window;
+    Attach(window);
+    dialog.eInstall = E_Install_UninstallDone;
+    HDC hdc = GetDC(window.Get());
+    SetPixel(hdc, 100, 200, RGB(1, 2, 3));
+    ReleaseDC(window.Get(), hdc);
+    std::atomic<bool> painted{false};
+    std::thread other;
+    {
+        PaintLock outer(dialog.mtxPaint, dialog.dwPaintOwner);
+        ASSERT_TRUE(outer.Owns());
+        PaintLock inner(dialog.mtxPaint, dialog.dwPaintOwner);
+        EXPECT_FALSE(inner.Owns());
+        dialog.OnPaint();
+        EXPECT_EQ(window.Pixel(100, 200), RGB(1, 2, 3)) << "the nested paint skipped its frame";
+
+        other = std::thread([&] {
+            dialog.OnPaint();
+            painted = true;
+        });
+        Sleep(100);
+        EXPECT_FALSE(painted) << "another thread waits for the lock";
+        // Leaving the scope releases it (inner first, which changes nothing).
+    }
+    other.join();
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(window.Pixel(100, 200), 0xFAF8F7u) << "left band of the uninstall progress page";
 }

@@ -6,11 +6,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MainWindowTestSupport.h"
+#include "foundation/UiFont.h"
 #include "setup/WebPage.h"
 #include "skinui/ButtonColorWithTitleCtrl.h"
 #include "skinui/CheckButtonCtrlEx.h"
@@ -66,31 +70,6 @@ std::vector<RecommendedApp> TestApps()
         {L"Never shown", L"https://apps.tarnix.example/fourth.htm", E_Text_AppBlurb4, 192},
     };
 }
-
-// Takes every address the dialog opens instead of a browser.
-class OpenedPages
-{
-public:
-    OpenedPages() : m_before(SetWebPageOpener(&OpenedPages::Record)) { Pages().clear(); }
-    ~OpenedPages() { SetWebPageOpener(m_before); }
-    OpenedPages(const OpenedPages&) = delete;
-    OpenedPages& operator=(const OpenedPages&) = delete;
-
-    static std::vector<std::wstring>& Pages()
-    {
-        static std::vector<std::wstring> pages;
-        return pages;
-    }
-
-private:
-    static HINSTANCE Record(const std::wstring& address)
-    {
-        Pages().push_back(address);
-        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-    }
-
-    WebPageOpener m_before;
-};
 
 class LargeUninstall : public ::testing::Test
 {
@@ -377,4 +356,112 @@ TEST_F(LargeUninstall, CountdownWaitsAtZeroForAnUninstallNotYetDone)
     dialog.OnUninstallTick();
     EXPECT_EQ(dialog.eInstall, E_Install_UninstallDone);
     EXPECT_EQ(dialog.pProgress->DoneWidth(100), 100);
+}
+
+namespace {
+
+// The width of a one-line text in a font.
+int TextWidth(HFONT font, const std::wstring& text)
+{
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(hdc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(hdc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(hdc, old);
+    DeleteDC(hdc);
+    return size.cx;
+}
+
+} // namespace
+
+// A detail text whose last line leaves no room for the link: the link takes
+// a line of its own under the text, wide enough for its text, and the comment
+// box and the row move down by that line.
+TEST_F(LargeUninstall, ALinkWithoutRoomAfterTheLastLineTakesALineOfItsOwn)
+{
+    ReasonItem& all = Item(1);
+    // One line that fills the detail text's width (538 pixels: 60 to 598)
+    // in the detail's font, built before the reason is first laid out
+    // checked (a label measures its lines once).
+    const HFONT detailFont = CreateScaledFont(14, 96, dialog.GetHwnd(), dialog.GetUiFontFace().c_str());
+    const wchar_t* const kWords[] = {L"lorem", L"ipsum", L"dolor", L"sit", L"amet"};
+    std::wstring text = L"Lorem";
+    for (int i = 0;; ++i) {
+        const std::wstring longer = text + L" " + kWords[i % 5];
+        if (TextWidth(detailFont, longer) > 538)
+            break;
+        text = longer;
+    }
+    DeleteObject(detailFont);
+    all.pDetail->SetText(text.c_str());
+
+    Click(all.pCheck);
+    ASSERT_EQ(Checked(), (std::vector<int>{0, 1, 0}));
+    const RECT detail = RectOf(all.pDetail);
+    ASSERT_TRUE(SameRect(detail, {60, detail.top, 598, detail.bottom})) << ToText(detail);
+    const std::vector<int> lines = all.pDetail->GetLineWidths();
+    ASSERT_EQ(lines.size(), 1u);
+    const HFONT linkFont = CreateUiFont(14, false, dialog.GetHwnd(), GetDefaultFontFace().c_str());
+    const int linkWidth = TextWidth(linkFont, all.pLink->GetText());
+    DeleteObject(linkFont);
+    ASSERT_GT(linkWidth, 0);
+    ASSERT_GT(detail.left + lines.back() + 4 + linkWidth, detail.right) << "the case: no room after the last line";
+
+    // Its own line: under the text, from the text's left, up to where the
+    // button's column begins, 20 high.
+    const RECT link = RectOf(all.pLink);
+    EXPECT_TRUE(SameRect(link, {detail.left, detail.bottom, detail.right, detail.bottom + 20})) << ToText(link);
+    EXPECT_GE(link.right - link.left, linkWidth);
+    EXPECT_EQ(ClientRectOf(all.hComment).top, link.bottom + 8);
+    EXPECT_EQ(all.rcRow.bottom, link.bottom + 8 + 63 + 21);
+    EXPECT_EQ(Item(2).rcRow.top, all.rcRow.bottom);
+
+    // And it can be clicked.
+    OpenedPages opened;
+    Click(all.pLink);
+    ASSERT_EQ(opened.Pages().size(), 1u);
+    EXPECT_TRUE(StartsWith(opened.Pages()[0], L"https://shop.tarnix.example/buy.htm?")) << opened.Pages()[0];
+}
+
+// The reason list changes under the paint lock: a click waits for a paint in
+// progress, and a painter that holds the lock and sends the window a message
+// is answered meanwhile, so neither side waits for ever.
+TEST_F(LargeUninstall, ReasonChangesWaitForThePainterAndStillAnswerIt)
+{
+    for (const bool sends : {false, true}) {
+        std::atomic<bool> held{false}, released{false}, answered{false};
+        std::thread painter([&] {
+            std::lock_guard<std::mutex> paint(dialog.mtxPaint);
+            held = true;
+            if (sends) {
+                DWORD_PTR result = 0;
+                answered = SendMessageTimeoutW(dialog.GetHwnd(), WM_NULL, 0, 0, SMTO_NORMAL, 3000, &result) != 0;
+            }
+            Sleep(150);
+            released = true;
+        });
+        while (!held)
+            Sleep(1);
+        Click(Item(sends ? 2 : 0).pCheck);
+        const bool waited = released;
+        painter.join();
+        EXPECT_TRUE(waited) << (sends ? "a painter that sends" : "a quiet painter");
+        if (sends)
+            EXPECT_TRUE(answered) << "the window's thread answered while it waited";
+        EXPECT_EQ(Checked()[sends ? 2 : 0], 1);
+    }
+
+    // The layout alone waits too.
+    std::atomic<bool> held{false}, released{false};
+    std::thread painter([&] {
+        std::lock_guard<std::mutex> paint(dialog.mtxPaint);
+        held = true;
+        Sleep(150);
+        released = true;
+    });
+    while (!held)
+        Sleep(1);
+    dialog.LayoutReasonItems();
+    EXPECT_TRUE(released);
+    painter.join();
 }

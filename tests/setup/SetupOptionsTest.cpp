@@ -20,7 +20,7 @@ struct Seen
     SetupMode mode = SetupMode::Relaunch;
     int silent = 0, showUi = 1, desktop = 1, thankYou = 1, runApp = 0, addPlan = 1;
     int startOnline = 0, outputProgress = 0;
-    std::wstring progressName, appFrom, option, installPath, file = kProgram;
+    std::wstring progressName, appFrom, option, source, installPath, file = kProgram;
     bool fromStore = false;
 
     static Seen Now()
@@ -38,6 +38,8 @@ struct Seen
         s.progressName = GetProgressMemoryName();
         s.appFrom = GetAppFrom();
         s.option = GetOptionValue();
+        // No flow reads "/source" and it has no getter: the record itself.
+        s.source = g_SetupOptions.strSource;
         s.installPath = GetInstallPathOption();
         s.file = GetSetupFilePath();
         s.fromStore = IsFromWinStore();
@@ -60,6 +62,7 @@ void ExpectSame(const Seen& a, const Seen& e, const std::wstring& what)
     EXPECT_EQ(a.progressName, e.progressName) << name;
     EXPECT_EQ(a.appFrom, e.appFrom) << name;
     EXPECT_EQ(a.option, e.option) << name;
+    EXPECT_EQ(a.source, e.source) << name;
     EXPECT_EQ(a.installPath, e.installPath) << name;
     EXPECT_EQ(a.file, e.file) << name;
     EXPECT_EQ(a.fromStore, e.fromStore) << name;
@@ -142,6 +145,9 @@ TEST_F(SetupOptionsTest, ArgumentVectorsGiveTheirOptions)
         {{L"/app_from:WinStore"}, [](Seen& e) { e.appFrom = L"WinStore"; }},
         {{L"--/app_from:web"}, [](Seen& e) { e.appFrom = L"web"; }},      // contained anywhere
         {{L"/option:a:b", L"/option:", L"/option", L"/source::"}, [](Seen&) {}},
+        {{L"/source:mail"}, [](Seen& e) { e.source = L"mail"; }},
+        // Refused values leave the last one stored.
+        {{L"/source:mail", L"/source:a:b", L"/source::"}, [](Seen& e) { e.source = L"mail"; }},
         {{L"/option:abc", L"/option:def"}, [](Seen& e) { e.option = L"def"; }},
         {{L"/install_path:D:\\Apps"}, [](Seen& e) { e.installPath = L":D:\\Apps"; }},
         {{L"/install_pathD:\\Apps"}, [](Seen& e) { e.installPath = L"D:\\Apps"; }},
@@ -236,6 +242,7 @@ TEST_F(SetupOptionsTest, ValuesOf260CharactersOrMoreAreRefusedAndLogged)
         EXPECT_EQ(now.file, kProgram) << c.name;
         EXPECT_EQ(now.option, L"") << c.name;
         EXPECT_EQ(now.appFrom, L"") << c.name;
+        EXPECT_EQ(now.source, L"") << c.name;
         EXPECT_EQ(now.progressName, L"") << c.name;
         EXPECT_EQ(now.mode, SetupMode::Install) << c.name;
         EXPECT_TRUE(Logged(std::string("Command line value of ") + c.name + " is too long")) << c.name;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "MainWindowTestSupport.h"
 
 namespace {
 
@@ -122,4 +125,80 @@ TEST(TrackingLinks, FinishPageOrderKeepsOutsideValuesWhole)
                            "&c_ad=tarnix_rillvane_dazad_thankyou&c_ver=1072&"
                            "client_m=MDAtMTE%3D&client_e=Ym9i&client_t=t%3Fk%26z&ver=1.0.7.2");
     EXPECT_EQ(std::count(address.begin(), address.end(), '?'), 1);
+}
+
+namespace {
+
+// A product with a finish page for each kind of install.
+struct FinishPageConfig : RillvaneDazadProductConfig
+{
+    std::string GetThankYouUrl() const override { return "https://p.tarnix.example/thanks.htm?ver="; }
+    std::string GetThankYouUrl64() const override { return "https://p.tarnix.example/thanks64.htm?ver="; }
+    std::string GetOldVersionUrl() const override { return "https://p.tarnix.example/again.htm?ver="; }
+    std::string GetOldVersionUrl64() const override { return "https://p.tarnix.example/again64.htm?ver="; }
+    std::string GetSilentOldVersionUrl() const override { return "https://p.tarnix.example/quiet.htm?ver="; }
+    std::string GetSilentOldVersionUrl64() const override { return "https://p.tarnix.example/quiet64.htm?ver="; }
+};
+
+} // namespace
+
+// The finish page after an install: which page (new install, earlier
+// install interactive or silent, 32 or 64 bits), the tracking block of a
+// page the setup opened itself with the suffix of its kind, the client
+// block, the page's own query; nothing for an install that is not new.
+TEST(TrackingLinks, FinishPageByKindOfInstall)
+{
+    const struct {
+        const char* what;
+        int isNew;
+        bool isOld;
+        bool silent;
+        bool x64;
+        std::string page;   // up to the query; empty: nothing opened
+        std::string suffix; // of c_ad
+    } kCases[] = {
+        {"new install", 1, false, false, false, "https://p.tarnix.example/thanks.htm", "_thankyou"},
+        {"new install, silent", 1, false, true, false, "https://p.tarnix.example/thanks.htm", "_thankyou"},
+        {"new install, 64-bit", 1, false, false, true, "https://p.tarnix.example/thanks64.htm", "_thankyou"},
+        {"earlier install", 1, true, false, false, "https://p.tarnix.example/again.htm", "_intsall_old"},
+        {"earlier install, 64-bit", 1, true, false, true, "https://p.tarnix.example/again64.htm", "_intsall_old"},
+        {"earlier install, silent", 1, true, true, false, "https://p.tarnix.example/quiet.htm", "_intsall_old"},
+        {"earlier install, silent, 64-bit", 1, true, true, true, "https://p.tarnix.example/quiet64.htm",
+         "_intsall_old"},
+        {"not new", 0, false, false, false, "", ""},
+        {"not new, earlier install", 0, true, true, false, "", ""},
+    };
+    for (const auto& c : kCases) {
+        maintest::ConfigSwap config(new FinishPageConfig);
+        maintest::OptionsFromArgs options(c.silent ? std::vector<std::wstring>{L"setup.exe", L"/install", L"/silent"}
+                                                   : std::vector<std::wstring>{L"setup.exe", L"/install"});
+        maintest::OpenedPages opened;
+        maintest::LogRecorder log;
+        RillvaneDazadSetupDlg dialog;
+        dialog.bInstallMode = 1;
+        const char version[] = "2.4.1";
+        std::memcpy(dialog.packageHeader.bytes + PackageHeader::kVersion, version, sizeof(version));
+        const int32_t x64 = c.x64 ? 1 : 0;
+        std::memcpy(dialog.packageHeader.bytes + PackageHeader::kIs64Bit, &x64, sizeof(x64));
+        const int shown = dialog.ShowFinishWebPage(c.isNew, c.isOld);
+        EXPECT_TRUE(maintest::LogRecorder::Contains("ShowFinishWebPage bNewFlag(" + std::to_string(c.isNew) + ")"))
+            << c.what;
+        const std::vector<std::wstring>& pages = maintest::OpenedPages::Pages();
+        if (c.page.empty()) {
+            EXPECT_EQ(shown, 0) << c.what;
+            EXPECT_TRUE(pages.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(shown, c.isNew) << c.what;
+        ASSERT_EQ(pages.size(), 1u) << c.what;
+        const std::string address(pages[0].begin(), pages[0].end());
+        const std::string start = c.page + "?c_bm=tarnix&c_app=rillvane_dazad&c_sys=" + (c.x64 ? "x64" : "x86") +
+                                  "&c_dt=popup&c_wh=install&c_ad=tarnix_rillvane_dazad" + c.suffix +
+                                  "&c_ver=241&client_m=";
+        EXPECT_EQ(address.compare(0, start.size(), start), 0) << c.what << ": " << address;
+        const std::string end = "&ver=2.4.1";
+        ASSERT_GE(address.size(), start.size() + end.size()) << c.what;
+        EXPECT_EQ(address.compare(address.size() - end.size(), end.size(), end), 0) << c.what << ": " << address;
+        EXPECT_TRUE(maintest::LogRecorder::Contains("thankyou url: " + address)) << c.what;
+    }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -224,6 +225,95 @@ TEST(ButtonColorWithTitleCtrlTest, PlacesIconTitleAndTextByTheirOffsets)
     EXPECT_EQ(InkColor(canvas, {60, 15, 220, 40}, kBack), RGB(200, 0, 0)) << "title colour in the title rectangle";
     EXPECT_EQ(InkColor(canvas, {60, 50, 220, 90}, kBack), RGB(0, 0, 200)) << "state colour in the text rectangle";
     EXPECT_TRUE(canvas.InkIn({60, 40, 220, 50}, kBack).empty()) << "nothing between title and text";
+}
+
+namespace {
+
+// A title button whose text lookup, the first time, runs a hook: the moment
+// in a draw where another thread's draw of the same control can come in.
+class HookedTitleButton : public ButtonColorWithTitleCtrl
+{
+public:
+    using ButtonColorWithTitleCtrl::ButtonColorWithTitleCtrl;
+    std::wstring GetText() const override
+    {
+        if (hook) {
+            auto run = std::move(hook);
+            hook = nullptr;
+            run();
+        }
+        return ButtonColorWithTitleCtrl::GetText();
+    }
+    mutable std::function<void()> hook;
+};
+
+// A tile as the survey page has them: title and text in different colours,
+// a border and text colour of its own on hover.
+void MakeTile(ButtonColorWithTitleCtrl& tile, HFONT titleFont, HFONT font)
+{
+    tile.SetBorderWidth(2);
+    tile.SetBorderColors(RGB(250, 250, 252), RGB(6, 103, 236), RGB(6, 103, 236), RGB(250, 250, 252));
+    tile.SetBkColors(RGB(240, 240, 240), RGB(240, 240, 240), RGB(240, 240, 240), RGB(240, 240, 240));
+    tile.SetTitle(L"Stream Saver");
+    tile.SetTitleFont(titleFont);
+    tile.SetTitleColor(RGB(200, 0, 0));
+    tile.SetTitleRect(10, 5, 200, 30);
+    tile.SetText(L"Saves streams");
+    tile.SetFont(font);
+    tile.SetTextRect(10, 40, 200, 80);
+    tile.SetTextColors(RGB(0, 0, 200), RGB(0, 150, 0), RGB(0, 150, 0), RGB(0, 0, 200));
+    tile.SetTextFormat(DT_LEFT | DT_TOP | DT_SINGLELINE);
+}
+
+} // namespace
+
+// A draw keeps the colours it picked at its start: another draw of the same
+// control in another state, which comes in meanwhile, does not give it its
+// text colour.
+TEST(ButtonColorWithTitleCtrlTest, ADrawKeepsItsColoursWhileAnotherDrawOfTheControlRuns)
+{
+    ExactFont font(14), titleFont(16);
+    HookedTitleButton tile(nullptr, 0, 0, 220, 90);
+    MakeTile(tile, titleFont, font);
+    const COLORREF kBack = RGB(240, 240, 240);
+    DibCanvas outer(220, 90, kPaper), inner(220, 90, kPaper);
+    tile.hook = [&] {
+        // The pointer comes over the tile and the repaint thread draws it.
+        tile.OnMouseMove(100, 50);
+        tile.Draw(inner.Dc());
+    };
+    EXPECT_EQ(tile.Draw(outer.Dc()), 1);
+    EXPECT_EQ(inner.Pixel(0, 0), RGB(6, 103, 236)) << "the inner draw was the hover look";
+    EXPECT_EQ(InkColor(inner, {10, 40, 210, 80}, kBack), RGB(0, 150, 0));
+    // The outer draw is the normal look throughout.
+    EXPECT_EQ(outer.Pixel(0, 0), RGB(250, 250, 252));
+    EXPECT_EQ(InkColor(outer, {10, 5, 210, 30}, kBack), RGB(200, 0, 0)) << "title";
+    EXPECT_EQ(InkColor(outer, {10, 40, 210, 80}, kBack), RGB(0, 0, 200)) << "text in the normal state's colour";
+}
+
+// The repaint thread and the UI thread draw the same tile at once: every
+// frame has its title in the title colour and its text in the text colour.
+TEST(ButtonColorWithTitleCtrlTest, TwoThreadsDrawingOneTileNeverSwapItsColours)
+{
+    ExactFont font(14), titleFont(16);
+    ButtonColorWithTitleCtrl tile(nullptr, 0, 0, 220, 90);
+    MakeTile(tile, titleFont, font);
+    const COLORREF kBack = RGB(240, 240, 240);
+    std::atomic<int> wrong{0};
+    auto draw = [&] {
+        DibCanvas canvas(220, 90, kPaper);
+        for (int i = 0; i < 300; ++i) {
+            tile.Draw(canvas.Dc());
+            if (InkColor(canvas, {10, 5, 210, 30}, kBack) != RGB(200, 0, 0) ||
+                InkColor(canvas, {10, 40, 210, 80}, kBack) != RGB(0, 0, 200))
+                ++wrong;
+            canvas.Fill(kPaper);
+        }
+    };
+    std::thread other(draw);
+    draw();
+    other.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(HyLinkCtrlExTest, UsesTheHoverFontWhileHoveredOrPressed)

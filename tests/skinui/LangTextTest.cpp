@@ -269,37 +269,95 @@ TEST(LangText, LookupsFromManyThreadsWhileTheLanguageChanges)
             EXPECT_TRUE(allowed[id].count(p)) << "a handed-out text changed: id " << id;
 }
 
-// Runs this executable again with one filter, so that a test starts in a
-// process where no language was chosen yet.
+namespace {
+
+// What a process that chose no language sees, one lookup a line, as the
+// child below reports it.
+const char kFreshProcessReport[] =
+    "GetLangText(0)=UnKnow\n"
+    "GetEnglishText(0)=UnKnow\n"
+    "GetLanguageWidth(0)=0\n"
+    "GetLanguageCode()=\n"
+    "GetLanguageName()=\n"
+    "GetTextProductName()=Demo\n";
+
+std::string Utf8(const std::wstring& strText)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, strText.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string strOut(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1)
+        WideCharToMultiByte(CP_UTF8, 0, strText.c_str(), -1, &strOut[0], n, nullptr, nullptr);
+    return strOut;
+}
+
+std::string ReadFileText(const std::wstring& strPath)
+{
+    HANDLE hFile = CreateFileW(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return "(no report)";
+    std::string strText;
+    char buffer[1024];
+    DWORD dwRead = 0;
+    while (ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
+        strText.append(buffer, dwRead);
+    CloseHandle(hFile);
+    return strText;
+}
+
+} // namespace
+
+// Runs this executable again with one filter, so that the lookups happen in
+// a process where no language was chosen yet.  The child writes what it saw
+// into a file that this test reads: its exit code alone would not tell a
+// child that looked from one that skipped or matched no test.
 TEST(LangText, BeforeAnyChoiceEveryLookupIsUnknown)
 {
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring strReport =
+        std::wstring(szTemp) + L"skinui-fresh-process-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(strReport.c_str());
+
     wchar_t szExe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, szExe, MAX_PATH);
     std::wstring strCommand = L"\"" + std::wstring(szExe) + L"\" --gtest_filter=LangTextFreshProcess.*";
-    SetEnvironmentVariableW(L"SKINUI_FRESH_PROCESS", L"1");
+    SetEnvironmentVariableW(L"SKINUI_FRESH_PROCESS", strReport.c_str());
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    const BOOL bStarted =
+        CreateProcessW(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableW(L"SKINUI_FRESH_PROCESS", nullptr);
+    ASSERT_TRUE(bStarted);
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD dwExit = 1;
     GetExitCodeProcess(pi.hProcess, &dwExit);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     EXPECT_EQ(dwExit, 0u);
+    EXPECT_EQ(ReadFileText(strReport), kFreshProcessReport);
+    DeleteFileW(strReport.c_str());
 }
 
+// The child's side: reports the lookups into the file the parent named.
 TEST(LangTextFreshProcess, NothingIsChosen)
 {
-    if (!std::getenv("SKINUI_FRESH_PROCESS"))
+    wchar_t szReport[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"SKINUI_FRESH_PROCESS", szReport, MAX_PATH))
         GTEST_SKIP() << "runs in the child process of BeforeAnyChoiceEveryLookupIsUnknown";
-    EXPECT_STREQ(GetLangText(0), L"UnKnow");
-    EXPECT_STREQ(GetEnglishText(0), L"UnKnow");
-    EXPECT_EQ(GetLanguageWidth(0), 0);
-    EXPECT_EQ(GetLanguageCode(), "");
-    EXPECT_EQ(GetLanguageName(), "");
-    EXPECT_EQ(GetTextProductName(), L"Demo");
+    std::string strReport;
+    strReport += "GetLangText(0)=" + Utf8(GetLangText(0)) + "\n";
+    strReport += "GetEnglishText(0)=" + Utf8(GetEnglishText(0)) + "\n";
+    strReport += "GetLanguageWidth(0)=" + std::to_string(GetLanguageWidth(0)) + "\n";
+    strReport += "GetLanguageCode()=" + std::string(GetLanguageCode()) + "\n";
+    strReport += "GetLanguageName()=" + std::string(GetLanguageName()) + "\n";
+    strReport += "GetTextProductName()=" + Utf8(GetTextProductName()) + "\n";
+    HANDLE hFile = CreateFileW(szReport, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    DWORD dwWritten = 0;
+    WriteFile(hFile, strReport.data(), static_cast<DWORD>(strReport.size()), &dwWritten, nullptr);
+    CloseHandle(hFile);
+    EXPECT_EQ(dwWritten, strReport.size());
 }
 
 // The language chosen from the machine's own settings.  The end-to-end test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace skintest;
 
 namespace {
@@ -227,4 +229,51 @@ TEST_F(LineMeasure, ALabelMeasuresItsLinesOnceAndOnlyWhenAsked)
     label.SetText(L"A much longer text than before");
     label.Draw(canvas.Dc());
     EXPECT_EQ(label.GetLineWidths(), std::vector<int>{W(L"Installing now")}) << "measured once only";
+}
+
+namespace {
+
+// A label whose text lookup, the first time, runs a hook: the moment in a
+// draw where another thread can change the label.
+class HookedLabel : public StaticCtrl
+{
+public:
+    using StaticCtrl::StaticCtrl;
+    std::wstring GetText() const override
+    {
+        if (hook) {
+            auto run = std::move(hook);
+            hook = nullptr;
+            run();
+        }
+        return StaticCtrl::GetText();
+    }
+    mutable std::function<void()> hook;
+};
+
+} // namespace
+
+// A label whose font is changed while it is drawn puts the context's font
+// back as it found it, so that what is drawn after it into the same context
+// is not in the label's font.
+TEST(StaticCtrlTest, AFontChangedDuringADrawDoesNotStayInTheContext)
+{
+    ExactFont font(16);
+    DibCanvas canvas(220, 60, kPaper);
+    const HGDIOBJ before = GetCurrentObject(canvas.Dc(), OBJ_FONT);
+    ASSERT_NE(before, static_cast<HGDIOBJ>(static_cast<HFONT>(font)));
+    HookedLabel label(nullptr, 10, 10, 210, 50);
+    label.SetFont(font);
+    label.SetCurTextColor(RGB(55, 55, 55));
+    label.SetText(L"label");
+    label.hook = [&] { label.SetFont(nullptr); };
+    EXPECT_EQ(label.Draw(canvas.Dc()), 1);
+    EXPECT_EQ(GetCurrentObject(canvas.Dc(), OBJ_FONT), before);
+
+    // A font given to a label drawn without one takes effect from its next draw.
+    HookedLabel other(nullptr, 10, 10, 210, 50);
+    other.SetText(L"label");
+    other.hook = [&] { other.SetFont(font); };
+    EXPECT_EQ(other.Draw(canvas.Dc()), 1);
+    EXPECT_EQ(GetCurrentObject(canvas.Dc(), OBJ_FONT), before);
 }
