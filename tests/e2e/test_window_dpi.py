@@ -1,9 +1,9 @@
 """The windows at 144 dpi.  The install page is painted at its 96-dpi size,
-so the install window keeps 622 x 405 (Part 3.115) while its fonts grow with
+so the install window keeps 622 x 405 while its fonts grow with
 the dpi and its pictures and controls stay at their 96-dpi client
 coordinates; the dialog base sizes the other dialogs in 96-dpi units, so the
 close confirmation box (480 x 225) and the uninstall window (622 x 405) grow
-by half (Part 2.101)."""
+by half."""
 from conftest import wait_for
 from entry_support import WM_CLOSE, WM_COMMAND, BOX_FIRST_BUTTON, owned_windows, post, start, wait_exit
 from flows_support import RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, run_setup
