@@ -2,7 +2,7 @@
 # Builds, sets up a Wine prefix of the benchmark's own and runs the window
 # benchmark (bench/window_bench.py; see there for what it measures).
 #
-#   bench/run_window_bench.sh [build-dir] [--repeat N] [--install-repeat N]
+#   bench/run_window_bench.sh [build-dir] [--repeat N] [--install-repeat N] [--painted-only]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}

@@ -4,8 +4,13 @@
   (a) start to painted: from starting setup.exe (interactive install) to the
       welcome page's product picture on the screen (its orange pixels, not
       merely a window), side by side with a plain Wine program that only
-      paints its window (tests/e2e/tools/plain_window.cpp); median of
-      --repeat runs each.  Goal: setup.exe within 0.5 s.
+      paints its window (tests/e2e/tools/plain_window.cpp) and with Wine's
+      own 32-bit notepad (which loads the same shell libraries; painted when
+      the same client pixel shows its white edit area), each started the
+      same way ("wine <program>") in the same prefix on the same display and
+      watched by the same watcher; the three take turns in every round,
+      median of --repeat runs each.  Goals: setup.exe within 0.5 s, and
+      within 1.3 x notepad.
   (b) interactive vs very silent install of the package benchmark's
       reference tree (about 120 MB, bench/package_bench.py): the install
       button clicked on the welcome page against "/very_silent", both timed
@@ -22,6 +27,7 @@ A watcher (window_probe.exe watch, started before the program) reports the
 moment the window shows and the moment its pixel is painted.
 
 Run through bench/run_window_bench.sh, which builds and sets up Wine.
+--painted-only runs (a) alone.
 """
 import argparse
 import os
@@ -39,12 +45,16 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import package_bench  # noqa: E402
 
 GOAL_PAINTED_S = 0.5
+GOAL_NOTEPAD_RATIO = 1.3
 GOAL_INTERACTIVE_RATIO = 1.1
 PAGE_SAMPLE_S = 5.0
 INSTALL_BUTTON_CENTRE = (311, 374)
 PICTURE_PIXEL = (311, 100)     # the product picture of the welcome page
 ORANGE_RGB = "f18f04"
 PLAIN_RGB = "2a6fb4"
+NOTEPAD = "C:\\windows\\syswow64\\notepad.exe"   # 32-bit, as setup.exe
+NOTEPAD_TITLE = "Untitled - Notepad"
+NOTEPAD_RGB = "ffffff"          # its empty edit area
 SILENT_FOLDER = "C:\\bench-window\\silent"
 UNINSTALL_ENTRY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Rillvane Dazad"
 
@@ -125,6 +135,7 @@ def main(argv=None):
     parser.add_argument("--work", type=Path, help="work folder (default: <build>/bench)")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--install-repeat", type=int, default=2)
+    parser.add_argument("--painted-only", action="store_true", help="run (a) start to painted alone")
     args = parser.parse_args(argv)
 
     from conftest import WinePrefix, wait_for
@@ -146,10 +157,12 @@ def main(argv=None):
 
     # (a) start to painted; the first run of each pays for Wine's caches.
     print("start to painted ...", flush=True)
-    runs = {"setup.exe": [], "plain window": []}
-    shown_runs = {"setup.exe": [], "plain window": []}
+    names = ("setup.exe", "notepad", "plain window")
+    runs = {name: [] for name in names}
+    shown_runs = {name: [] for name in names}
     x_server = x_server_pid()
     assert x_server, "no X server found for DISPLAY"
+    welcome_cpu = None
     for round_no in range(args.repeat + 1):
         shown, painted, proc = start_to_painted(env, probe, ["wine", str(plain), PLAIN_RGB, "3000"], "Plain Window",
                                                 PLAIN_RGB)
@@ -157,15 +170,43 @@ def main(argv=None):
         if round_no:
             runs["plain window"].append(painted)
             shown_runs["plain window"].append(shown)
+        shown, painted, proc = start_to_painted(env, probe, ["wine", NOTEPAD], NOTEPAD_TITLE, NOTEPAD_RGB)
+        end(prefix, "notepad.exe", proc)
+        if round_no:
+            runs["notepad"].append(painted)
+            shown_runs["notepad"].append(shown)
         shown, painted, proc = start_to_painted(env, probe, ["wine", str(setup_copy), "/install"], title, ORANGE_RGB)
         if round_no:
             runs["setup.exe"].append(painted)
             shown_runs["setup.exe"].append(shown)
-        if round_no == 1:
+        if round_no == 1 and not args.painted_only:
             # (c) the welcome page while the countdown runs.
             time.sleep(1.0)
             welcome_cpu = cpu_shares([setup_pid(prefix, "bench-window/setup.exe"), x_server], PAGE_SAMPLE_S)
         end(prefix, "bench-window/setup.exe", proc)
+        if round_no:
+            print(f"  round {round_no}: " + "  ".join(f"{name} {runs[name][-1] or float('nan'):.3f}" for name in names),
+                  flush=True)
+
+    def report_painted():
+        print(f"(a) start to painted, median of {args.repeat} (seconds)")
+        print(f"{'':24}{'shown':>9}{'painted':>9}")
+        for name in names:
+            print(f"{name:24}{median(shown_runs[name]):9.3f}{median(runs[name]):9.3f}")
+        ratios = [s / n for s, n in zip(runs["setup.exe"], runs["notepad"]) if s and n]
+        print(f"{'setup.exe / notepad':24}{'':9}{median(runs['setup.exe']) / median(runs['notepad']):9.2f}"
+              f"   (median of the rounds' own ratios {median(ratios):.2f})")
+        return median(runs["setup.exe"]), median(runs["setup.exe"]) / median(runs["notepad"])
+
+    if args.painted_only:
+        print()
+        setup_painted, notepad_ratio = report_painted()
+        print()
+        for text, ok in ((f"setup.exe start to painted <= {GOAL_PAINTED_S} s", setup_painted <= GOAL_PAINTED_S),
+                         (f"setup.exe start to painted <= {GOAL_NOTEPAD_RATIO} x notepad",
+                          notepad_ratio <= GOAL_NOTEPAD_RATIO)):
+            print(f"{'met    ' if ok else 'NOT met'} {text}")
+        return 0
 
     # (c) the installing page alone: a package that fails at once leaves the
     # page animating behind the failure box while the worker waits on it.
@@ -237,11 +278,7 @@ def main(argv=None):
 
     # -- report -------------------------------------------------------------------
     print()
-    print(f"(a) start to painted, median of {args.repeat} (seconds)")
-    print(f"{'':24}{'shown':>9}{'painted':>9}")
-    for name in ("setup.exe", "plain window"):
-        print(f"{name:24}{median(shown_runs[name]):9.3f}{median(runs[name]):9.3f}")
-    setup_painted = median(runs["setup.exe"])
+    setup_painted, notepad_ratio = report_painted()
     print(f"(b) package step of the reference tree ({expected[0]} files, {expected[1] / 1e6:.1f} MB), "
           f"median of {args.install_repeat} (seconds)")
     for name in ("very silent", "interactive"):
@@ -257,6 +294,7 @@ def main(argv=None):
     print()
     checks = [
         (f"setup.exe start to painted <= {GOAL_PAINTED_S} s", setup_painted <= GOAL_PAINTED_S),
+        (f"setup.exe start to painted <= {GOAL_NOTEPAD_RATIO} x notepad", notepad_ratio <= GOAL_NOTEPAD_RATIO),
         (f"interactive package step <= {GOAL_INTERACTIVE_RATIO} x very silent", ratio <= GOAL_INTERACTIVE_RATIO),
     ]
     for text, ok in checks:

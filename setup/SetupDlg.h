@@ -138,8 +138,13 @@ public:
     virtual int GetDisplayProgress(int progress);
     virtual void WriteUninstallEntry();
 
-    // Initialisation.
+    // Initialisation.  PrepareAnimation is both halves below:
+    // PrepareWelcomePictures, what the welcome page shows, and
+    // PrepareAnimationFrames, the other pages' pictures and the animation's
+    // buffers, which OnInitDialog leaves to its helper thread.
     void PrepareAnimation();
+    void PrepareWelcomePictures();
+    void PrepareAnimationFrames();
     void ReadPackageInfo();
     bool GetVersionInfo(std::string& version, std::string& label);
     void ChooseInstallPath();

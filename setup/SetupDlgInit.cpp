@@ -21,6 +21,7 @@
 #include "foundation/PathUtil.h"
 #include "foundation/SysServices.h"
 #include "foundation/UiFont.h"
+#include "foundation/libhelmkit/HelmSystemLibrary.h"
 #include "package/PackageHeader.h"
 #include "setup/CloseDeadline.h"
 #include "setup/ProductConfig.h"
@@ -43,6 +44,28 @@ constexpr int kCentreFromBottom = 50;
 constexpr UINT kIconId = 107;
 constexpr UINT kDefaultSourceStringId = 1500;
 constexpr int kRingColourBytes = 4096;
+
+POINT AnimationCentre(int width, int height)
+{
+    return {width / 2, height - kCentreFromBottom};
+}
+
+// The initialisation's helper: work that the welcome page does not wait
+// for, done beside the UI thread while WM_INITDIALOG runs.  OnInitDialog
+// waits for it before it starts the dialog's other threads, so that what
+// the initialisation leaves behind is the same as if the UI thread had done
+// it all.
+unsigned __stdcall InitHelperThreadProc(void* dialog)
+{
+    // The machine identifier, cached (under its own lock) for the UI
+    // thread's "Serial number" line: the network adapters' list is slow.
+    GetMachineId();
+    // The common controls of the manifest, whose edit class the options
+    // panel's path box uses: loaded here, the box is made without the wait.
+    libhelmkit::LoadSystemLibrary(L"comctl32.dll");
+    static_cast<SetupDlg*>(dialog)->PrepareAnimationFrames();
+    return 0;
+}
 
 std::string RemoveDots(std::string text)
 {
@@ -69,6 +92,8 @@ int SetupDlg::OnInitDialog(HWND hWnd)
         m_nHeight = kMainHeight;
         eInstall = E_Install_Welcome;
     }
+    // Without its helper the UI thread does the helper's work itself.
+    HANDLE initHelper = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, InitHelperThreadProc, this, 0, nullptr));
     CommonDlg::OnInitDialog(hWnd);
 
     SetWindowTextA(hWnd, (GetProductName() + " Installer").c_str());
@@ -98,7 +123,9 @@ int SetupDlg::OnInitDialog(HWND hWnd)
     fontBig = CreateScaledFont(22, 72, hWnd, GetUiFontFace().c_str());
     fontSmall = CreateScaledFont(14, 96, hWnd, IsJapaneseSystem() ? GetUiFontFace().c_str() : L"ArialMT");
 
-    PrepareAnimation();
+    PrepareWelcomePictures();
+    if (!initHelper)
+        PrepareAnimationFrames();
 
     ReadPackageInfo();
 
@@ -128,6 +155,10 @@ int SetupDlg::OnInitDialog(HWND hWnd)
     LogPrintf("Option: %s.\n", strOption.c_str());
     LogPrintf("Source: %s.\n", strSource.c_str());
 
+    if (initHelper) {
+        WaitForSingleObject(initHelper, INFINITE);
+        CloseHandle(initHelper);
+    }
     _beginthreadex(nullptr, 0, RepaintLoop, this, 0, nullptr);
 
     std::string logPath;
@@ -186,26 +217,43 @@ int SetupDlg::OnInitDialog(HWND hWnd)
 // dialog's 96-dpi size.
 void SetupDlg::PrepareAnimation()
 {
-    const int width = m_nWidth;
-    const int height = m_nHeight;
-    ptCenter = {width / 2, height - kCentreFromBottom};
+    PrepareWelcomePictures();
+    PrepareAnimationFrames();
+}
+
+// The centre, the product picture and its place, and the welcome page's
+// background.
+void SetupDlg::PrepareWelcomePictures()
+{
+    ptCenter = AnimationCentre(m_nWidth, m_nHeight);
     nCornerDist = static_cast<int>(std::sqrt(static_cast<double>(ptCenter.x) * ptCenter.x +
                                              static_cast<double>(ptCenter.y) * ptCenter.y));
 
     bmProduct.Load(190);
-    bmProductWhite.Load(132);
-    bmProductAlt.Load(133);
-    bmProductRing.Load(183);
-    bmProductGrey.Load(182);
-    bmDot.Load(184);
-    bmFinishedBg.Load(185);
     bmWelcomeBg.Load(191);
 
     ptSprite = {ptCenter.x - bmProduct.GetWidth() / 2, (ptCenter.y - bmProduct.GetHeight()) / 2 + 2};
     const double dx = ptCenter.x - ptSprite.x;
     const double dy = ptCenter.y - ptSprite.y;
     nSpriteDist = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+}
 
+// The pictures of the installing, finished and failure pages and the
+// animation's buffers.  It reads only the dialog's size and writes only
+// these members, which nothing else touches before the install starts, so
+// it may run beside the rest of the initialisation.
+void SetupDlg::PrepareAnimationFrames()
+{
+    bmProductWhite.Load(132);
+    bmProductAlt.Load(133);
+    bmProductRing.Load(183);
+    bmProductGrey.Load(182);
+    bmDot.Load(184);
+    bmFinishedBg.Load(185);
+
+    const int width = m_nWidth;
+    const int height = m_nHeight;
+    const POINT centre = AnimationCentre(width, height);
     const size_t pixels = static_cast<size_t>(width) * height;
     for (BYTE*& frame : pFramePixels) {
         frame = new (std::nothrow) BYTE[pixels * 4];
@@ -216,8 +264,8 @@ void SetupDlg::PrepareAnimation()
     if (pDistTable) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const double ex = x - ptCenter.x;
-                const double ey = y - ptCenter.y;
+                const double ex = x - centre.x;
+                const double ey = y - centre.y;
                 pDistTable[static_cast<size_t>(y) * width + x] = std::sqrt(ex * ex + ey * ey);
             }
     }

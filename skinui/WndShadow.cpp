@@ -113,6 +113,7 @@ void CWndShadow::Show(HWND hParent)
     else
     {
         ShowWindow(m_hWnd, SW_HIDE);
+        ForgetImage();
     }
 }
 
@@ -122,6 +123,22 @@ uint32_t CWndShadow::PreMultiply(COLORREF clr, unsigned char nAlpha)
            (GetBValue(clr) * nAlpha / 255u);
 }
 
+bool CWndShadow::IsUpToDate(HWND hParent, const RECT& rcParent) const
+{
+    if (!m_bImageShown || !EqualRect(&rcParent, &m_rcImageParent) || !IsWindowVisible(m_hWnd))
+        return false;
+    // A window region may have changed without the rectangle.
+    RECT rcBox = {};
+    if (GetWindowRgnBox(hParent, &rcBox) != ERROR)
+        return false;
+    RECT rcShadow = {};
+    GetWindowRect(m_hWnd, &rcShadow);
+    return rcShadow.left == rcParent.left + m_nxOffset - m_nSize &&
+           rcShadow.top == rcParent.top + m_nyOffset - m_nSize &&
+           rcShadow.right - rcShadow.left == rcParent.right - rcParent.left + m_nSize * 2 &&
+           rcShadow.bottom - rcShadow.top == rcParent.bottom - rcParent.top + m_nSize * 2;
+}
+
 void CWndShadow::Update(HWND hParent)
 {
     RECT rcParent = {};
@@ -129,6 +146,8 @@ void CWndShadow::Update(HWND hParent)
     const int nWidth = rcParent.right - rcParent.left + m_nSize * 2;
     const int nHeight = rcParent.bottom - rcParent.top + m_nSize * 2;
     if (nWidth <= 0 || nHeight <= 0)
+        return;
+    if (IsUpToDate(hParent, rcParent))
         return;
 
     BITMAPINFO bmi = {};
@@ -158,7 +177,9 @@ void CWndShadow::Update(HWND hParent)
     SIZE size = {nWidth, nHeight};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     MoveWindow(m_hWnd, ptDst.x, ptDst.y, nWidth, nHeight, FALSE);
-    s_pfnUpdateLayeredWindow(m_hWnd, nullptr, &ptDst, &size, hMemDC, &ptSrc, 0, &blend, ULW_ALPHA);
+    m_bImageShown = s_pfnUpdateLayeredWindow(m_hWnd, nullptr, &ptDst, &size, hMemDC, &ptSrc, 0, &blend,
+                                             ULW_ALPHA) != FALSE;
+    m_rcImageParent = rcParent;
     SelectObject(hMemDC, hOldBitmap);
     DeleteDC(hMemDC);
     DeleteObject(hBitmap);
@@ -243,40 +264,68 @@ void CWndShadow::MakeShadow(uint32_t* pShadBits, HWND hParent, const RECT* pPare
     }
 
     auto pixel = [&](int x, int y) -> uint32_t& { return pShadBits[(H - 1 - y) * W + x]; };
-    auto stamp = [&](int cx, int cy) {
-        for (int k = 0; k < nKernelSide; ++k)
+
+    // The kernel's value falls with the distance from its centre only, so
+    // stamping it on every pixel of a rectangle of centres leaves on each
+    // pixel the kernel value of the nearest centre: the offset from that
+    // pixel into the rectangle, clamped towards the kernel's middle.  One
+    // pass per rectangle gives exactly what stamping pixel by pixel gives.
+    auto nearest = [K](int lo, int hi) { return K < lo ? lo : (K > hi ? hi : K); };
+    auto stampBlock = [&](int a, int b, int c0, int c1) {   // centres [a, b) x [c0, c1)
+        const int xlo = std::max(a - K, 0);
+        const int xhi = std::min(b - 1 + K, W - 1);
+        const int ylo = std::max(c0 - K, 0);
+        const int yhi = std::min(c1 - 1 + K, H - 1);
+        for (int y = ylo; y <= yhi; ++y)
         {
-            const int y = cy - K + k;
-            if (y < 0 || y >= H)
-                continue;
-            for (int l = 0; l < nKernelSide; ++l)
+            const uint32_t* pKernelRow = &kernel[nearest(y - (c1 - 1) + K, y - c0 + K) * nKernelSide];
+            uint32_t* pRow = &pixel(0, y);
+            for (int x = xlo; x <= xhi; ++x)
             {
-                const int x = cx - K + l;
-                if (x < 0 || x >= W)
-                    continue;
-                const uint32_t v = kernel[k * nKernelSide + l];
-                uint32_t& p = pixel(x, y);
-                if (p < v)
-                    p = v;
+                const uint32_t v = pKernelRow[nearest(x - (b - 1) + K, x - a + K)];
+                if (pRow[x] < v)
+                    pRow[x] = v;
             }
         }
     };
 
     // 4. Soft edges: stamp the kernel along the left and right run of every
-    //    row's edge (whole rows where the neighbours are narrower).
+    //    row's edge (whole rows where the neighbours are narrower).  Runs
+    //    that repeat on the following rows are stamped as one rectangle.
+    struct Block
+    {
+        int a, b, c0, c1;
+    };
+    Block open[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    auto addRun = [&](int slot, int a, int b, int y) {
+        Block& blk = open[slot];
+        if (a < b && blk.a == a && blk.b == b && blk.c1 == y && blk.c0 < blk.c1)
+        {
+            blk.c1 = y + 1;
+            return;
+        }
+        if (blk.a < blk.b && blk.c0 < blk.c1)
+            stampBlock(blk.a, blk.b, blk.c0, blk.c1);
+        blk = a < b ? Block{a, b, y, y + 1} : Block{0, 0, 0, 0};
+    };
     for (int y = K; y < H - K; ++y)
     {
         const Span& cur = row(y);
         if (cur.left >= cur.right)
+        {
+            addRun(0, 0, 0, y);
+            addRun(1, 0, 0, y);
             continue;
+        }
         const Span& above = row(y - 1);
         const Span& below = row(y + 1);
-        int x = cur.left;
-        for (; x < std::min(std::max(above.left, below.left) + 1, cur.right); ++x)
-            stamp(x, y);
-        for (x = std::max(x, std::min(above.right, below.right) - 1); x < cur.right; ++x)
-            stamp(x, y);
+        const int nLeftEnd = std::min(std::max(above.left, below.left) + 1, cur.right);
+        const int x = std::max(cur.left, nLeftEnd);
+        addRun(0, cur.left, nLeftEnd, y);
+        addRun(1, std::max(x, std::min(above.right, below.right) - 1), cur.right, y);
     }
+    addRun(0, 0, 0, H);
+    addRun(1, 0, 0, H);
 
     // 5. Solid core where the kernel did not reach, and nothing under the
     //    parent itself.
@@ -335,6 +384,7 @@ LRESULT CWndShadow::HandleParentMessage(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED)
             {
                 ShowWindow(m_hWnd, SW_HIDE);
+                ForgetImage();
                 m_Status &= ~SS_VISIBLE;
             }
             else if (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE)
@@ -386,6 +436,7 @@ LRESULT CWndShadow::HandleParentMessage(HWND hwnd, UINT msg, WPARAM wParam, LPAR
             else
             {
                 ShowWindow(m_hWnd, SW_HIDE);
+                ForgetImage();
                 m_Status &= ~(SS_VISIBLE | SS_PARENTVISIBLE);
             }
             return lResult;

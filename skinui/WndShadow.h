@@ -58,4 +58,13 @@ protected:
     bool m_bUpdate = false;             // recompute at the next WM_PAINT
     COLORREF m_Color = RGB(0x32, 0x32, 0x32);
     int m_bCreated = 0;
+
+private:
+    // What the last Update put on the screen: the parent's rectangle it was
+    // made for, while the shadow window has shown it since.  An Update for
+    // the same rectangle would put the same image at the same place again.
+    bool IsUpToDate(HWND hParent, const RECT& rcParent) const;
+    void ForgetImage() { m_bImageShown = false; }
+    bool m_bImageShown = false;
+    RECT m_rcImageParent = {};
 };

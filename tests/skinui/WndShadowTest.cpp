@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -117,6 +118,116 @@ int CountWrongEdgePixels(const ShadowImage& img, const RECT& rcShape, int nSize,
                 ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << img.At(x, y) << " != " << expected;
         }
     return nWrong;
+}
+
+// The shadow's image made the slow, plain way: the kernel stamped on every
+// pixel of each row's edge runs, one pixel at a time, each pixel keeping the
+// larger value; the rest as the shadow makes it.  The shadow's own image
+// must equal it pixel by pixel.
+std::vector<uint32_t> ReferenceShadow(HWND hParent, int w, int h, int s, int S, int D, int xo, int yo,
+                                      COLORREF clr)
+{
+    struct Span { int left; int right; };
+    const int W = w + 2 * s;
+    const int H = h + 2 * s;
+    std::vector<uint32_t> img(W * H, 0);
+    HRGN hRgn = CreateRectRgn(0, 0, w, h);
+    GetWindowRgn(hParent, hRgn);
+    std::vector<Span> parentSpans(h, Span{w, 0});
+    const int nRows = std::max(h, H);
+    std::vector<Span> spans(nRows + 2, Span{w, 0});
+    const int nFirstParentRow = 1 + std::max(s, 0);
+    for (int r = 0; r < h; ++r)
+    {
+        int xl = 0;
+        while (xl < w && !PtInRegion(hRgn, xl, r))
+            ++xl;
+        if (xl >= w)
+            continue;
+        int xr = w - 1;
+        while (xr > xl && !PtInRegion(hRgn, xr, r))
+            --xr;
+        parentSpans[r] = Span{xl, xr + 1};
+        spans[nFirstParentRow + r] = Span{xl + s, xr + 1 + s};
+    }
+    DeleteObject(hRgn);
+    for (int n = 0; n < S - s; ++n)
+    {
+        std::vector<Span> eroded(spans.size(), Span{w, 0});
+        for (int j = 1; j < nRows + 1; ++j)
+        {
+            eroded[j].left = std::max({spans[j - 1].left, spans[j].left, spans[j + 1].left}) + 1;
+            eroded[j].right = std::min({spans[j - 1].right, spans[j].right, spans[j + 1].right}) - 1;
+        }
+        spans.swap(eroded);
+    }
+    const int nBase = 1 + (s < 0 ? -s : 0);
+    auto row = [&](int y) -> const Span& { return spans[nBase + y]; };
+    const int K = std::max(S, s);
+    const int Q = s > S ? s - S : 0;
+    const int side = 2 * K + 1;
+    std::vector<uint32_t> kernel(side * side, 0);
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+        {
+            const double d = std::sqrt(double(i - K) * (i - K) + double(j - K) * (j - K));
+            uint32_t a = 0;
+            if (d < Q)
+                a = D;
+            else if (d <= K)
+                a = static_cast<uint32_t>((1 - (d - Q) / (S + 1)) * D);
+            else
+                continue;
+            kernel[i * side + j] = a << 24 | CWndShadow::PreMultiply(clr, static_cast<unsigned char>(a));
+        }
+    auto pixel = [&](int x, int y) -> uint32_t& { return img[(H - 1 - y) * W + x]; };
+    auto stamp = [&](int cx, int cy) {
+        for (int k = 0; k < side; ++k)
+            for (int l = 0; l < side; ++l)
+            {
+                const int y = cy - K + k, x = cx - K + l;
+                if (y < 0 || y >= H || x < 0 || x >= W)
+                    continue;
+                uint32_t& p = pixel(x, y);
+                p = std::max(p, kernel[k * side + l]);
+            }
+    };
+    for (int y = K; y < H - K; ++y)
+    {
+        const Span& cur = row(y);
+        if (cur.left >= cur.right)
+            continue;
+        const Span& above = row(y - 1);
+        const Span& below = row(y + 1);
+        int x = cur.left;
+        for (; x < std::min(std::max(above.left, below.left) + 1, cur.right); ++x)
+            stamp(x, y);
+        for (x = std::max(x, std::min(above.right, below.right) - 1); x < cur.right; ++x)
+            stamp(x, y);
+    }
+    const uint32_t core = static_cast<uint32_t>(D) << 24 | CWndShadow::PreMultiply(clr, static_cast<unsigned char>(D));
+    const int y0 = std::min(K, std::max(s - yo, 0));
+    const int yEnd = std::min(std::max(std::min(s + h - yo, H), H - K), H);
+    for (int y = y0; y < yEnd; ++y)
+    {
+        const Span& cur = row(y);
+        const int l = std::max(cur.left, 0), r = std::min(cur.right, W);
+        const int ry = y - s + yo;
+        if (ry < 0 || ry >= h)
+        {
+            for (int x = l; x < r; ++x)
+                pixel(x, y) = core;
+            continue;
+        }
+        const int ol = parentSpans[ry].left + s - xo, orr = parentSpans[ry].right + s - xo;
+        for (int x = l; x < std::min(ol, r); ++x)
+            pixel(x, y) = core;
+        for (int x = std::max(ol, 0); x < std::min(orr, W); ++x)
+            pixel(x, y) = 0;
+        for (int x = std::max(orr, l); x < r; ++x)
+            pixel(x, y) = core;
+    }
+    return img;
 }
 
 // A shown or hidden popup parent with one shadow attached; the parent goes
@@ -307,4 +418,45 @@ TEST_F(WndShadowWindow, ShadowCreatedHiddenStaysHiddenWhileItsParentIs)
     PumpMessages();
     EXPECT_FALSE(IsWindowVisible(m_hParent));
     EXPECT_FALSE(IsWindowVisible(m_hShadow));
+}
+
+TEST(WndShadowPixels, ImageIsThePixelByPixelStampingOfTheKernel)
+{
+    struct Case { int w, h, s, S, xo, yo; int shape; };
+    const Case cases[] = {
+        {622, 405, 30, 30, 0, 0, 0},   // the setup window
+        {100, 80, 30, 30, 0, 0, 1},    // an ellipse
+        {90, 70, 10, 25, 0, 0, 2},     // a rounded rectangle, eroded
+        {90, 70, 30, 10, 5, -7, 3},    // a cut-away shape, hollow kernel, offset
+        {60, 50, 12, 12, -4, 6, 1},
+    };
+    for (const Case& c : cases)
+    {
+        HRGN hRgn = nullptr;
+        if (c.shape == 1)
+            hRgn = CreateEllipticRgn(0, 0, c.w, c.h);
+        else if (c.shape == 2)
+            hRgn = CreateRoundRectRgn(0, 0, c.w, c.h, 24, 24);
+        else if (c.shape == 3)
+        {
+            const POINT pts[] = {{0, 0}, {c.w, 0}, {c.w, c.h / 2}, {c.w / 2, c.h / 2}, {c.w / 3, c.h}, {0, c.h}};
+            hRgn = CreatePolygonRgn(pts, 6, WINDING);
+        }
+        TunableShadow shadow(c.s, c.S, c.xo, c.yo);
+        HWND hParent = MakePopup(0, 0, c.w, c.h, false);
+        if (hRgn)
+            SetWindowRgn(hParent, hRgn, FALSE);
+        ShadowImage img(c.w, c.h, c.s);
+        RECT rc = {0, 0, c.w, c.h};
+        shadow.MakeShadow(img.pixels.data(), hParent, &rc);
+        const std::vector<uint32_t> expected =
+            ReferenceShadow(hParent, c.w, c.h, c.s, c.S, 30, c.xo, c.yo, RGB(0x32, 0x32, 0x32));
+        DestroyWindow(hParent);
+        int nWrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (img.pixels[i] != expected[i] && nWrong++ < 3)
+                ADD_FAILURE() << "case " << c.w << "x" << c.h << " shape " << c.shape << ": pixel " << i << " "
+                              << std::hex << img.pixels[i] << " != " << expected[i];
+        EXPECT_EQ(nWrong, 0) << "case " << c.w << "x" << c.h << " shape " << c.shape;
+    }
 }
