@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what a fresh Debian 12 machine needs to build and test the setup
 # program: the mingw-w64 i686 toolchain, Wine (32-bit), Xvfb, the Debian
-# packages of the libraries that exist for mingw, and the tools the tests use.
+# packages of the libraries that exist for mingw, the tools the tests use, and
+# what resources/make_skin.py draws the skin with (imaging library, fonts).
 # Idempotent: a second run only checks.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ PACKAGES=(
     cmake make pkg-config perl bison xz-utils bzip2 dpkg-dev
     7zip nsis unzip locales
     python3 python3-pytest python3-cryptography
+    python3-pil fonts-dejavu-core
 )
 
 missing=()

@@ -25,12 +25,16 @@ MAIN_PRODUCT_ENTRIES = ("Rillvane (x64)", "Rillvane")
 RUN_BOUND_S = 150
 
 
-def pack_setup(setup_exe, out, source=DEMO_ADDON, header_copy=None, broken=None, seven_zip_options=(), **texts):
+def pack_setup(setup_exe, out, source=DEMO_ADDON, header_copy=None, broken=None, seven_zip_options=(), x64=False,
+               **texts):
     """Writes a setup file: setup.exe with the folder appended as package.
     texts: product_name, version, date, label, web_address, folder_name;
-    seven_zip_options: extra switches for the archive (e.g. "-mx=1")."""
+    seven_zip_options: extra switches for the archive (e.g. "-mx=1");
+    x64: the header marks the package as 64-bit software."""
     args = ["/usr/bin/python3", str(PACKER), "--stub", str(setup_exe), "--source", str(source),
             "--out", str(out)]
+    if x64:
+        args.append("--x64")
     args += ["--7z-option=" + option for option in seven_zip_options]
     for key, value in texts.items():
         args += ["--" + key.replace("_", "-"), value]

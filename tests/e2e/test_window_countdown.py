@@ -1,5 +1,6 @@
-"""An install window left alone: its status line counts down and, after its
-31st one-second tick, the install starts by itself."""
+"""An install window left alone: its status line counts down, in white that
+reads on the welcome background, and, after its 31st one-second tick, the
+install starts by itself."""
 import shutil
 import time
 
@@ -7,8 +8,8 @@ from conftest import wait_for
 from entry_support import start, wait_exit
 from flows_support import DEMO_ADDON, RUN_BOUND_S, default_install_dir, pack_setup, read_log, tree_digests, \
     uninstall_key
-from window_support import (FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, capture, click_at,
-                            main_window)
+from window_support import (COUNTDOWN_CONTRAST, FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Shot,
+                            capture, click_at, contrast_failures, main_window)
 
 PRODUCT = "Rillvane Dazad"
 CLOSE_BUTTON_CENTRE = (608, 10)
@@ -33,6 +34,7 @@ def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup
             return COUNTDOWN_TEXT.holds(shot)
         assert wait_for(counting, timeout=10, step=0.5), "no countdown on the status line"
         shots.keep(shot, "countdown")
+        shots.contrast(shot, "countdown", COUNTDOWN_CONTRAST)
         assert "OnBtnInstall" not in read_log(prefix)[log_before:]
 
         started = wait_for(lambda: "SetupDlg::OnBtnInstall, eInstall(0)." in read_log(prefix)[log_before:],
@@ -51,3 +53,23 @@ def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup
     finally:
         if proc.poll() is None:
             proc.kill()
+
+
+def test_contrast_checks_fail_on_white_text_over_near_white():
+    """The skin this product had before: the welcome background near-white
+    (255, 254, 252) behind the white countdown line and version label, which
+    read at 1.01 : 1 there.  The checks do not pass such a page, nor one on
+    which the line is not drawn; the same line on a dark page passes."""
+    def page(background, line=True):
+        rows = [bytearray(bytes(background) * 622) for _ in range(405)]
+        if line:                       # a white line of text at row 320
+            for y in (319, 320):
+                rows[y][3 * 200:3 * 420] = b"\xff" * 3 * 220
+        return Shot(622, 405, [bytes(row) for row in rows])
+
+    near_white, violet = (0xFF, 0xFE, 0xFC), (0x40, 0x22, 0x80)
+    ratio, seen = COUNTDOWN_CONTRAST[0].measure(page(near_white))
+    assert seen == 440 and round(ratio, 2) == 1.01, (ratio, seen)
+    assert len(contrast_failures(page(near_white), COUNTDOWN_CONTRAST)) == 2
+    assert not contrast_failures(page(violet), COUNTDOWN_CONTRAST)
+    assert contrast_failures(page(violet, line=False), COUNTDOWN_CONTRAST)

@@ -13,10 +13,10 @@ from entry_support import WM_CLOSE, WM_COMMAND, close_install_window, list_windo
 from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
     tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
-from window_support import (FINISHED, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF, INSTALLING_START,
-                            OPTIONS_OPEN, PAGES, PLAIN_WINDOW, WELCOME, Shot, capture, click_at,
-                            failed_probes, main_window, make_slow_tree, read_pixel, reveal_radius,
-                            reveal_target, window_gone)
+from window_support import (FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF,
+                            INSTALLING_START, OPTIONS_OPEN, PAGES, PERCENT_CONTRAST, PLAIN_WINDOW, WELCOME,
+                            WELCOME_64, Shot, capture, click_at, failed_probes, main_window, make_slow_tree,
+                            read_pixel, reveal_radius, reveal_target, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -102,7 +102,13 @@ def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, se
         radii = [reveal_radius(shot) for shot in (start_shot, half_shot, full_shot)]
         assert radii[0] < radii[1] <= radii[2], radii
         assert radii[1] <= reveal_target(half) + 1 and radii[2] <= reveal_target(full) + 1, (radii, half, full)
-        shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
+        # Half way the circle has passed the percentage (its rectangle lies
+        # within 59 pixels of the centre), which reads on the finished page's
+        # background.
+        assert radii[1] > 60, radii
+        shots.contrast(half_shot, "installing-half", PERCENT_CONTRAST)
+        finished_shot = shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
+        shots.contrast(finished_shot, "finished", FINISHED_CONTRAST)
 
         log = read_log(prefix)
         assert "SetupDlg::OnBtnInstall, eInstall(0)." in log
@@ -165,6 +171,22 @@ def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tm
         assert grown, "the window did not grow by the panel's height"
         shots.page(prefix, grown, "options-open", OPTIONS_OPEN)
         close_install_window(prefix, grown)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def test_64_bit_package_shows_the_64_bit_logo(screen_prefix, setup_exe, tmp_path, shots):
+    """A package whose header marks it as 64-bit software shows the logo with
+    the 64-bit mark (bitmap 187) beside the product's name."""
+    prefix = screen_prefix
+    proc = start(prefix, [pack_setup(setup_exe, tmp_path / "setup-x64.exe", x64=True), "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        shots.page(prefix, window, "welcome-64-bit", WELCOME_64)
+        close_install_window(prefix, window)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
     finally:
         if proc.poll() is None:

@@ -8,6 +8,7 @@ PNG below <build>/screenshots/<test>/<page>.png (build artefacts to look at).
 Colours are written as the painters use them, COLORREF 0x00BBGGRR, and
 compared per channel with a tolerance.
 """
+import functools
 import random
 import re
 import struct
@@ -223,6 +224,17 @@ class Screenshots:
         assert_probes(shot, probes, path)
         return shot, seen
 
+    def contrast(self, shot, page, checks):
+        """Measures the texts of checks on the shot kept as <page>.png,
+        keeps the ratios beside it (<page>.contrast.txt) and checks that
+        each text reads; returns {what: ratio}."""
+        ratios = {c.what: c.measure(shot)[0] for c in checks}
+        (self.folder / f"{page}.contrast.txt").write_text(
+            "".join(f"{what}: {ratio:.2f} : 1\n" for what, ratio in ratios.items()))
+        failures = contrast_failures(shot, checks)
+        assert not failures, f"{self.folder / page}.png:\n  " + "\n  ".join(failures)
+        return ratios
+
     def page(self, prefix, window, page, probes, wait_s=30.0):
         """Waits until the page shows (its first probe holds), keeps the
         picture and checks every probe; returns the Shot."""
@@ -281,48 +293,66 @@ def unix_pids(prefix, name):
 
 # -- the pages of this product ---------------------------------------------------
 # Client coordinates of the 622 x 405 window; the skin's pictures are those
-# of resources/make_skin.py.
+# of resources/make_skin.py, drawn into <build>/skin.
+
+SKIN_DIR = BUILD_DIR / "skin"
+
+
+@functools.lru_cache(maxsize=None)
+def skin_bitmap(bitmap_id):
+    return Shot.from_bmp((SKIN_DIR / f"skin_{bitmap_id}.bmp").read_bytes())
+
+
+def skin_colorref(bitmap_id, x, y):
+    """The COLORREF of pixel (x, y) of a skin bitmap as the build drew it:
+    what a page shows where that bitmap lies and nothing covers it."""
+    r, g, b = skin_bitmap(bitmap_id).pixel(x, y)
+    return r | g << 8 | b << 16
+
 
 ORANGE = 0x048FF1          # the product's colour: pictures, logo, install button
-WHITE = 0xFFFFFF
-PAGE = 0xFCFEFF            # the pages' own white, rgb(255, 254, 252)
+WHITE = 0xFFFFFF           # the secondary colours' texts; the product's mark
+NEAR_WHITE = 0xFEFEFE      # the mark of the installing page's picture: drawn, not see-through
 BAND = 0xFDFBF7            # bottom band of the install pages
 BUTTON_FACE = 0xC7EDFF     # the install button's background
 START_TEXT = 0xBF5300      # the finished page's start button text
 START_TEXT_HOVER = 0x9300DF  # ... under the pointer (where the install click left it)
-GREY_X = 0x9A9A9A          # the close button's cross (welcome page)
-DARK_X = 0x5A5A5A          # the close button's cross (finished page)
+WELCOME_X = 0xF2D0D9       # the close button's cross (welcome page), rgb(217, 208, 242)
+FINISHED_X = 0xFBECF0      # the close button's cross (finished page), rgb(240, 236, 251)
+RINGS = 0xEBEBEB           # the installing page's white with its grey rings: 0xD7 to 0xFF
+RINGS_TOLERANCE = 20
 QUESTION = 0x8CA623        # question of the uninstall page
 KEEP_LABEL = 0xBAD93C      # label of the keep-configuration box
 BAR_EMPTY = 0xE3E3E3       # the uninstall progress bar before it fills
 PICTURE_DISC = 0xC9E7FD    # the disc behind the uninstall picture
 OPTIONS_AREA = 0xFFFEFC      # the opened options panel
 
-
-def gradient_colorref(top_rgb, y, bottom_rgb=(0xFF, 0xFE, 0xFC), rows=60):
-    """Row y of the backgrounds' top gradient (rows 0 to 59) as a COLORREF."""
-    t = min(y, rows - 1) / (rows - 1)
-    r, g, b = (int(round(a + (z - a) * t)) for a, z in zip(top_rgb, bottom_rgb))
-    return r | g << 8 | b << 16
-
-
-def welcome_top(y):
-    return gradient_colorref((0xFF, 0xF1, 0xDE), y)
-
-
-def finished_top(y):
-    return gradient_colorref((0xFD, 0xE7, 0xC9), y)
-
-
 INSTALL_BUTTON = (191, 354, 431, 394)
 INSTALL_BUTTON_INSIDE = (194, 357, 428, 391)   # inside its 2-pixel border
 START_BUTTON = (91, 354, 531, 394)             # the same button on the finished page
-# The status line's text is white over the page's own white (255, 254, 252):
-# there, pure white pixels are its text and nothing else.
+# The status line's text is white over the welcome background, which has no
+# white there: pure white pixels are its text and nothing else.
 STATUS_LINE_TEXT = (3, 311, 619, 338)
+VERSION_LABEL = (13, 39, 413, 59)              # hidden for this product; white when shown
 PERCENT_TEXT = (261, 325, 361, 385)
 UNINSTALL_BUTTON_FACE = (404, 360)
 FINISH_BUTTON_FACE = (514, 360)
+# Corners of the product picture's 255 x 255 bitmap at (184, 52): where a
+# picture drawn on its own square would show that square.
+PICTURE_CORNERS = ((190, 58), (434, 302))
+# Corners of the logo (168 x 44 at 0, 0) and of the close button (17 x 21
+# at 600, 0), away from their drawings: the page's background there too.
+LOGO_CORNER, CLOSE_CORNER = (166, 42), (601, 1)
+# The logo's text: the product's name in white right of its mark and, for a
+# 64-bit package (bitmaps 187 and 188), the orange 64-bit mark below it.
+LOGO_NAME = (44, 4, 168, 40)
+LOGO_64_MARK = (47, 30)
+
+
+def no_box_probes(background_id, *places):
+    return [Probe(f"no box: bitmap {background_id} shows at {place}", place,
+                  skin_colorref(background_id, *place), tolerance=1) for place in places]
+
 
 # The first probe of each list is the one a capture waits for.
 WELCOME = [
@@ -332,24 +362,34 @@ WELCOME = [
     Probe("install button face", (196, 358), BUTTON_FACE),
     Probe("install button text", INSTALL_BUTTON_INSIDE, ORANGE, tolerance=8),
     Probe("bottom band", (20, 400), BAND),
-    Probe("welcome background", (450, 20), welcome_top(20)),
+    Probe("welcome background", (450, 20), skin_colorref(191, 450, 20), tolerance=1),
     Probe("logo", (22, 10), ORANGE),
-    Probe("close button", (608, 10), GREY_X),
-]
-# Just after the start: the white product picture on white, the picture's
-# mark not yet inside the circle that reveals the finished background.
+    Probe("the product's name in the logo", LOGO_NAME, WHITE, tolerance=0),
+    Probe("no 64-bit mark in the logo of a 32-bit package", LOGO_64_MARK, ORANGE, unlike=True),
+    Probe("close button", (608, 10), WELCOME_X),
+] + no_box_probes(191, *PICTURE_CORNERS, LOGO_CORNER, CLOSE_CORNER)
+WELCOME_64 = [p for p in WELCOME if p.where != LOGO_64_MARK] + [
+    Probe("64-bit mark in the logo", LOGO_64_MARK, ORANGE)]
+# Just after the start: the product picture on white, its mark drawn in
+# near-white (a see-through mark would show the page behind it: pure white
+# in the start frame, grey rings later), its corners see-through.
 INSTALLING_START = [
-    Probe("corner of the white product picture", (190, 58), ORANGE),
-    Probe("mark of the picture, not yet revealed", (307, 179), ORANGE),
+    Probe("corner of the product picture: the page's white, no square", PICTURE_CORNERS[0], RINGS,
+          tolerance=RINGS_TOLERANCE),
+    Probe("disc of the product picture", (311, 100), ORANGE),
+    Probe("mark of the picture, drawn", (307, 179), NEAR_WHITE, tolerance=0),
+    Probe("other corner of the product picture", PICTURE_CORNERS[1], RINGS, tolerance=RINGS_TOLERANCE),
     Probe("install button hidden", (192, 374), ORANGE, unlike=True),
     Probe("logo hidden", (22, 10), ORANGE, unlike=True),
 ]
 # Half way and at the end (caught by the progress the setup reports): the
 # percentage shows in white over the revealed page, the logo and the buttons
-# are hidden; half way the picture is still there.
+# are hidden; half way the top of the picture is still there, on the rings.
 INSTALLING_HALF = [
     Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
-    Probe("corner of the product picture", (190, 58), ORANGE),
+    Probe("top of the product picture, not yet revealed", (311, 100), ORANGE),
+    Probe("corner of the product picture: the rings, no square", PICTURE_CORNERS[0], RINGS,
+          tolerance=RINGS_TOLERANCE),
     Probe("logo hidden", (22, 10), ORANGE, unlike=True),
 ]
 INSTALLING_FULL = [
@@ -368,25 +408,107 @@ def reveal_target(progress):
 
 def reveal_radius(shot):
     """The reveal circle's radius on an installing page: along the row of
-    its centre, the first pixel from the left that shows the revealed page's
-    own white (the rings are greys, equal in every channel)."""
+    its centre, the first pixel from the left that is no grey (the white and
+    the rings around the circle are greys, equal in every channel; the
+    revealed finished page is violet)."""
     cx, cy = REVEAL_CENTRE
     for x in range(cx + 1):
-        if near(shot.pixel(x, cy), PAGE, 1):
+        rgb = shot.pixel(x, cy)
+        if max(rgb) - min(rgb) > 2:
             return cx - x + 1
     return 0
 
 
+# -- contrast of the texts ----------------------------------------------------------
+
+def luminance(rgb):
+    """WCAG 2 relative luminance of an sRGB colour."""
+    def channel(v):
+        v /= 255
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast_ratio(a, b):
+    """WCAG 2 contrast ratio of two (r, g, b) colours, 1 to 21."""
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def text_contrast(shot, rect, colorref, margin=2):
+    """How a text of the colour reads in rect: (the lowest contrast ratio
+    between the colour and any pixel behind the text, the number of pixels
+    of exactly the text's colour).  The page behind is told from the text
+    as a person's eye would: the rect's median colour stands for the page;
+    pixels nearer to the text's colour than to it are the text and its
+    anti-aliased edges, and they and the pixels within margin of them are
+    left out; every other pixel of rect is the page behind the text.  Where
+    no text is drawn (a hidden label) the ratio is what the text would read
+    at there."""
+    text_rgb = colorref_rgb(colorref)
+    pixels = list(shot.region(rect))
+    page = tuple(sorted(rgb[i] for _, _, rgb in pixels)[len(pixels) // 2] for i in range(3))
+
+    def distance(a, b):
+        return sum((p - q) ** 2 for p, q in zip(a, b))
+    ink = {(x, y) for x, y, rgb in pixels if distance(rgb, text_rgb) < distance(rgb, page)}
+    covered = {(x + dx, y + dy) for x, y in ink for dx in range(-margin, margin + 1)
+               for dy in range(-margin, margin + 1)}
+    behind = [rgb for x, y, rgb in pixels if (x, y) not in covered]
+    assert behind, f"nothing behind the text in {rect}"
+    seen = sum(1 for _, _, rgb in pixels if rgb == text_rgb)
+    return min(contrast_ratio(text_rgb, rgb) for rgb in behind), seen
+
+
+class ContrastCheck:
+    """A text of the secondary colours that must read in rect: at least
+    `least` : 1 against everything behind it (WCAG 2: 4.5 for text, 3 for
+    large text); with drawn=True its text must be on the page."""
+
+    def __init__(self, what, rect, colorref, least, drawn=True):
+        self.what, self.rect, self.colorref, self.least, self.drawn = what, rect, colorref, least, drawn
+
+    def measure(self, shot):
+        return text_contrast(shot, self.rect, self.colorref)
+
+    def failure(self, shot):
+        ratio, seen = self.measure(shot)
+        if self.drawn and not seen:
+            return f"{self.what}: no text of #%02x%02x%02x in {self.rect}" % colorref_rgb(self.colorref)
+        if ratio < self.least:
+            return f"{self.what}: reads at {ratio:.2f} : 1 in {self.rect}, below {self.least} : 1"
+        return None
+
+
+def contrast_failures(shot, checks):
+    return [f for f in (c.failure(shot) for c in checks) if f]
+
+
+# The white texts of the install pages (Part 3.103's secondary colours) over
+# the skin's backgrounds: the countdown line (14 px) and the version label
+# (12 px, hidden for this product) at 4.5 : 1, the percentage (22 pt) at 3 : 1.
+COUNTDOWN_CONTRAST = [
+    ContrastCheck("countdown line", STATUS_LINE_TEXT, WHITE, 4.5),
+    ContrastCheck("version label over the welcome background", VERSION_LABEL, WHITE, 4.5, drawn=False),
+]
+PERCENT_CONTRAST = [ContrastCheck("percentage", PERCENT_TEXT, WHITE, 3.0)]
+FINISHED_CONTRAST = [
+    ContrastCheck("version label over the finished background", VERSION_LABEL, WHITE, 4.5, drawn=False),
+]
+
+
 FINISHED = [
-    Probe("finished page's close button", (608, 10), DARK_X),
-    Probe("finished background", (450, 20), finished_top(20)),
+    Probe("finished page's close button", (608, 10), FINISHED_X),
+    Probe("finished background", (450, 20), skin_colorref(185, 450, 20), tolerance=1),
     Probe("finished logo", (22, 10), ORANGE),
+    Probe("the product's name in the finished logo", LOGO_NAME, WHITE, tolerance=0),
     Probe("bottom band", (20, 400), BAND),
     Probe("product picture hidden", (311, 100), ORANGE, unlike=True),
     Probe("start button text", START_BUTTON, (START_TEXT, START_TEXT_HOVER), tolerance=10),
-]
-FINISHED_FAILED = FINISHED[:-1] + [Probe("no start button", START_BUTTON, (START_TEXT, START_TEXT_HOVER),
-                                         tolerance=40, unlike=True)]
+] + no_box_probes(185, LOGO_CORNER, CLOSE_CORNER)
+FINISHED_FAILED = [p for p in FINISHED if p.what != "start button text"] + [
+    Probe("no start button", START_BUTTON, (START_TEXT, START_TEXT_HOVER), tolerance=40, unlike=True)]
 # The options panel open (175 pixels taller): its area, the browse button.
 OPTIONS_OPEN = [
     Probe("options area", (600, 500), OPTIONS_AREA, tolerance=1),

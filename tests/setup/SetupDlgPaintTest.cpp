@@ -223,8 +223,12 @@ TEST_F(AnimatedDialog, RevealCircleGrowsToItsTargetWithABlendedEdge)
     EXPECT_GT(inside, 0);
     EXPECT_GT(edge, 0);
     EXPECT_GT(outside, 0);
-    // Outside the circle the product shows, white being see-through.
-    EXPECT_EQ(composed[(52 + 10) * kWidth + 184 + 10], PictureRgb(dialog.bmProductWhite, 10, 10));
+    // Outside the circle the product shows: its disc drawn, its pure white
+    // corners see-through, so that the rings show there.
+    EXPECT_EQ(composed[(52 + 20) * kWidth + 184 + 127], PictureRgb(dialog.bmProductWhite, 127, 20));
+    const int corner = (52 + 10) * kWidth + 184 + 10;
+    ASSERT_EQ(PictureRgb(dialog.bmProductWhite, 10, 10), 0xFFFFFFu);
+    EXPECT_EQ(composed[corner], dialog.pRingColors[static_cast<int>(dialog.pDistTable[corner])]);
     EXPECT_EQ(composed[(52 + 127) * kWidth + 184 + 127], reveal[(52 + 127) * kWidth + 184 + 127]);
 }
 
