@@ -15,8 +15,7 @@ scripts/setup-machine.sh installs).  Before writing anything the script
 checks its drawings against what the pages draw over them (check below) and
 fails the build when a text would not read.
 
-What the Parts fix and the drawings follow (Parts 2.105, 3.103, 3.116,
-3.118, 3.119):
+What the window fixes and the drawings follow:
 - the install pages draw their texts in the product's secondary colours,
   white: the countdown line over the welcome background 191 (3, 311 to
   619, 338), the version label over 191 and 185 (13, 39 to 413, 59) and the
@@ -24,7 +23,7 @@ What the Parts fix and the drawings follow (Parts 2.105, 3.103, 3.116,
   to 361, 385).  So both backgrounds are a deep violet on which white reads
   (checked below, WCAG ratios); the painters lay the light bottom band
   (0xFDFBF7, from y 338) over them, where the install button and the
-  finished page's start text sit in the Parts' own colours;
+  finished page's start text sit in the window's own colours;
 - pictures are copied as rectangles onto a background: the product picture
   190 at (184, 52) over 191, the logos at (0, 0) and the window buttons at
   (600, 0) and (580, 0) over 191 (138, 187, 140 to 147) or 185 (139, 188,
@@ -68,7 +67,7 @@ GREY_LINE = (0xE3, 0xE3, 0xE3)
 GREY = (0x9A, 0x9A, 0x9A)
 GREY_LIGHT = (0xD7, 0xD7, 0xD7)
 # The install pages' backgrounds: a violet that darkens towards the top,
-# around the finish frame's colour (Part 3.119: 0x42237E as a pixel value,
+# around the finish frame's colour (0x42237E as a pixel value,
 # blue 0x7E, green 0x23, red 0x42).
 FINISH_KEY = (0x42, 0x23, 0x7E)
 VIOLET_TOP = (0x26, 0x13, 0x54)
@@ -79,13 +78,13 @@ LIGHT_INK = (0xD9, 0xD0, 0xF2)       # window buttons at rest, over the violet
 FINISHED_INK = (0xF0, 0xEC, 0xFB)    # ... on the finished page, a shade lighter
 PICTURE_DISC = (0xFD, 0xE7, 0xC9)    # disc behind the uninstall picture
 
-W, H = 622, 405                      # the install window (Part 3.116)
-SPRITE = (184, 52)                   # top-left of the product picture (Parts 3.116, 3.119)
-REVEAL_CENTRE = (311, 355)           # centre of the reveal circle (Part 3.119)
+W, H = 622, 405                      # the install window
+SPRITE = (184, 52)                   # top-left of the product picture
+REVEAL_CENTRE = (311, 355)           # centre of the reveal circle
 CLOSE_AT, MINIMIZE_AT = (600, 0), (580, 0)
 UNINSTALL_PICTURE_AT = (140, 70)
 
-# Where the Parts draw texts over the backgrounds (left, top, right,
+# Where the pages draw texts over the backgrounds (left, top, right,
 # bottom), in which colour, and the WCAG contrast ratio they must reach
 # against every pixel there: the white texts of the secondary colours, and
 # the small uninstall page's question (0x8CA623), which is painted on 191.
@@ -232,7 +231,7 @@ def violet_page(decorate):
 def welcome_background():
     """191: the violet with a soft halo behind the product picture, rising
     from below: the top stays dark, under the version label and under the
-    uninstall page's question (Part 3.116's 0x8CA623, at 20, 38 to 582, 70)."""
+    uninstall page's question (0x8CA623, at 20, 38 to 582, 70)."""
     cx, cy = SPRITE[0] + 127.5, SPRITE[1] + 127.5
 
     def decorate(x, y, base):
@@ -491,7 +490,7 @@ def product_name(config_source):
     return names[0]
 
 
-# -- checks of the drawings against what the Parts draw over them -----------------
+# -- checks of the drawings against what the pages draw over them -----------------
 
 def luminance(rgb):
     """WCAG relative luminance of an sRGB colour."""

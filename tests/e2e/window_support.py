@@ -485,7 +485,7 @@ def contrast_failures(shot, checks):
     return [f for f in (c.failure(shot) for c in checks) if f]
 
 
-# The white texts of the install pages (Part 3.103's secondary colours) over
+# The white texts of the install pages (the product's secondary colours) over
 # the skin's backgrounds: the countdown line (14 px) and the version label
 # (12 px, hidden for this product) at 4.5 : 1, the percentage (22 pt) at 3 : 1.
 COUNTDOWN_CONTRAST = [
