@@ -4,6 +4,11 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cstring>
+
+#include "foundation/TextConv.h"
+#include "package/PackageHeader.h"
+
 namespace {
 
 std::wstring ShellFolder(int csidl)
@@ -56,6 +61,28 @@ bool IsRoot(const std::wstring& normalized)
         return server == std::wstring::npos || normalized.find(L'\\', server + 1) == std::wstring::npos;
     }
     return false;
+}
+
+// Normalize, with the long name of every part that exists (so that a short
+// 8.3 name and its long name compare equal).
+std::wstring NormalizeLong(const std::wstring& path)
+{
+    const std::wstring normalized = Normalize(path);
+    if (normalized.empty())
+        return normalized;
+    wchar_t longName[MAX_PATH * 2] = {};
+    const DWORD length = GetLongPathNameW(normalized.c_str(), longName, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2)
+        return normalized;
+    return Normalize(longName);
+}
+
+UninstallVerdict Refuse(const char* error, const std::string& reason)
+{
+    UninstallVerdict verdict;
+    verdict.error = error;
+    verdict.reason = reason;
+    return verdict;
 }
 
 bool EqualsOrContains(const std::wstring& folder, const std::wstring& other)
@@ -133,4 +160,46 @@ bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std
             return true;
     }
     return false;
+}
+
+bool IsSameFolder(const std::wstring& first, const std::wstring& second)
+{
+    const std::wstring a = NormalizeLong(first);
+    return !a.empty() && a == NormalizeLong(second);
+}
+
+bool IsValidPackageHeader(const PackageHeader& header)
+{
+    // A prepared header carries the tag: compare with one.
+    const PackageHeader prepared;
+    if (std::memcmp(header.bytes + PackageHeader::kTag, prepared.bytes + PackageHeader::kTag, 8) != 0)
+        return false;
+    const unsigned char* name = header.bytes + PackageHeader::kProductName;
+    return name[0] != 0 && std::memchr(name, 0, PackageHeader::kProductNameWidth) != nullptr;
+}
+
+UninstallVerdict JudgeUninstallTarget(const UninstallTargetFacts& facts,
+                                      const std::vector<std::wstring>& protectedFolders)
+{
+    const std::string folder = WideToAnsi(facts.folder);
+    if (!facts.uninstallerNamed)
+        return Refuse("NoUninstallerError", "no uninstaller was named with /file in (" + folder + ")");
+    if (!facts.headerCopyFound)
+        return Refuse("HeaderCopyError", "no header copy beside the uninstaller in (" + folder + ")");
+    if (!facts.headerValid)
+        return Refuse("HeaderCopyError", "the header copy in (" + folder + ") is no package header");
+    if (facts.entry.empty())
+        return Refuse("HeaderCopyError", "the header copy in (" + folder + ") names no product");
+    if (facts.location.empty())
+        return Refuse("NotInstallFolderError",
+                      "no uninstall entry (" + facts.entry + ") with an install location for (" + folder + ")");
+    if (!IsSameFolder(facts.folder, facts.location))
+        return Refuse("NotInstallFolderError", "(" + folder + ") is not the install location (" +
+                                                   WideToAnsi(facts.location) + ") of the uninstall entry (" +
+                                                   facts.entry + ")");
+    if (IsProtectedFolderIn(facts.folder, protectedFolders))
+        return Refuse("ProtectedFolderError", "protected folder (" + folder + ")");
+    UninstallVerdict verdict;
+    verdict.allowed = true;
+    return verdict;
 }
