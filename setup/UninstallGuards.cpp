@@ -26,8 +26,9 @@ std::wstring EnvironmentFolder(const wchar_t* name)
     return length > 0 && length < MAX_PATH ? std::wstring(path) : std::wstring();
 }
 
-// Full path with "." and ".." resolved, "/" turned into "\", no trailing
-// separator, lower case; empty when the text is not an absolute path.
+// Full path with "." and ".." resolved, "/" turned into "\", the long name
+// where the path exists, no trailing separator, lower case; empty when the
+// text is not an absolute path.
 std::wstring Normalize(const std::wstring& path)
 {
     if (path.empty())
@@ -44,7 +45,11 @@ std::wstring Normalize(const std::wstring& path)
     const DWORD length = GetFullPathNameW(text.c_str(), MAX_PATH * 2, full, nullptr);
     if (length == 0 || length >= MAX_PATH * 2)
         return std::wstring();
-    std::wstring result = full;
+    // The long name of what exists, so that a short 8.3 name and its long
+    // name compare equal.
+    wchar_t longName[MAX_PATH * 2] = {};
+    const DWORD longLength = GetLongPathNameW(full, longName, MAX_PATH * 2);
+    std::wstring result = longLength > 0 && longLength < MAX_PATH * 2 ? longName : full;
     while (!result.empty() && result.back() == L'\\')
         result.pop_back();
     CharLowerBuffW(&result[0], static_cast<DWORD>(result.size()));
@@ -61,20 +66,6 @@ bool IsRoot(const std::wstring& normalized)
         return server == std::wstring::npos || normalized.find(L'\\', server + 1) == std::wstring::npos;
     }
     return false;
-}
-
-// Normalize, with the long name of every part that exists (so that a short
-// 8.3 name and its long name compare equal).
-std::wstring NormalizeLong(const std::wstring& path)
-{
-    const std::wstring normalized = Normalize(path);
-    if (normalized.empty())
-        return normalized;
-    wchar_t longName[MAX_PATH * 2] = {};
-    const DWORD length = GetLongPathNameW(normalized.c_str(), longName, MAX_PATH * 2);
-    if (length == 0 || length >= MAX_PATH * 2)
-        return normalized;
-    return Normalize(longName);
 }
 
 UninstallVerdict Refuse(const char* error, const std::string& reason)
@@ -164,8 +155,8 @@ bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std
 
 bool IsSameFolder(const std::wstring& first, const std::wstring& second)
 {
-    const std::wstring a = NormalizeLong(first);
-    return !a.empty() && a == NormalizeLong(second);
+    const std::wstring a = Normalize(first);
+    return !a.empty() && a == Normalize(second);
 }
 
 bool IsValidPackageHeader(const PackageHeader& header)
@@ -183,7 +174,7 @@ UninstallVerdict JudgeUninstallTarget(const UninstallTargetFacts& facts,
 {
     const std::string folder = WideToAnsi(facts.folder);
     if (!facts.uninstallerNamed)
-        return Refuse("NoUninstallerError", "no uninstaller was named with /file in (" + folder + ")");
+        return Refuse("NoUninstallerError", "no uninstaller was named with /file");
     if (!facts.headerCopyFound)
         return Refuse("HeaderCopyError", "no header copy beside the uninstaller in (" + folder + ")");
     if (!facts.headerValid)

@@ -17,7 +17,8 @@ std::vector<std::wstring> GetProtectedFolders();
 
 // True for an empty or relative path, a drive or share root, and any folder
 // that equals or contains one of the given folders (compared without case and
-// trailing separators, after "." and ".." are resolved).
+// trailing separators, after "." and ".." are resolved, by the long names of
+// what exists).
 bool IsProtectedFolderIn(const std::wstring& folder, const std::vector<std::wstring>& protectedFolders);
 
 // IsProtectedFolderIn with this machine's protected folders.
@@ -28,8 +29,7 @@ bool IsProtectedFolder(const std::wstring& folder);
 bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std::wstring& setupFile);
 
 // True when both texts name the same folder (compared as IsProtectedFolderIn
-// compares, and by their long names when they exist); an empty or relative
-// path names no folder.
+// compares); an empty or relative path names no folder.
 bool IsSameFolder(const std::wstring& first, const std::wstring& second);
 
 // True when the header holds what every package header of this product

@@ -151,7 +151,7 @@ TEST(UninstallGuards, OnlyTheInstallFolderOfTheEntryTheHeaderCopyNamesMayGo)
         const char* reason;
     } kCases[] = {
         {"no uninstaller", [](UninstallTargetFacts& f) { f.uninstallerNamed = false; }, "NoUninstallerError",
-         "no uninstaller was named with /file in (C:\\Downloads\\Rillvane)"},
+         "no uninstaller was named with /file"},
         {"no header copy", [](UninstallTargetFacts& f) { f.headerCopyFound = false; }, "HeaderCopyError",
          "no header copy beside the uninstaller in (C:\\Downloads\\Rillvane)"},
         {"no package header", [](UninstallTargetFacts& f) { f.headerValid = false; }, "HeaderCopyError",
