@@ -213,8 +213,7 @@ def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, s
         finally:
             release.write_text("")
             holder.wait(timeout=60)
-        results = [report_object(r) for r in service.stats_requests("common_soft_install")
-                   if report_object(r).get("install_status") != "start"]
+        results = result_reports(service)
 
     assert held.exists()
     assert (folder / "uninstall.exe").exists() and (folder / "uninstall.exe.bin").exists(), \

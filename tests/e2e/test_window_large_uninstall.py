@@ -106,16 +106,23 @@ def uninstall_result(service):
     return results[0]
 
 
-def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, service):
+def installed_runner(prefix, tmp_path, folder_win, runner_name):
+    """Installs the variant's package into folder_win very silently, places
+    its uninstaller and header copy there and returns a runner (a copy of
+    the variant outside the folder, as the relaunch runs it)."""
     package = pack_setup(SETUP_VARIANT, tmp_path / "pkg" / "setup.exe", product_name=PRODUCT, version=VERSION,
                          header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
-    folder_win = "C:\\Window\\Large\\Rillvane"
-    folder = prefix.unix_path(folder_win)
     proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win], env=LARGE)
     assert proc.returncode == 0
     assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
-    place_uninstaller(SETUP_VARIANT, folder, tmp_path / "pkg" / "uninstall.exe.bin")
-    runner = copy_stub(SETUP_VARIANT, prefix.drive_c / "Window" / "LargeRunner")
+    place_uninstaller(SETUP_VARIANT, prefix.unix_path(folder_win), tmp_path / "pkg" / "uninstall.exe.bin")
+    return copy_stub(SETUP_VARIANT, prefix.drive_c / "Window" / runner_name)
+
+
+def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, service):
+    folder_win = "C:\\Window\\Large\\Rillvane"
+    folder = prefix.unix_path(folder_win)
+    runner = installed_runner(prefix, tmp_path, folder_win, "LargeRunner")
     log_before = len(read_log(prefix))
 
     proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"],
@@ -166,14 +173,9 @@ def test_failed_uninstall_reaches_the_result_page_and_finish_closes(prefix, tmp_
     """Another program holds an installed file: the uninstall fails, the
     countdown still ends on the result page, with the failure text, and its
     Finish button ends the run; the entry stays."""
-    package = pack_setup(SETUP_VARIANT, tmp_path / "pkg" / "setup.exe", product_name=PRODUCT, version=VERSION,
-                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
     folder_win = "C:\\Window\\Large Held\\Rillvane"
     folder = prefix.unix_path(folder_win)
-    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win], env=LARGE)
-    assert proc.returncode == 0
-    place_uninstaller(SETUP_VARIANT, folder, tmp_path / "pkg" / "uninstall.exe.bin")
-    runner = copy_stub(SETUP_VARIANT, prefix.drive_c / "Window" / "LargeHeldRunner")
+    runner = installed_runner(prefix, tmp_path, folder_win, "LargeHeldRunner")
     held = folder / "plugins" / "dazad" / "dazad.dat"
     markers = prefix.drive_c / "Window" / "Large Held Markers"
     markers.mkdir(parents=True, exist_ok=True)
