@@ -34,6 +34,7 @@ class SetupStatsClient;
 class WindowDc;
 struct ShortcutInfo;
 struct FailurePageDownload;
+struct UninstallVerdict;
 
 // The page state of the main window.
 enum InstallState
@@ -46,6 +47,8 @@ enum InstallState
     E_Install_Uninstalling = 5,
     E_Install_UninstallDone = 6,
     E_Install_UninstallCancelled = 7,
+    // The result page of an uninstall that did not remove the product.
+    E_Install_UninstallFailed = 8,
 };
 
 // Command ids of the main window's controls.
@@ -187,8 +190,17 @@ public:
     // Uninstall flow.
     void StartUninstall();
     void UninstallWorker();
-    // Deletes the install folder tree, the uninstaller last; false, with
-    // what is left in the log, when the folder is still there afterwards.
+    // Whether the folder of the "/file" uninstaller is an install of this
+    // product that the run may stop and delete; with the reason when not.
+    // args: the command-line arguments after the program's name.
+    UninstallVerdict CheckUninstallTarget(const std::vector<std::wstring>& args);
+    // The end of the uninstall work: the page, the statistics and the log
+    // learn whether the product was removed (error: the statistics' name of
+    // what went wrong).
+    void ReportUninstallEnd(bool removed, const std::string& error);
+    // Deletes the install folder tree, the uninstaller last; an empty folder
+    // that cannot be removed now is removed at the next restart.  False,
+    // with what is left in the log, when anything else is still there.
     bool DeleteInstallFolder(const std::wstring& folder);
     void RemoveDataFolders();
     int OnUninstallProgress(unsigned kind, unsigned value, long extra);
@@ -363,6 +375,8 @@ public:
     int nUninstallSecondsLeft = 0;
     bool bUninstallCountdownStarted = false;
     std::atomic<BYTE> bUninstallDone{0};
+    // Set when the uninstall work ended without removing the product.
+    std::atomic<BYTE> bUninstallFailed{0};
     std::wstring strUninstallReason;
     std::wstring strUninstallComment;
     std::atomic<BYTE> bReportDone{1};

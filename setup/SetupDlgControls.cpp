@@ -237,6 +237,7 @@ void SetupDlg::UpdateCtrlStatus(int page)
         break;
     case E_Install_UninstallDone:
     case E_Install_UninstallCancelled:
+    case E_Install_UninstallFailed:
         ShowFeedbackPage(false);
         ShowSurveyPage(false);
         ShowResultPage(true);

@@ -82,7 +82,8 @@ void SetupDlg::OnPaint()
     case E_Install_UninstallWelcome: PaintUninstallPage(); break;
     case E_Install_Uninstalling:
     case E_Install_UninstallDone:
-    case E_Install_UninstallCancelled: PaintUninstallProgressPage(); break;
+    case E_Install_UninstallCancelled:
+    case E_Install_UninstallFailed: PaintUninstallProgressPage(); break;
     default: break;
     }
 }

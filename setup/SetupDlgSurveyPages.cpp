@@ -146,12 +146,15 @@ void SetupDlg::OnUninstallTick()
         bUninstallCountdownStarted = true;
     }
     if (nUninstallSecondsLeft <= 0) {
-        // The countdown waits at 0 until the uninstall has ended.
-        if (!bUninstallDone)
+        // The countdown waits at 0 until the uninstall has ended, removed
+        // the product or not.
+        if (!bUninstallDone && !bUninstallFailed)
             return;
         KillTimer(m_hWnd, TIMER_UNINSTALL_REMAINING);
-        eInstall = E_Install_UninstallDone;
-        UpdateCtrlStatus(E_Install_UninstallDone);
+        const InstallState result = bUninstallDone ? E_Install_UninstallDone : E_Install_UninstallFailed;
+        LogPrintf("Show the uninstall result: %s.\n", bUninstallDone ? "removed" : "failed");
+        eInstall = result;
+        UpdateCtrlStatus(result);
     }
     if (pLblRemaining) {
         pLblRemaining->SetText(GetLangTextWithSeconds(E_Text_TimeLeft, nUninstallSecondsLeft).c_str());

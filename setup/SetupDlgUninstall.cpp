@@ -176,12 +176,41 @@ void SetupDlg::UninstallWorker()
     UninstallWork();
 }
 
+UninstallVerdict SetupDlg::CheckUninstallTarget(const std::vector<std::wstring>& args)
+{
+    UninstallTargetFacts facts;
+    facts.folder = FolderOf(strSetupFile);
+    facts.uninstallerNamed = IsSetupFileFromCommandLine(args, strSetupFile);
+    // The header was read from the copy at initialisation; an empty header
+    // is what a missing or short copy leaves.
+    facts.headerCopyFound = PathFileExistsW((strSetupFile + L".bin").c_str()) != FALSE;
+    facts.headerValid = IsValidPackageHeader(packageHeader);
+    if (facts.headerValid)
+        facts.entry = GetUninstallEntryName();
+    std::string location;
+    if (!facts.entry.empty() && GetInstallLocation(facts.entry, location))
+        facts.location = AnsiToWide(location);
+    return JudgeUninstallTarget(facts, GetProtectedFolders());
+}
+
 void SetupDlg::UninstallWork()
 {
     const bool x64 = packageHeader.Is64Bit();
     LogPrintf("Begin Uninstall Work. x64mode = %s", x64 ? "true" : "false");
     OnUninstallProgress(0, 0, 0);
     OnUninstallProgress(3, 0, 0);
+
+    // Nothing is stopped or deleted, here or when the window closes, unless
+    // the folder is an install of this product.
+    const UninstallVerdict verdict = CheckUninstallTarget(GetCommandArgs());
+    if (!verdict.allowed) {
+        LogPrintf("Refuse to uninstall: %s.\n", verdict.reason.c_str());
+        bFromStore = 0;
+        ReportUninstallEnd(false, verdict.error);
+        if (IsSilentOption())
+            OnCloseRequest();
+        return;
+    }
 
     bFromStore = 0;
     const std::wstring dataFolder = CompanyDataFolder();
@@ -207,24 +236,11 @@ void SetupDlg::UninstallWork()
     KillProductExes(folder);
     KillListedProcesses(folder);
 
-    // The folder is the one of the uninstaller named on the command line;
-    // without such a file, or for a folder that holds the system's or the
-    // user's files, nothing is deleted.
     LogPrintf("Begin delete file.(%s)", WideToAnsi(folder).c_str());
-    bool removed = true;
-    if (!IsSetupFileFromCommandLine(GetCommandArgs(), strSetupFile))
-        LogPrintf("Skip deleting the install folder: no uninstaller was named with /file.\n");
-    else if (IsProtectedFolder(folder))
-        LogPrintf("Skip deleting the install folder: protected folder (%s).\n", WideToAnsi(folder).c_str());
-    else
-        removed = DeleteInstallFolder(folder);
+    const bool removed = DeleteInstallFolder(folder);
     LogPrintf("End delete file.");
 
-    const std::string displayName = MakeDisplayName(packageHeader.GetProductName());
-    if (displayName.empty())
-        LogPrintf("Skip deleting shortcuts: no product name.\n");
-    else
-        DeleteShortcuts(AnsiToWide(displayName));
+    DeleteShortcuts(AnsiToWide(MakeDisplayName(packageHeader.GetProductName())));
     RefreshShellIcons();
     LogPrintf("RefreshIcons.");
     LogPrintf("End Remove AppConfig.");
@@ -234,17 +250,11 @@ void SetupDlg::UninstallWork()
     const std::string entry = GetUninstallEntryName();
     if (!removed)
         LogPrintf("Keep the uninstall entry (%s): the install folder is still there.\n", entry.c_str());
-    else if (entry.empty())
-        LogPrintf("Skip deleting the uninstall entry: no product name.\n");
     else
         DeleteUninstallKey(entry);
     LogPrintf("End DeleteUninstallItem. szProgram(%s)", entry.c_str());
 
-    for (int i = 0; i < 3; ++i)
-        OnUninstallProgress(1, removed ? 0 : 1, 0);
-    if (pStats)
-        pStats->OnWorkFinished(removed, 0, removed ? "" : kUninstallDeleteError, false);
-    LogPrintf(removed ? "Uninstall work SUCCEE." : "Uninstall work FAILED.\n");
+    ReportUninstallEnd(removed, removed ? "" : kUninstallDeleteError);
 
     if (bFromStore)
         RemoveDataFolders();
@@ -259,6 +269,15 @@ void SetupDlg::UninstallWork()
     }
     if (IsSilentOption())
         OnCloseRequest();
+}
+
+void SetupDlg::ReportUninstallEnd(bool removed, const std::string& error)
+{
+    for (int i = 0; i < 3; ++i)
+        OnUninstallProgress(1, removed ? 0 : 1, 0);
+    if (pStats)
+        pStats->OnWorkFinished(removed, 0, error, false);
+    LogPrintf(removed ? "Uninstall work SUCCEE." : "Uninstall work FAILED.\n");
 }
 
 bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
@@ -277,6 +296,9 @@ bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
         names.erase(std::remove_if(names.begin(), names.end(), isUninstaller), names.end());
         return names;
     };
+    auto logLeft = [&](const std::string& left) {
+        LogPrintf("Could not delete the install folder (%s); left: %s\n", WideToAnsi(folder).c_str(), left.c_str());
+    };
 
     // A read-only file of ours is no reason to stay.
     ClearReadOnlyTree(folder);
@@ -288,18 +310,47 @@ bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
             DeleteFileW(path.c_str());
     }
     const std::vector<std::wstring> left = entries(true);
-    if (left.empty()) {
-        DeleteDirectoryTree(folder);
-        if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return true;
+    if (!left.empty()) {
+        // Held open by another process, or refused to us: name what is left.
+        std::wstring names;
+        for (const std::wstring& name : left)
+            names += (names.empty() ? L"" : L", ") + name;
+        logLeft(WideToAnsi(names));
+        return false;
     }
-    // Held open by another process, or refused to us: name what is left.
-    std::wstring names;
-    for (const std::wstring& name : left)
-        names += (names.empty() ? L"" : L", ") + name;
-    LogPrintf("Could not delete the install folder (%s); left: %s\n", WideToAnsi(folder).c_str(),
-              names.empty() ? "the uninstaller or the folder itself" : WideToAnsi(names).c_str());
-    return false;
+
+    // The uninstaller before its header copy: an uninstaller that cannot go
+    // keeps the header it needs.
+    const std::wstring uninstallerPath = PathJoin(folder, uninstaller);
+    const std::wstring headerCopyPath = PathJoin(folder, headerCopy);
+    if (PathFileExistsW(uninstallerPath.c_str()) && !DeleteFileW(uninstallerPath.c_str())) {
+        logLeft("the uninstaller");
+        return false;
+    }
+    DeleteFileW(headerCopyPath.c_str());
+    if (RemoveDirectoryW(folder.c_str()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+
+    // Nothing of the product is left but the folder itself (another process
+    // may have it as its current folder) and perhaps the header copy: both
+    // go at the next restart, the file before its folder.
+    const std::vector<std::wstring> still = ListFilesRecursive(folder, true);
+    const bool onlyHeaderCopy = still.empty() || (still.size() == 1 && lstrcmpiW(still[0].c_str(), headerCopy.c_str()) == 0);
+    if (!onlyHeaderCopy || !ListFoldersRecursive(folder, false).empty()) {
+        logLeft("what appeared while it was deleted");
+        return false;
+    }
+    const bool scheduled =
+        (still.empty() || MoveFileExW(headerCopyPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) &&
+        MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (!scheduled) {
+        LogPrintf("Could not delete the install folder (%s) nor schedule it for the next restart (error %lu).\n",
+                  WideToAnsi(folder).c_str(), GetLastError());
+        return false;
+    }
+    LogPrintf("The install folder (%s) is in use: it is removed at the next restart.\n",
+              WideToAnsi(folder).c_str());
+    return true;
 }
 
 bool SetupDlg::RunProductUninstall(bool full, const std::wstring& folder, const std::wstring& exeName,
@@ -384,7 +435,9 @@ int SetupDlg::OnUninstallProgress(unsigned kind, unsigned value, long)
             if (pLblQuestion)
                 pLblQuestion->SetText(GetLangText(value ? E_Text_UninstallFailed : E_Text_UninstallComplete));
         }
-        if (!value)
+        if (value)
+            bUninstallFailed = 1;
+        else
             bUninstallDone = 1;
         break;
     case 2:

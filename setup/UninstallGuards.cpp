@@ -4,6 +4,11 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cstring>
+
+#include "foundation/TextConv.h"
+#include "package/PackageHeader.h"
+
 namespace {
 
 std::wstring ShellFolder(int csidl)
@@ -21,8 +26,9 @@ std::wstring EnvironmentFolder(const wchar_t* name)
     return length > 0 && length < MAX_PATH ? std::wstring(path) : std::wstring();
 }
 
-// Full path with "." and ".." resolved, "/" turned into "\", no trailing
-// separator, lower case; empty when the text is not an absolute path.
+// Full path with "." and ".." resolved, "/" turned into "\", the long name
+// where the path exists, no trailing separator, lower case; empty when the
+// text is not an absolute path.
 std::wstring Normalize(const std::wstring& path)
 {
     if (path.empty())
@@ -39,7 +45,11 @@ std::wstring Normalize(const std::wstring& path)
     const DWORD length = GetFullPathNameW(text.c_str(), MAX_PATH * 2, full, nullptr);
     if (length == 0 || length >= MAX_PATH * 2)
         return std::wstring();
-    std::wstring result = full;
+    // The long name of what exists, so that a short 8.3 name and its long
+    // name compare equal.
+    wchar_t longName[MAX_PATH * 2] = {};
+    const DWORD longLength = GetLongPathNameW(full, longName, MAX_PATH * 2);
+    std::wstring result = longLength > 0 && longLength < MAX_PATH * 2 ? longName : full;
     while (!result.empty() && result.back() == L'\\')
         result.pop_back();
     CharLowerBuffW(&result[0], static_cast<DWORD>(result.size()));
@@ -56,6 +66,14 @@ bool IsRoot(const std::wstring& normalized)
         return server == std::wstring::npos || normalized.find(L'\\', server + 1) == std::wstring::npos;
     }
     return false;
+}
+
+UninstallVerdict Refuse(const char* error, const std::string& reason)
+{
+    UninstallVerdict verdict;
+    verdict.error = error;
+    verdict.reason = reason;
+    return verdict;
 }
 
 bool EqualsOrContains(const std::wstring& folder, const std::wstring& other)
@@ -133,4 +151,46 @@ bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std
             return true;
     }
     return false;
+}
+
+bool IsSameFolder(const std::wstring& first, const std::wstring& second)
+{
+    const std::wstring a = Normalize(first);
+    return !a.empty() && a == Normalize(second);
+}
+
+bool IsValidPackageHeader(const PackageHeader& header)
+{
+    // A prepared header carries the tag: compare with one.
+    const PackageHeader prepared;
+    if (std::memcmp(header.bytes + PackageHeader::kTag, prepared.bytes + PackageHeader::kTag, 8) != 0)
+        return false;
+    const unsigned char* name = header.bytes + PackageHeader::kProductName;
+    return name[0] != 0 && std::memchr(name, 0, PackageHeader::kProductNameWidth) != nullptr;
+}
+
+UninstallVerdict JudgeUninstallTarget(const UninstallTargetFacts& facts,
+                                      const std::vector<std::wstring>& protectedFolders)
+{
+    const std::string folder = WideToAnsi(facts.folder);
+    if (!facts.uninstallerNamed)
+        return Refuse("NoUninstallerError", "no uninstaller was named with /file");
+    if (!facts.headerCopyFound)
+        return Refuse("HeaderCopyError", "no header copy beside the uninstaller in (" + folder + ")");
+    if (!facts.headerValid)
+        return Refuse("HeaderCopyError", "the header copy in (" + folder + ") is no package header");
+    if (facts.entry.empty())
+        return Refuse("HeaderCopyError", "the header copy in (" + folder + ") names no product");
+    if (facts.location.empty())
+        return Refuse("NotInstallFolderError",
+                      "no uninstall entry (" + facts.entry + ") with an install location for (" + folder + ")");
+    if (!IsSameFolder(facts.folder, facts.location))
+        return Refuse("NotInstallFolderError", "(" + folder + ") is not the install location (" +
+                                                   WideToAnsi(facts.location) + ") of the uninstall entry (" +
+                                                   facts.entry + ")");
+    if (IsProtectedFolderIn(facts.folder, protectedFolders))
+        return Refuse("ProtectedFolderError", "protected folder (" + folder + ")");
+    UninstallVerdict verdict;
+    verdict.allowed = true;
+    return verdict;
 }

@@ -1,6 +1,10 @@
 """Uninstall runs, black-box: what an installed uninstaller has beside it
 (a copy of setup.exe named uninstall.exe and its header copy), a silent
-uninstall through "/file", and what it must and must not delete."""
+uninstall through "/file", and what it must and must not delete: only a
+folder whose header copy names an uninstall entry with that folder as its
+install location goes; any other run deletes nothing and reports failure."""
+
+import shutil
 
 import pytest
 
@@ -11,6 +15,30 @@ from flows_support import (DEMO_ADDON, RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_
 from stats_support import StatsService, report_object, trust_test_ca
 
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
+SESSION_MANAGER = r"HKLM\System\CurrentControlSet\Control\Session Manager"
+PENDING_RENAMES = "PendingFileRenameOperations"
+
+
+def result_reports(service):
+    """The result reports (every report but the start report) the service got."""
+    return [report_object(r) for r in service.stats_requests("common_soft_install")
+            if report_object(r).get("install_status") != "start"]
+
+
+def assert_failed_report(service, error):
+    results = result_reports(service)
+    assert [r["install_status"] for r in results] == ["failed"], results
+    assert results[0]["install_last_error"] == error
+
+
+def user_folder(root):
+    """A user's folder: a document and a folder of photos; returns the
+    digests of what is in it."""
+    root.mkdir(parents=True, exist_ok=True)
+    (root / "document.txt").write_text("mine")
+    (root / "photos").mkdir(exist_ok=True)
+    (root / "photos" / "one.jpg").write_bytes(b"\xff\xd8 photo")
+    return tree_digests(root)
 
 
 def install(prefix, setup_exe, tmp_path, product, folder_win):
@@ -63,14 +91,14 @@ def test_silent_uninstall_removes_files_and_entry(shared_prefix, setup_exe, tmp_
     assert "Uninstall Param" not in log
 
 
-def test_uninstall_without_header_copy_deletes_no_shared_place(shared_prefix, setup_exe, tmp_path):
-    """An empty header names no product: the Start-menu Programs folders and
-    the uninstall list stay as they are; only the uninstaller's folder goes."""
-    prefix = shared_prefix
+def test_uninstall_without_header_copy_deletes_nothing(prefix, setup_exe, tmp_path, service):
+    """A folder without a header copy is no install: neither it nor the
+    Start-menu Programs folders nor the uninstall list lose anything, and the
+    run reports failure."""
     folder = prefix.drive_c / "Flows" / "No Header"
-    folder.mkdir(parents=True)
-    (folder / "addon.dat").write_text("x")
+    before = user_folder(folder)
     place_uninstaller(setup_exe, folder)
+    before["uninstall.exe"] = tree_digests(folder)["uninstall.exe"]
     programs = prefix.user_dir / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs"
     common_programs = prefix.drive_c / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs"
     markers = []
@@ -81,34 +109,85 @@ def test_uninstall_without_header_copy_deletes_no_shared_place(shared_prefix, se
         markers.append(marker)
     prefix.reg_add(uninstall_key("Someone Else"), "DisplayName", "Someone Else")
 
-    log = uninstall(prefix, setup_exe, tmp_path, "C:\\Flows\\No Header\\uninstall.exe")
+    log = uninstall(prefix, setup_exe, tmp_path, "C:\\Flows\\No Header\\uninstall.exe", env=service.env)
 
+    assert tree_digests(folder) == before
     for marker in markers:
         assert marker.read_text() == "keep"
     assert prefix.reg_query(uninstall_key("Someone Else"), "DisplayName") == "Someone Else"
-    assert "Skip deleting the uninstall entry: no product name." in log
-    assert "Skip deleting shortcuts: no product name." in log
-    assert not folder.exists()
+    assert ("Refuse to uninstall: no header copy beside the uninstaller in (C:\\Flows\\No Header)." in log), log
+    assert "Begin delete file." not in log and "Uninstall work FAILED." in log
+    assert_failed_report(service, "HeaderCopyError")
 
 
-def test_this_products_own_install_leaves_no_uninstaller(shared_prefix, setup_exe, tmp_path):
+def test_this_products_own_install_leaves_no_uninstaller(prefix, setup_exe, tmp_path, service):
     """This product's configuration writes no uninstall.exe: "/file" then
     names a missing file, the program's own folder stands in for the install
-    folder, and nothing may be deleted there."""
-    prefix = shared_prefix
+    folder, and nothing may be deleted there; the entry stays for a run that
+    can uninstall."""
     product = "Dazad Own Config"
     folder_win = "C:\\Flows\\Own Config"
     folder, _ = install(prefix, setup_exe, tmp_path, product, folder_win)
     assert not (folder / "uninstall.exe").exists()
     runner_dir = prefix.drive_c / "Flows" / "Runner" / tmp_path.name
 
-    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe")
+    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env)
 
-    assert "Skip deleting the install folder: no uninstaller was named with /file." in log
+    assert "Refuse to uninstall: no uninstaller was named with /file." in log, log
+    assert "Uninstall work FAILED." in log and "Uninstall work SUCCEE." not in log
     assert (runner_dir / "setup.exe").exists()
     assert tree_digests(folder) == tree_digests(DEMO_ADDON)
-    # Without a header the entry cannot be named; it stays.
     assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
+    assert_failed_report(service, "NoUninstallerError")
+
+
+def test_header_copy_of_an_install_elsewhere_deletes_nothing(prefix, setup_exe, tmp_path, service):
+    """A setup copy with the installed product's header copy in the Windows
+    folder: the entry names another folder, so neither the Windows folder
+    nor the install nor its entry lose anything."""
+    product = "Dazad Elsewhere"
+    folder_win = "C:\\Flows\\Elsewhere\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    windows = prefix.drive_c / "windows"
+    marker = windows / "flows-elsewhere.txt"
+    marker.write_text("keep")
+    planted = copy_stub(setup_exe, windows, "flows-elsewhere.exe")
+    shutil.copy2(header_copy, windows / "flows-elsewhere.exe.bin")
+    try:
+        log = uninstall(prefix, setup_exe, tmp_path, "C:\\windows\\flows-elsewhere.exe", env=service.env)
+        assert marker.read_text() == "keep"
+        assert planted.exists() and (windows / "flows-elsewhere.exe.bin").exists()
+    finally:
+        for path in (marker, planted, windows / "flows-elsewhere.exe.bin"):
+            path.unlink(missing_ok=True)
+    assert (f"Refuse to uninstall: (C:\\windows) is not the install location ({folder_win}) of the uninstall "
+            f"entry ({product}).") in log, log
+    assert "Uninstall work FAILED." in log and "End DeleteUninstallItem." not in log
+    assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+    assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
+    assert_failed_report(service, "NotInstallFolderError")
+
+
+def test_started_without_a_mode_from_a_download_folder_deletes_nothing(prefix, setup_exe, service):
+    """The package started without an install switch from a folder of the
+    user's: the relaunched copy finds no install there, deletes nothing and
+    reports failure."""
+    downloads = prefix.user_dir / "Downloads"
+    before = user_folder(downloads)
+    package = copy_stub(setup_exe, downloads, "RillvaneDazadSetup.exe")
+    before[package.name] = tree_digests(downloads)[package.name]
+    log_before = len(read_log(prefix))
+
+    proc, _ = run_setup(prefix, package, ["/very_silent"], env=service.env)
+    assert proc.returncode == 0
+    assert wait_for(lambda: result_reports(service), timeout=RUN_BOUND_S)
+    prefix.wait_idle(timeout=RUN_BOUND_S)
+
+    log = read_log(prefix)[log_before:]
+    assert tree_digests(downloads) == before
+    assert f"Refuse to uninstall: no header copy beside the uninstaller in ({prefix.to_win(downloads)})." in log, log
+    assert "Begin delete file." not in log and "Uninstall work FAILED." in log
+    assert_failed_report(service, "HeaderCopyError")
 
 
 def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, setup_exe, tmp_path):
@@ -134,8 +213,7 @@ def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, s
         finally:
             release.write_text("")
             holder.wait(timeout=60)
-        results = [report_object(r) for r in service.stats_requests("common_soft_install")
-                   if report_object(r).get("install_status") != "start"]
+        results = result_reports(service)
 
     assert held.exists()
     assert (folder / "uninstall.exe").exists() and (folder / "uninstall.exe.bin").exists(), \
@@ -151,6 +229,39 @@ def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, s
     assert "Uninstall work SUCCEE." in log
     assert not folder.exists()
     assert prefix.reg_query(uninstall_key(product)) is None
+
+
+def test_install_folder_that_is_a_current_folder_goes_at_the_next_restart(prefix, setup_exe, tmp_path, service):
+    """Another program has the install folder as its current folder: every
+    file goes, the empty folder is left to the next restart, and the entry
+    goes with a successful uninstall (it would name no uninstaller)."""
+    product = "Dazad Current Folder"
+    folder_win = "C:\\Flows\\Current Folder\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    sibling = folder.parent / "keep.txt"
+    sibling.write_text("keep")
+    markers = prefix.drive_c / "Flows" / "Current Folder Markers"
+    markers.mkdir(parents=True, exist_ok=True)
+    ready, release = markers / "ready", markers / "release"
+
+    holder = prefix.start([HOLD_FILE, folder_win, prefix.to_win(ready), prefix.to_win(release)])
+    try:
+        assert wait_for(ready.exists, timeout=60), "the holder entered the folder"
+        log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env)
+        pending = prefix.reg_query(SESSION_MANAGER, PENDING_RENAMES) or ""
+    finally:
+        release.write_text("")
+        holder.wait(timeout=60)
+        prefix.run(["reg", "delete", SESSION_MANAGER, "/v", PENDING_RENAMES, "/f"], timeout=60)
+
+    assert folder.exists() and list(folder.iterdir()) == [], "only the empty folder waits"
+    assert folder_win.lower() in pending.lower(), pending
+    assert sibling.read_text() == "keep"
+    assert f"The install folder ({folder_win}) is in use: it is removed at the next restart." in log, log
+    assert "Uninstall work SUCCEE." in log
+    assert prefix.reg_query(uninstall_key(product)) is None
+    assert [r["install_status"] for r in result_reports(service)] == ["success"]
 
 
 def test_link_in_the_install_folder_is_not_followed(shared_prefix, setup_exe, tmp_path):
@@ -190,21 +301,37 @@ GUARDED = [
 ]
 
 
+@pytest.fixture(scope="module")
+def guard_header_copy(setup_exe, tmp_path_factory):
+    """The header copy of a package whose product is "Dazad Guard"."""
+    out = tmp_path_factory.mktemp("guard")
+    pack_setup(setup_exe, out / "setup.exe", product_name="Dazad Guard", header_copy=out / "uninstall.exe.bin")
+    return out / "uninstall.exe.bin"
+
+
 @pytest.mark.parametrize("name,place", GUARDED, ids=[g[0] for g in GUARDED])
-def test_uninstaller_in_a_protected_folder_deletes_nothing(shared_prefix, setup_exe, tmp_path, name, place):
+def test_uninstaller_in_a_protected_folder_deletes_nothing(shared_prefix, setup_exe, tmp_path, guard_header_copy,
+                                                           name, place):
+    """Even an entry that names a system or user root as its install location
+    does not get that folder deleted."""
     prefix = shared_prefix
     folder = place(prefix)
     folder.mkdir(parents=True, exist_ok=True)
     marker = folder / f"flows-guard-{name}.txt"
     marker.write_text("keep")
-    uninstaller = place_uninstaller(setup_exe, folder)
+    uninstaller = place_uninstaller(setup_exe, folder, guard_header_copy)
+    prefix.reg_add(uninstall_key("Dazad Guard"), "InstallLocation", prefix.to_win(folder))
     try:
         log = uninstall(prefix, setup_exe, tmp_path, prefix.to_win(uninstaller))
         assert marker.read_text() == "keep"
-        assert "Skip deleting the install folder: protected folder" in log
+        assert uninstaller.exists()
+        assert "Refuse to uninstall: protected folder" in log, log
+        assert prefix.reg_query(uninstall_key("Dazad Guard"), "InstallLocation") is not None
     finally:
         marker.unlink(missing_ok=True)
         uninstaller.unlink(missing_ok=True)
+        (folder / "uninstall.exe.bin").unlink(missing_ok=True)
+        prefix.reg_delete(uninstall_key("Dazad Guard"))
 
 
 def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_prefix, setup_exe, tmp_path):

@@ -1,14 +1,16 @@
 """The large uninstall window as a person sees it: the feedback page with its
 reasons, a reason checked with its comment box, the progress page with the
 recommended apps, a click on one of them, and the result page whose finish
-button ends the run.  The test variant of setup.exe stands for a product
-whose configuration asks for this window; this add-on's does not."""
+button ends the run, after a removal and after a failed one.  The test
+variant of setup.exe stands for a product whose configuration asks for this
+window; this add-on's does not."""
 
 import pytest
 
 from entry_support import BOX_FIRST_BUTTON, WM_COMMAND, owned_windows, post, start, wait_exit
 from conftest import wait_for
-from flows_support import RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup, uninstall_key
+from flows_support import (RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_setup, place_uninstaller, read_log, run_setup,
+                           uninstall_key)
 from launch_support import SETUP_VARIANT, RecordingBrowser
 from stats_support import report_object, trust_test_ca
 from window_support import Probe, click_at, main_window, window_gone
@@ -104,16 +106,23 @@ def uninstall_result(service):
     return results[0]
 
 
-def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, service):
+def installed_runner(prefix, tmp_path, folder_win, runner_name):
+    """Installs the variant's package into folder_win very silently, places
+    its uninstaller and header copy there and returns a runner (a copy of
+    the variant outside the folder, as the relaunch runs it)."""
     package = pack_setup(SETUP_VARIANT, tmp_path / "pkg" / "setup.exe", product_name=PRODUCT, version=VERSION,
                          header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
-    folder_win = "C:\\Window\\Large\\Rillvane"
-    folder = prefix.unix_path(folder_win)
     proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win], env=LARGE)
     assert proc.returncode == 0
     assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
-    place_uninstaller(SETUP_VARIANT, folder, tmp_path / "pkg" / "uninstall.exe.bin")
-    runner = copy_stub(SETUP_VARIANT, prefix.drive_c / "Window" / "LargeRunner")
+    place_uninstaller(SETUP_VARIANT, prefix.unix_path(folder_win), tmp_path / "pkg" / "uninstall.exe.bin")
+    return copy_stub(SETUP_VARIANT, prefix.drive_c / "Window" / runner_name)
+
+
+def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, service):
+    folder_win = "C:\\Window\\Large\\Rillvane"
+    folder = prefix.unix_path(folder_win)
+    runner = installed_runner(prefix, tmp_path, folder_win, "LargeRunner")
     log_before = len(read_log(prefix))
 
     proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"],
@@ -158,3 +167,46 @@ def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, serv
     result = uninstall_result(service)
     assert result["install_status"] == "success" and result["silent"] == "false"
     assert result["uninstall_reason"] == "Other"
+
+
+def test_failed_uninstall_reaches_the_result_page_and_finish_closes(prefix, tmp_path, shots, service):
+    """Another program holds an installed file: the uninstall fails, the
+    countdown still ends on the result page, with the failure text, and its
+    Finish button ends the run; the entry stays."""
+    folder_win = "C:\\Window\\Large Held\\Rillvane"
+    folder = prefix.unix_path(folder_win)
+    runner = installed_runner(prefix, tmp_path, folder_win, "LargeHeldRunner")
+    held = folder / "plugins" / "dazad" / "dazad.dat"
+    markers = prefix.drive_c / "Window" / "Large Held Markers"
+    markers.mkdir(parents=True, exist_ok=True)
+    ready, release = markers / "ready", markers / "release"
+    log_before = len(read_log(prefix))
+
+    holder = prefix.start([TEST_TOOLS / "hold_file.exe", prefix.to_win(held), prefix.to_win(ready),
+                           prefix.to_win(release), "600"])
+    proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"],
+                 env={**LARGE, **service.env})
+    try:
+        assert wait_for(ready.exists, timeout=60), "the holder opened the file"
+        window = main_window(prefix)
+        assert window, "no uninstall window"
+        click_at(prefix, window, *FIRST_REASON)
+        click_at(prefix, window, *CONTINUE)
+        confirm_uninstall(prefix, window)
+        shots.page(prefix, window, "result-failed", RESULT, wait_s=RUN_BOUND_S)
+        assert "Show the uninstall result: failed." in read_log(prefix)[log_before:]
+
+        click_at(prefix, window, *FINISH)
+        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        release.write_text("")
+        holder.wait(timeout=60)
+    log = read_log(prefix)[log_before:]
+    assert "Uninstall work FAILED." in log and "Uninstall work SUCCEE." not in log
+    assert held.exists() and (folder / "uninstall.exe").exists()
+    assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
+    result = uninstall_result(service)
+    assert result["install_status"] == "failed" and result["install_last_error"] == "DeleteFileError"

@@ -1,10 +1,13 @@
 """The small uninstall window as a person sees it: its page before, while
 and after the uninstall runs, started and finished by clicks on its
-buttons."""
+buttons; and the same page of a setup started with a plain double-click,
+which finds no install to remove."""
 
+from conftest import wait_for
 from entry_support import start, wait_exit
 from flows_support import (RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup, tree_digests,
                            uninstall_key)
+from stats_support import report_object, trust_test_ca
 from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, main_window,
                             make_slow_tree, window_gone)
 
@@ -50,3 +53,45 @@ def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix
         if proc.poll() is None:
             proc.kill()
     assert "Uninstall work SUCCEE." in read_log(prefix)[log_before:]
+
+
+def test_plain_start_in_a_download_folder_fails_its_uninstall_and_deletes_nothing(screen_prefix, setup_exe, shots,
+                                                                                  service):
+    """A double-click on the package in a folder of the user's starts the
+    relaunched uninstall page; its Uninstall button finds no install there:
+    every file stays, the page and the report say it failed."""
+    prefix = screen_prefix
+    trust_test_ca(prefix)
+    downloads = prefix.user_dir / "Downloads"
+    (downloads / "photos").mkdir(parents=True, exist_ok=True)
+    (downloads / "document.txt").write_text("mine")
+    (downloads / "photos" / "one.jpg").write_bytes(b"\xff\xd8 photo")
+    package = copy_stub(setup_exe, downloads, "RillvaneDazadSetup.exe")
+    before = tree_digests(downloads)
+    log_before = len(read_log(prefix))
+
+    relauncher = start(prefix, [package], env=service.env)
+    try:
+        assert wait_exit(relauncher, timeout=RUN_BOUND_S) == 0
+        window = main_window(prefix)
+        assert window, "no uninstall window"
+        shots.page(prefix, window, "plain-start", UNINSTALL_START)
+
+        click_at(prefix, window, *UNINSTALL_BUTTON_CENTRE)
+        shots.page(prefix, window, "uninstall-failed", UNINSTALL_DONE, wait_s=RUN_BOUND_S)
+        assert wait_for(lambda: "Uninstall work FAILED." in read_log(prefix)[log_before:], timeout=RUN_BOUND_S)
+
+        click_at(prefix, window, *FINISH_BUTTON_CENTRE)
+        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
+        prefix.wait_idle(timeout=RUN_BOUND_S)
+    finally:
+        if relauncher.poll() is None:
+            relauncher.kill()
+
+    assert tree_digests(downloads) == before
+    log = read_log(prefix)[log_before:]
+    assert f"Refuse to uninstall: no header copy beside the uninstaller in ({prefix.to_win(downloads)})." in log, log
+    assert "Begin delete file." not in log and "Uninstall work SUCCEE." not in log
+    results = [report_object(r) for r in service.stats_requests("common_soft_install")
+               if report_object(r).get("install_status") != "start"]
+    assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "HeaderCopyError")]

@@ -402,10 +402,12 @@ TEST_F(PaintedDialog, UninstallPagesAndTheFailurePagePaintTheirAreas)
     EXPECT_EQ(window.Pixel(500, 200), 0xFFFFFFu);
     EXPECT_EQ(window.Pixel(5, 300), 0xFAF8F7u) << "below the reasons";
 
-    dialog.eInstall = E_Install_UninstallDone;
-    dialog.OnPaint();
-    EXPECT_EQ(window.Pixel(100, 200), 0xFAF8F7u) << "left band";
-    EXPECT_EQ(window.Pixel(300, 200), 0xFFFFFFu);
+    for (int page : {E_Install_UninstallDone, E_Install_UninstallFailed}) {
+        dialog.eInstall = page;
+        dialog.OnPaint();
+        EXPECT_EQ(window.Pixel(100, 200), 0xFAF8F7u) << "left band " << page;
+        EXPECT_EQ(window.Pixel(300, 200), 0xFFFFFFu) << page;
+    }
 
     dialog.eInstall = E_Install_Failed;
     dialog.OnPaint();
@@ -417,7 +419,7 @@ TEST_F(PaintedDialog, UninstallPagesAndTheFailurePagePaintTheirAreas)
     hdc = GetDC(window.Get());
     SetPixel(hdc, 5, 5, RGB(1, 2, 3));
     ReleaseDC(window.Get(), hdc);
-    dialog.eInstall = 8;
+    dialog.eInstall = E_Install_UninstallFailed + 1;
     dialog.OnPaint();
     EXPECT_EQ(window.Pixel(5, 5), RGB(1, 2, 3));
 }

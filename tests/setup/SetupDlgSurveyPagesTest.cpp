@@ -295,6 +295,7 @@ TEST_F(LargeUninstall, EachPageShowsItsGroup)
         {E_Install_Uninstalling, false, true, true, false, L"Thanks for using Rillvane Dazad."},
         {E_Install_UninstallDone, false, true, false, true, L"Uninstall Successfully!"},
         {E_Install_UninstallCancelled, false, true, false, true, L"Uninstall failed!"},
+        {E_Install_UninstallFailed, false, true, false, true, L"Uninstall failed!"},
     };
     for (const auto& c : cases) {
         ShowPage(c.page);
@@ -464,4 +465,24 @@ TEST_F(LargeUninstall, ReasonChangesWaitForThePainterAndStillAnswerIt)
     dialog.LayoutReasonItems();
     EXPECT_TRUE(released);
     painter.join();
+}
+
+TEST_F(LargeUninstall, AFailedUninstallEndsOnTheResultPageWithTheFailureText)
+{
+    dialog.nUninstallSeconds = 25;
+    ShowPage(E_Install_Uninstalling);
+    // The work ends without removing the product, as its completion report
+    // says: the countdown runs out and shows the failure.
+    dialog.OnUninstallProgress(1, 1, 0);
+    EXPECT_EQ(dialog.bUninstallDone, 0);
+    for (int tick = 1; tick <= 25; ++tick)
+        dialog.OnUninstallTick();
+    EXPECT_EQ(dialog.eInstall, E_Install_Uninstalling);
+    LogRecorder log;
+    dialog.OnUninstallTick();
+    EXPECT_EQ(dialog.eInstall, E_Install_UninstallFailed);
+    EXPECT_TRUE(dialog.pBtnFinish->IsVisible());
+    EXPECT_FALSE(dialog.pProgress->IsVisible());
+    EXPECT_EQ(dialog.pLblResult->GetText(), L"Uninstall failed!");
+    EXPECT_TRUE(LogRecorder::Contains("Show the uninstall result: failed."));
 }

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "package/PackageHeader.h"
 #include "setup/UninstallGuards.h"
 
 TEST(UninstallGuards, ProtectedFoldersAndTheirParentsAreNeverDeleted)
@@ -88,4 +90,106 @@ TEST(UninstallGuards, OnlyAnExistingFileNamedWithFileCounts)
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + std::wstring(temp)}, temp)) << "a folder";
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file"}, L""));
     DeleteFileW(file.c_str());
+}
+
+TEST(UninstallGuards, SameFolderWhateverTheSpelling)
+{
+    EXPECT_TRUE(IsSameFolder(L"C:\\Program Files\\Tarnix\\Rillvane", L"c:\\program files\\tarnix\\rillvane\\"));
+    EXPECT_TRUE(IsSameFolder(L"C:/Apps/Rillvane", L"C:\\Apps\\Tools\\..\\Rillvane"));
+    EXPECT_FALSE(IsSameFolder(L"C:\\Apps\\Rillvane", L"C:\\Apps\\Rillvane2"));
+    EXPECT_FALSE(IsSameFolder(L"C:\\Apps\\Rillvane", L"C:\\Apps"));
+    EXPECT_FALSE(IsSameFolder(L"", L""));
+    EXPECT_FALSE(IsSameFolder(L"Rillvane", L"Rillvane")) << "a relative path names no folder";
+}
+
+TEST(UninstallGuards, OnlyATaggedHeaderWithAProductNameIsAPackageHeader)
+{
+    PackageHeader header;
+    EXPECT_FALSE(IsValidPackageHeader(header)) << "a header that no read filled";
+    std::strcpy(reinterpret_cast<char*>(header.bytes + PackageHeader::kProductName), "Rillvane Dazad");
+    EXPECT_TRUE(IsValidPackageHeader(header));
+
+    PackageHeader untagged = header;
+    untagged.bytes[0] = 'X';
+    EXPECT_FALSE(IsValidPackageHeader(untagged));
+
+    PackageHeader unterminated = header;
+    std::memset(unterminated.bytes + PackageHeader::kProductName, 'A', PackageHeader::kProductNameWidth);
+    EXPECT_FALSE(IsValidPackageHeader(unterminated));
+}
+
+namespace {
+
+// A folder whose header copy names "Rillvane Dazad", whose entry names it
+// as its install location.
+UninstallTargetFacts Install()
+{
+    UninstallTargetFacts facts;
+    facts.folder = L"C:\\Downloads\\Rillvane";
+    facts.uninstallerNamed = true;
+    facts.headerCopyFound = true;
+    facts.headerValid = true;
+    facts.entry = "Rillvane Dazad";
+    facts.location = L"C:\\Downloads\\Rillvane\\";
+    return facts;
+}
+
+} // namespace
+
+TEST(UninstallGuards, OnlyTheInstallFolderOfTheEntryTheHeaderCopyNamesMayGo)
+{
+    const std::vector<std::wstring> protectedFolders = {L"C:\\windows", L"C:\\users\\alice"};
+    const UninstallVerdict allowed = JudgeUninstallTarget(Install(), protectedFolders);
+    EXPECT_TRUE(allowed.allowed);
+    EXPECT_EQ(allowed.error, "");
+    EXPECT_EQ(allowed.reason, "");
+
+    const struct {
+        const char* what;
+        void (*change)(UninstallTargetFacts&);
+        const char* error;
+        const char* reason;
+    } kCases[] = {
+        {"no uninstaller", [](UninstallTargetFacts& f) { f.uninstallerNamed = false; }, "NoUninstallerError",
+         "no uninstaller was named with /file"},
+        {"no header copy", [](UninstallTargetFacts& f) { f.headerCopyFound = false; }, "HeaderCopyError",
+         "no header copy beside the uninstaller in (C:\\Downloads\\Rillvane)"},
+        {"no package header", [](UninstallTargetFacts& f) { f.headerValid = false; }, "HeaderCopyError",
+         "the header copy in (C:\\Downloads\\Rillvane) is no package header"},
+        {"no entry name", [](UninstallTargetFacts& f) { f.entry.clear(); }, "HeaderCopyError",
+         "the header copy in (C:\\Downloads\\Rillvane) names no product"},
+        {"no entry", [](UninstallTargetFacts& f) { f.location.clear(); }, "NotInstallFolderError",
+         "no uninstall entry (Rillvane Dazad) with an install location for (C:\\Downloads\\Rillvane)"},
+        {"another folder", [](UninstallTargetFacts& f) { f.location = L"C:\\Program Files\\Tarnix\\Rillvane"; },
+         "NotInstallFolderError",
+         "(C:\\Downloads\\Rillvane) is not the install location (C:\\Program Files\\Tarnix\\Rillvane) of the "
+         "uninstall entry (Rillvane Dazad)"},
+        {"the folder's parent",
+         [](UninstallTargetFacts& f) {
+             f.folder = L"C:\\Downloads";
+         },
+         "NotInstallFolderError",
+         "(C:\\Downloads) is not the install location (C:\\Downloads\\Rillvane\\) of the uninstall entry "
+         "(Rillvane Dazad)"},
+        {"the Windows folder",
+         [](UninstallTargetFacts& f) {
+             f.folder = L"C:\\windows";
+             f.location = L"C:\\Windows";
+         },
+         "ProtectedFolderError", "protected folder (C:\\windows)"},
+        {"a folder that holds a profile",
+         [](UninstallTargetFacts& f) {
+             f.folder = L"C:\\users";
+             f.location = L"C:\\users";
+         },
+         "ProtectedFolderError", "protected folder (C:\\users)"},
+    };
+    for (const auto& c : kCases) {
+        UninstallTargetFacts facts = Install();
+        c.change(facts);
+        const UninstallVerdict verdict = JudgeUninstallTarget(facts, protectedFolders);
+        EXPECT_FALSE(verdict.allowed) << c.what;
+        EXPECT_EQ(verdict.error, c.error) << c.what;
+        EXPECT_EQ(verdict.reason, c.reason) << c.what;
+    }
 }

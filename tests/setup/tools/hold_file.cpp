@@ -1,11 +1,13 @@
 // Test-only stand-in for another program that keeps a file open: opens it
 // without FILE_SHARE_DELETE (so nobody can delete it), creates the ready
-// marker and holds the file until the release marker appears.
+// marker and holds the file until the release marker appears.  Given a
+// folder, it holds that folder as its current folder instead (so nobody can
+// remove the folder, while its files can go).
 //
-//   hold_file.exe <file> <ready marker> <release marker> [max seconds]
+//   hold_file.exe <file or folder> <ready marker> <release marker> [max seconds]
 //
 // Exit code 0 after the release (or the time limit), 1 when the file could
-// not be opened.
+// not be opened or the folder not entered.
 
 #include <windows.h>
 
@@ -41,13 +43,20 @@ bool Exists(const wchar_t* path)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: hold_file <file> <ready marker> <release marker> [max seconds]\n");
+        std::fprintf(stderr, "usage: hold_file <file or folder> <ready marker> <release marker> [max seconds]\n");
         return 2;
     }
     const DWORD maxMs = (argc > 4 ? std::wcstoul(argv[4], nullptr, 10) : 120) * 1000;
-    FileHandle held(CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!held.IsValid()) {
+    const DWORD attributes = GetFileAttributesW(argv[1]);
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (folder && !SetCurrentDirectoryW(argv[1])) {
+        std::fprintf(stderr, "cannot enter the folder: %lu\n", GetLastError());
+        return 1;
+    }
+    FileHandle held(folder ? INVALID_HANDLE_VALUE
+                           : CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!folder && !held.IsValid()) {
         std::fprintf(stderr, "cannot open the file: %lu\n", GetLastError());
         return 1;
     }

@@ -1,0 +1,259 @@
+// The uninstall work on the dialog object without a window: what it may
+// delete, and how it ends when it deletes nothing or not everything.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MainWindowTestSupport.h"
+#include "foundation/RegValues.h"
+#include "foundation/TextConv.h"
+#include "package/PackageHeader.h"
+#include "setup/UninstallGuards.h"
+
+using namespace maintest;
+
+namespace {
+
+const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t kPendingValue[] = L"PendingFileRenameOperations";
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteFile(const std::wstring& path, const std::string& text)
+{
+    std::ofstream(WideToAnsi(path), std::ios::binary) << text;
+}
+
+// The pending-operations list of the next restart as raw bytes.
+std::string ReadPending(bool& present)
+{
+    present = false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::string();
+    DWORD size = 0;
+    std::string data;
+    if (RegQueryValueExW(key, kPendingValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        data.resize(size);
+        RegQueryValueExW(key, kPendingValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]), &size);
+        present = true;
+    }
+    RegCloseKey(key);
+    return data;
+}
+
+std::wstring PendingText()
+{
+    bool present = false;
+    const std::string data = ReadPending(present);
+    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+    CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// An install folder in the temporary folder with files, a sub-folder, the
+// uninstaller and (optionally) its header copy naming kProduct; the dialog
+// is the uninstall run that "/file" names that uninstaller for.  The
+// folder, the entry and the restart list are put back afterwards.
+class UninstallWork : public ::testing::Test
+{
+protected:
+    static constexpr const char* kProduct = "Dazad Unit Uninstall";
+
+    UninstallWork()
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"dazad-uninstall-" + std::to_wstring(GetCurrentProcessId());
+        RemoveTree(folder);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\photos").c_str(), nullptr);
+        WriteFile(folder + L"\\document.txt", "mine");
+        WriteFile(folder + L"\\photos\\one.jpg", "photo");
+        uninstaller = folder + L"\\uninstall.exe";
+        WriteFile(uninstaller, "MZ");
+        dialog.strSetupFile = uninstaller;
+        savedPending = ReadPending(hadPending);
+        DeleteUninstallKey(kProduct);
+    }
+
+    ~UninstallWork() override
+    {
+        SetCurrentDirectoryW(L"C:\\");
+        RemoveTree(folder);
+        DeleteUninstallKey(kProduct);
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        if (hadPending)
+            RegSetValueExW(key, kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(savedPending.data()),
+                           static_cast<DWORD>(savedPending.size()));
+        else
+            RegDeleteValueW(key, kPendingValue);
+        RegCloseKey(key);
+    }
+
+    static void RemoveTree(const std::wstring& path)
+    {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveTree(path + L"\\" + name);
+                else
+                    DeleteFileW((path + L"\\" + name).c_str());
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        RemoveDirectoryW(path.c_str());
+    }
+
+    // The header copy beside the uninstaller, as the dialog read it at its
+    // initialisation.
+    void PlaceHeaderCopy()
+    {
+        std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kProductName), kProduct);
+        ASSERT_EQ(WritePackageHeaderFile((uninstaller + L".bin").c_str(), dialog.packageHeader), S_OK);
+    }
+
+    void RegisterEntry(const std::wstring& location)
+    {
+        ASSERT_EQ(SetUninstallString(kProduct, "InstallLocation", WideToAnsi(location)), 1);
+        ASSERT_EQ(SetUninstallString(kProduct, "DisplayName", kProduct), 1);
+    }
+
+    bool EntryExists()
+    {
+        DWORD unused = 0;
+        return GetUninstallDWORD(kProduct, "NoSuchValue", unused) == 1;
+    }
+
+    // Everything the user had in the folder is still there.
+    void ExpectUntouched()
+    {
+        EXPECT_TRUE(Exists(folder + L"\\document.txt"));
+        EXPECT_TRUE(Exists(folder + L"\\photos\\one.jpg"));
+        EXPECT_TRUE(Exists(uninstaller));
+    }
+
+    void ExpectFailed()
+    {
+        EXPECT_EQ(dialog.bUninstallFailed, 1);
+        EXPECT_EQ(dialog.bUninstallDone, 0);
+        EXPECT_TRUE(LogRecorder::Contains("Uninstall work FAILED."));
+        EXPECT_FALSE(LogRecorder::Contains("Uninstall work SUCCEE."));
+    }
+
+    std::wstring folder;
+    std::wstring uninstaller;
+    RillvaneDazadSetupDlg dialog;
+    std::string savedPending;
+    bool hadPending = false;
+};
+
+TEST_F(UninstallWork, OnlyTheEntrysInstallFolderWithItsHeaderCopyMayGo)
+{
+    const std::vector<std::wstring> args = {L"/uninstall", L"/file" + uninstaller, L"/very_silent"};
+    UninstallVerdict verdict = dialog.CheckUninstallTarget(args);
+    EXPECT_FALSE(verdict.allowed);
+    EXPECT_EQ(verdict.error, "HeaderCopyError");
+    EXPECT_EQ(verdict.reason.find("no header copy beside the uninstaller"), 0u) << verdict.reason;
+
+    PlaceHeaderCopy();
+    verdict = dialog.CheckUninstallTarget(args);
+    EXPECT_EQ(verdict.error, "NotInstallFolderError") << "no entry yet";
+
+    RegisterEntry(L"C:\\Program Files\\Tarnix\\Rillvane");
+    verdict = dialog.CheckUninstallTarget(args);
+    EXPECT_EQ(verdict.error, "NotInstallFolderError");
+    EXPECT_NE(verdict.reason.find("is not the install location"), std::string::npos) << verdict.reason;
+
+    // The entry may name the folder with a trailing separator and in
+    // another case.
+    std::wstring location = folder + L"\\";
+    CharUpperBuffW(&location[0], static_cast<DWORD>(location.size()));
+    RegisterEntry(location);
+    EXPECT_TRUE(dialog.CheckUninstallTarget(args).allowed);
+
+    verdict = dialog.CheckUninstallTarget({L"/uninstall", L"/very_silent"});
+    EXPECT_FALSE(verdict.allowed);
+    EXPECT_EQ(verdict.error, "NoUninstallerError");
+    DeleteFileW(uninstaller.c_str());
+    EXPECT_EQ(dialog.CheckUninstallTarget(args).error, "NoUninstallerError");
+}
+
+TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
+{
+    PlaceHeaderCopy();
+    RegisterEntry(L"C:\\Program Files\\Tarnix\\Rillvane");
+    LogRecorder log;
+    // This process's command line names no uninstaller: refused.
+    dialog.UninstallWork();
+
+    ExpectUntouched();
+    EXPECT_TRUE(Exists(uninstaller + L".bin"));
+    EXPECT_TRUE(EntryExists());
+    ExpectFailed();
+    EXPECT_TRUE(LogRecorder::Contains("Refuse to uninstall: "));
+    EXPECT_FALSE(LogRecorder::Contains("Begin delete file."));
+    EXPECT_FALSE(LogRecorder::Contains("Uninstall Path"));
+    EXPECT_FALSE(LogRecorder::Contains("End DeleteUninstallItem."));
+    EXPECT_EQ(dialog.bFromStore, 0);
+}
+
+TEST_F(UninstallWork, TheInstallFolderGoesWhole)
+{
+    PlaceHeaderCopy();
+    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_FALSE(Exists(folder));
+}
+
+TEST_F(UninstallWork, AHeldFileKeepsTheUninstallerAndItsHeaderCopy)
+{
+    PlaceHeaderCopy();
+    const std::wstring held = folder + L"\\photos\\one.jpg";
+    HANDLE handle = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    LogRecorder log;
+    EXPECT_FALSE(dialog.DeleteInstallFolder(folder));
+    CloseHandle(handle);
+
+    EXPECT_FALSE(Exists(folder + L"\\document.txt"));
+    EXPECT_TRUE(Exists(held));
+    EXPECT_TRUE(Exists(uninstaller));
+    EXPECT_TRUE(Exists(uninstaller + L".bin"));
+    EXPECT_TRUE(LogRecorder::Contains("one.jpg"));
+}
+
+TEST_F(UninstallWork, AnEmptyFolderInUseIsRemovedAtTheNextRestart)
+{
+    PlaceHeaderCopy();
+    // Another program's current folder cannot be removed now; this process
+    // stands in for it.
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    LogRecorder log;
+    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+
+    EXPECT_TRUE(Exists(folder)) << "the folder itself waits for the restart";
+    EXPECT_FALSE(Exists(uninstaller));
+    EXPECT_FALSE(Exists(uninstaller + L".bin"));
+    std::wstring expected = folder;
+    CharLowerBuffW(&expected[0], static_cast<DWORD>(expected.size()));
+    EXPECT_NE(PendingText().find(expected), std::wstring::npos);
+    EXPECT_TRUE(LogRecorder::Contains("it is removed at the next restart"));
+}
+
+} // namespace
