@@ -16,6 +16,7 @@
 #include "foundation/RegValues.h"
 #include "foundation/ShellIcons.h"
 #include "foundation/TextConv.h"
+#include "foundation/libhelmkit/HelmFolders.h"
 #include "setup/ProductConfig.h"
 #include "setup/ProductProcesses.h"
 #include "setup/SetupOptions.h"
@@ -84,7 +85,7 @@ void ClearReadOnlyTree(std::wstring folder)
             continue;
         // A link is never followed: what it points at is not ours, and the
         // folders cleared here are ones a user may plant a link in.
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        if (libhelmkit::IsLinkEntry(data.dwFileAttributes, data.dwReserved0))
             continue;
         if (PathIsDirectoryW(path.c_str())) {
             ClearReadOnlyTree(path);
