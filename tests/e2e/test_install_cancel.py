@@ -1,7 +1,8 @@
 """A cancel confirmed while the package step runs: the extraction stops at
 the engine's next report, every file it leaves is whole, nothing after the
-package step runs (no uninstall entry), and the result report says the work
-failed."""
+package step runs (no uninstall entry), the stop is logged as a stop, and
+the result report says the work failed.  A cancel about the moment the step
+ends gives one of the two whole outcomes, never a mix and never a crash."""
 import os
 import time
 
