@@ -66,14 +66,26 @@ bool IsSuccessfulExit(int nExitCode)
 
 } // namespace
 
+int C7ZDriver::Answer(int nResult)
+{
+    if (nResult == E_ABORT)
+        m_bStopped = true;
+    return nResult;
+}
+
 int C7ZDriver::ReportEvent(int nCode)
 {
-    return m_pTarget ? m_pTarget->OnError(nCode) : S_OK;
+    return Answer(m_pTarget ? m_pTarget->OnError(nCode) : S_OK);
 }
 
 int C7ZDriver::ReportProgress(int nLow, int nHigh)
 {
-    return m_pTarget ? m_pTarget->OnProgress(nLow, nHigh) : S_OK;
+    return Answer(m_pTarget ? m_pTarget->OnProgress(nLow, nHigh) : S_OK);
+}
+
+int C7ZDriver::ReportCopy(int nPercent)
+{
+    return Answer(m_pTarget ? m_pTarget->OnCopyProgress(nPercent) : S_OK);
 }
 
 int OnEngineEvent(void* pContext, int nCode)
@@ -99,7 +111,10 @@ bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, c
     }
     const int nExitCode = alonemain(args.Count(), args.Pointers(), this, OnEngineEvent, OnEngineProgress);
     if (!IsSuccessfulExit(nExitCode)) {
-        LogPrintf("Archive engine exit code %d.\n", nExitCode);
+        if (m_bStopped)
+            LogPrintf("Archive engine stopped by the host (exit code %d).\n", nExitCode);
+        else
+            LogPrintf("Archive engine exit code %d.\n", nExitCode);
         return false;
     }
     // The engine's printer reports at most every 200 ms and may miss the
@@ -146,9 +161,16 @@ bool C7ZDriver::ExtractBuffer(const void* pBuffer, int nSize, const char* szOutF
     const std::string strArchive = strArchiveFolder + kArchiveFileName;
 
     LogPrintf("begin run WriteFile!");
-    const bool bWritten = szTempFolder[0] && strArchive.size() < MAX_PATH && MakeFolderChain(strArchiveFolder.c_str()) &&
-                          WriteBufferToFile(strArchive.c_str(), pBuffer, static_cast<size_t>(nSize));
-    if (!bWritten) {
+    const bool bPlaced = szTempFolder[0] && strArchive.size() < MAX_PATH && MakeFolderChain(strArchiveFolder.c_str());
+    const WriteOutcome eWrite =
+        bPlaced ? WriteArchive(strArchive.c_str(), pBuffer, static_cast<size_t>(nSize)) : WriteOutcome::Failed;
+    if (eWrite == WriteOutcome::Stopped) {
+        DeleteTree(szTempFolder, 0);
+        LogPrintf("Write of the temporary archive stopped by the host.\n");
+        strError = kStoppedError;
+        return false;
+    }
+    if (eWrite != WriteOutcome::Written) {
         if (szTempFolder[0])
             DeleteTree(strArchiveFolder.c_str(), 0);
         ReportEvent(static_cast<int>(ArchiveEngineEvent::ArchiveUnavailable));
@@ -170,6 +192,12 @@ bool C7ZDriver::ExtractBuffer(const void* pBuffer, int nSize, const char* szOutF
     LogPrintf("end run Unzip!");
     if (!bExtracted) {
         DeleteTree(strArchiveFolder.c_str(), 0);
+        // A stop is not an unavailable archive: the engine has reported its
+        // break, and nothing else is reported.
+        if (m_bStopped) {
+            strError = kStoppedError;
+            return false;
+        }
         ReportEvent(static_cast<int>(ArchiveEngineEvent::ArchiveUnavailable));
         strError = "Read 7z file error";
         return false;
@@ -191,11 +219,45 @@ bool C7ZDriver::ExtractFile(const char* szArchivePath, const char* szOutFolder, 
         return false;
     }
     if (!RunExtract(szOutFolder, szArchivePath, szPassword)) {
+        if (m_bStopped) {
+            strError = kStoppedError;
+            return false;
+        }
         ReportEvent(static_cast<int>(ArchiveEngineEvent::ArchiveUnavailable));
         strError = "Read 7z file error";
         return false;
     }
     return true;
+}
+
+C7ZDriver::WriteOutcome C7ZDriver::WriteArchive(const char* szPath, const void* pData, size_t nSize)
+{
+    FILE* pFile = std::fopen(szPath, "wb");
+    if (!pFile)
+        return WriteOutcome::Failed;
+    const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
+    size_t nWritten = 0;
+    bool bWritten = true;
+    bool bStopped = false;
+    // The front end is asked before every step, the first one too: a stop
+    // that came while the payload was read is honoured before any write.
+    while (bWritten) {
+        if (ReportCopy(nSize ? static_cast<int>(static_cast<unsigned long long>(nWritten) * 100 / nSize) : 0) ==
+            E_ABORT) {
+            bStopped = true;
+            break;
+        }
+        if (nWritten == nSize)
+            break;
+        const size_t nStep = nSize - nWritten < kArchiveWriteStep ? nSize - nWritten : kArchiveWriteStep;
+        // A short write (a full disk) must not pass for a whole archive.
+        bWritten = std::fwrite(pBytes + nWritten, nStep, 1, pFile) == 1;
+        nWritten += nStep;
+    }
+    const bool bClosed = std::fclose(pFile) == 0;
+    if (bStopped)
+        return WriteOutcome::Stopped;
+    return bWritten && bClosed ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 bool C7ZDriver::WriteBufferToFile(const char* szPath, const void* pData, size_t nSize)

@@ -18,9 +18,17 @@ public:
     static constexpr size_t kArgumentSize = 1024;
 
     void SetTarget(I7zFileInfoCallback* pTarget) { m_pTarget = pTarget; }
-    // Both return the front end's answer: E_ABORT stops the engine.
+    // All three return the front end's answer: E_ABORT stops the engine (or
+    // the temporary archive's write, before the engine runs).
     int ReportEvent(int nCode);
     int ReportProgress(int nLow, int nHigh);
+    int ReportCopy(int nPercent);
+
+    // The error text of an operation that the front end stopped.
+    static constexpr const char* kStoppedError = "Stopped by the host";
+    // The temporary archive is written in steps of this many bytes, the
+    // front end asked before each.
+    static constexpr size_t kArchiveWriteStep = 4 * 1024 * 1024;
 
     // Each runs the engine once; true when its exit code says the command
     // succeeded (0, or 1 for warnings only).
@@ -46,7 +54,14 @@ public:
     static bool DeleteTree(const char* szFolder, int nMode);
 
 private:
+    enum class WriteOutcome { Written, Failed, Stopped };
+    WriteOutcome WriteArchive(const char* szPath, const void* pData, size_t nSize);
+    int Answer(int nResult);
+
     I7zFileInfoCallback* m_pTarget = nullptr;
+    // The front end answered E_ABORT: a run that failed since was stopped,
+    // and is logged and reported as a stop, not as an unavailable archive.
+    bool m_bStopped = false;
 };
 
 // The host callbacks handed to the engine; the context is the driver.

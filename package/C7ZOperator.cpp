@@ -59,9 +59,17 @@ int C7ZOperator::OnError(int nCode)
     return Forward(EngineEvent, static_cast<unsigned int>(nCode));
 }
 
+int C7ZOperator::OnCopyProgress(int nPercent)
+{
+    return Forward(PayloadCopy, static_cast<unsigned int>(nPercent < 0 ? 0 : (nPercent > 100 ? 100 : nPercent)));
+}
+
 int C7ZOperator::Forward(int nKind, unsigned int nValue)
 {
     if (!m_callback)
         return S_OK;
-    return m_callback(nKind, nValue, 0) == UnpackAbort ? E_ABORT : S_OK;
+    if (m_callback(nKind, nValue, 0) != UnpackAbort)
+        return S_OK;
+    m_bStopped = true;
+    return E_ABORT;
 }

@@ -4,6 +4,8 @@
 // no flow asks for), with the engine's reports turned into UnpackCallback
 // reports.
 
+#include <windows.h>
+
 #include <string>
 
 #include "package/UnpackCallback.h"
@@ -15,6 +17,9 @@ public:
     // E_ABORT stops the engine; S_OK lets it go on.
     virtual int OnProgress(int nLow, int nHigh) = 0;
     virtual int OnError(int nCode) = 0;
+    // Before each step of writing the temporary archive (percent written so
+    // far): E_ABORT stops before the engine runs.
+    virtual int OnCopyProgress(int /*nPercent*/) { return S_OK; }
 };
 
 class C7ZOperator : public I7zFileInfoCallback {
@@ -35,10 +40,16 @@ public:
     // passes 100.  A callback that answers UnpackAbort stops the engine.
     int OnProgress(int nLow, int nHigh) override;
     int OnError(int nCode) override;
+    int OnCopyProgress(int nPercent) override;
+
+    // The callback answered UnpackAbort: a failed run since was a stop, not
+    // a broken archive.
+    bool WasStopped() const { return m_bStopped; }
 
 private:
     int Forward(int nKind, unsigned int nValue);
 
+    bool m_bStopped = false;
     int m_nLastEvent = 0;
     UnpackCallback m_callback;
     int m_nLastProgress = 0;

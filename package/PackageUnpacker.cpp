@@ -35,6 +35,22 @@ void Notify(const UnpackCallback& callback, int nKind, unsigned int nValue)
         callback(nKind, nValue, 0);
 }
 
+// A report whose receiver may answer UnpackAbort: true when it did.
+bool AsksToStop(const UnpackCallback& callback, int nKind, unsigned int nValue)
+{
+    return callback && callback(nKind, nValue, 0) == UnpackAbort;
+}
+
+// A receiver of the reports stopped the step: logged and reported as a stop,
+// with the code of an extraction that did not end, and E_ABORT.
+HRESULT Stopped(const UnpackCallback& callback, const char* szWhere)
+{
+    LogPrintf("Unpack stopped by the host %s.\n", szWhere);
+    SetPackageErrorCode(PackageError::UnzipFileError);
+    Notify(callback, UnpackFailed, 10001);
+    return E_ABORT;
+}
+
 // Stores the reason, reports the failure and gives the step's result.
 HRESULT Fail(const UnpackCallback& callback, int nCode, unsigned int nReport = 10001)
 {
@@ -100,31 +116,34 @@ void RemoveTempArchiveFolder(const std::wstring& strTempFolder)
         RemoveDirectoryW(strTempFolder.substr(0, nSlash).c_str());
 }
 
+enum class CopyOutcome { Copied, ReadFailed, WriteFailed, Stopped };
+
 // Copies the payload chunk by chunk from the setup file into the archive;
-// the settings' failing steps fail as a real read or write would.
-bool CopyPayload(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize, JFile& archive,
-                 std::vector<unsigned char>& buffer, bool& bReadFailed)
+// the settings' failing steps fail as a real read or write would. Before
+// each chunk, and once all is copied, the callback may stop the copy: no
+// engine report comes before the copy ends.
+CopyOutcome CopyPayload(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize, JFile& archive,
+                        std::vector<unsigned char>& buffer, const UnpackCallback& callback)
 {
-    bReadFailed = false;
-    if (setup.Seek(static_cast<int64_t>(nPayloadOffset), SEEK_SET) != 0) {
-        bReadFailed = true;
-        return false;
-    }
+    if (setup.Seek(static_cast<int64_t>(nPayloadOffset), SEEK_SET) != 0)
+        return CopyOutcome::ReadFailed;
     const uint32_t nChunkSize = g_fileRoute.nChunkSize;
     uint64_t nCopied = 0;
-    for (int nStep = 0; nCopied < nPayloadSize; ++nStep) {
+    for (int nStep = 0;; ++nStep) {
+        const unsigned int nPercent = nPayloadSize ? static_cast<unsigned int>(nCopied * 100 / nPayloadSize) : 0;
+        if (AsksToStop(callback, PayloadCopy, nPercent))
+            return CopyOutcome::Stopped;
+        if (nCopied >= nPayloadSize)
+            return CopyOutcome::Copied;
         const uint64_t nLeft = nPayloadSize - nCopied;
         const size_t nChunk = static_cast<size_t>(nLeft < nChunkSize ? nLeft : nChunkSize);
-        if (nStep == g_fileRoute.nFailingRead || !ReadExactly(setup, buffer.data(), nChunk)) {
-            bReadFailed = true;
-            return false;
-        }
+        if (nStep == g_fileRoute.nFailingRead || !ReadExactly(setup, buffer.data(), nChunk))
+            return CopyOutcome::ReadFailed;
         if (nStep == g_fileRoute.nFailingWrite ||
             archive.Write(buffer.data(), nChunk) != static_cast<int64_t>(nChunk))
-            return false;
+            return CopyOutcome::WriteFailed;
         nCopied += nChunk;
     }
-    return true;
 }
 
 // Copies the payload through a buffer of one chunk into the temporary
@@ -155,14 +174,16 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
         return E_FAIL;
     }
 
-    bool bReadFailed = false;
-    const bool bCopied = CopyPayload(setup, nPayloadOffset, nPayloadSize, archive, buffer, bReadFailed);
+    const CopyOutcome eCopy = CopyPayload(setup, nPayloadOffset, nPayloadSize, archive, buffer, callback);
     archive.Close();
     buffer.clear();
     buffer.shrink_to_fit();
-    if (!bCopied) {
-        LogPrintf(bReadFailed ? "Read payload error.\n" : "Write temp 7z file error.\n");
+    if (eCopy != CopyOutcome::Copied) {
         RemoveTempArchiveFolder(strTempFolder);
+        if (eCopy == CopyOutcome::Stopped)
+            return Stopped(callback, "while the payload was copied");
+        const bool bReadFailed = eCopy == CopyOutcome::ReadFailed;
+        LogPrintf(bReadFailed ? "Read payload error.\n" : "Write temp 7z file error.\n");
         return Fail(callback, bReadFailed ? PackageError::ReadFileError : PackageError::UnzipFileError);
     }
 
@@ -173,6 +194,8 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
     const bool bExtracted = op.ExtractFromFile(ToAnsi(strArchive).c_str(), strInstallA.c_str(), nullptr, strError);
     RemoveTempArchiveFolder(strTempFolder);
     if (!bExtracted) {
+        if (op.WasStopped())
+            return Stopped(callback, "during the extraction");
         LogExtractFailure(strInstallA, strError);
         return Fail(callback, PackageError::UnzipFileError);
     }
@@ -208,6 +231,8 @@ HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPaylo
                                                  strError, bRemoveTempFiles);
     delete[] pBuffer;
     if (!bExtracted) {
+        if (op.WasStopped())
+            return Stopped(callback, "before the extraction ended");
         LogExtractFailure(strInstallA, strError);
         return Fail(callback, PackageError::UnzipFileError);
     }

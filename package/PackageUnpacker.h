@@ -26,11 +26,14 @@ struct UnpackFileRouteSettings {
 };
 UnpackFileRouteSettings& UnpackFileRoute();
 
-// S_OK, E_POINTER (null setup path) or E_FAIL; the reason of a failure is in
-// GetPackageErrorCode. With a null install folder the folder is made from the
-// header: <Program Files>\<folder name>. Reports UnpackStarted, then either
-// UnpackSucceeded or UnpackFailed, and the engine's progress and events in
-// between, all on the calling thread.
+// S_OK, E_POINTER (null setup path), E_ABORT (a receiver of the reports
+// answered UnpackAbort and the step stopped; the code is then UnzipFileError)
+// or E_FAIL; the reason of a failure is in GetPackageErrorCode. With a null
+// install folder the folder is made from the header: <Program Files>\<folder
+// name>. Reports UnpackStarted, then either UnpackSucceeded or UnpackFailed,
+// and in between the steps of the payload's copy to the engine's temporary
+// archive (PayloadCopy) and the engine's progress and events, all on the
+// calling thread.
 HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const wchar_t* szInstallPath,
                       bool bRemoveTempFiles, bool bWriteUninstaller);
 

@@ -9,9 +9,10 @@
 typedef boost::function<int(int nKind, unsigned int nValue, long nExtra)> UnpackCallback;
 
 // The result with which a receiver of an engine report (EngineProgress,
-// EngineEvent) stops the extraction there; the engine removes the file it
-// was writing.  Every other result, and every result of the other kinds,
-// is unread.
+// EngineEvent) stops the extraction there, the engine removing the file it
+// was writing; and with which a receiver of a copy step (PayloadCopy) stops
+// the copy before the engine starts.  Every other result, and every result
+// of the other kinds, is unread.
 constexpr int UnpackAbort = -1;
 
 enum UnpackNotifyKind : int {
@@ -20,4 +21,6 @@ enum UnpackNotifyKind : int {
     UnpackFailed = 2,      // 10002 when the install folder does not exist, else 10001
     EngineProgress = 100,  // percent, rising, at most 100
     EngineEvent = 101,     // an ArchiveEngineEvent code
+    PayloadCopy = 102,     // before each step of the payload's copy to the engine's temporary archive;
+                           // value: percent copied so far
 };

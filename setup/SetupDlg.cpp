@@ -37,6 +37,8 @@ SetupDlg::~SetupDlg()
     delete[] pDistIndex;
     pFailureDownload = nullptr;
     CloseProgressMemory();
+    if (hInstallThread)
+        CloseHandle(hInstallThread);
 }
 
 void SetupDlg::OnCreate()

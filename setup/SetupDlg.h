@@ -184,7 +184,17 @@ public:
 
     // Install flow.
     bool CheckInstallTarget();
+    // Starts InstallWorker on a thread of its own, whose handle a close
+    // waits on.
+    void StartInstallWorker();
     void InstallWorker();
+    // The hand-over between a close and the install worker: a close cancels
+    // the install only until the worker has passed the end of its package
+    // step; from there on the install finishes and is reported as finished.
+    // RequestInstallCancel: true when the close cancelled the install.
+    // PassInstallCancelPoint (the worker's): false when it was cancelled.
+    bool RequestInstallCancel();
+    bool PassInstallCancelPoint();
     int OnInstallProgress(int kind, unsigned value, long extra);
 
     // Uninstall flow.
@@ -207,9 +217,9 @@ public:
 
     // Closing.
     void CloseWithReason(std::string reason);
-    // A cancelling close waits until the package step has stopped, at most
-    // until hardStop (a GetTickCount64 value).
-    void WaitForPackageStop(ULONGLONG hardStop);
+    // A close waits until the install worker has finished its last step, at
+    // most until the GetTickCount64 value; true when it has (or none runs).
+    bool WaitForInstallWorker(ULONGLONG until);
     void CollectUninstallFeedback();
 
     // Progress mapping.
@@ -384,11 +394,18 @@ public:
     InstallStateChecker installState;
     std::atomic<BYTE> bFromStore{0};
     // Set when a close cuts a running install short: the package step stops
-    // at the engine's next report and the after-install step is skipped.
+    // at the engine's next report (or the payload copy's next step) and the
+    // after-install step is skipped.
     std::atomic<BYTE> bCancelInstall{0};
-    // The package step is running; a cancelling close waits for its end, so
-    // that no file is cut by the end of the process.
-    std::atomic<BYTE> bPackageRunning{0};
+    // The install worker's thread (null before the first install); a close
+    // waits on it, so that nothing of the worker runs into the end of the
+    // process.
+    HANDLE hInstallThread = nullptr;
+    unsigned nInstallThreadId = 0;
+    // Guards bCancelInstall's setting and bInstallCommitted: the worker is
+    // past its package step and the install finishes whatever a close says.
+    std::mutex mtxInstallCancel;
+    bool bInstallCommitted = false;
 
     // Painting state: the lock that OnPaint holds throughout (the UI thread
     // and the repaint thread paint at once) and the memory image it

@@ -89,29 +89,34 @@ int SetupDlg::OnCloseRequest()
         }
     }
     // A close while the install runs cuts it short: the package step stops
-    // at the engine's next report instead of at the end of the process.
-    if (bInstallMode && eInstall == E_Install_Installing && !bCancelInstall) {
-        bCancelInstall = 1;
-        LogPrintf("Install cancelled by the close request.\n");
-    }
+    // at the engine's next report instead of at the end of the process. A
+    // close after the worker has passed its package step lets it finish.
+    RequestInstallCancel();
     // A second close request (a button pressed while the first one waits)
     // only waits for the first.
     const bool first = StartCloseDeadline(kCloseDeadlineMs);
 
     ShowWindow(m_hWnd, SW_HIDE);
     bStop = 1;
+    // The close worker ends by itself at the deadline; should an upload hang
+    // past it, the window still ends a little later.
+    const ULONGLONG hardStop = GetTickCount64() + CloseDeadlineRemainingMs() + kCloseGraceMs;
+    // The result report says how the install ended: the install worker
+    // finishes first, as long as the report still keeps its own time.
+    if (!WaitForInstallWorker(GetTickCount64() + CloseDeadlineRemainingAfterMs(ResultReportReserveMs())))
+        LogPrintf("The install worker is still running; the final report goes first.\n");
     if (first) {
         bReportDone = 0;
         _beginthreadex(nullptr, 0, ReportThreadProc, this, 0, nullptr);
     }
-    // The close worker ends by itself at the deadline; should an upload hang
-    // past it, the window still ends a little later.
-    const ULONGLONG hardStop = GetTickCount64() + CloseDeadlineRemainingMs() + kCloseGraceMs;
     while (!bReportDone && GetTickCount64() < hardStop)
         Sleep(kCloseWaitStepMs);
     if (!bReportDone)
         LogPrintf("Final report not finished before the close deadline.\n");
-    WaitForPackageStop(hardStop);
+    // Nothing of the worker (its log lines, its page update, its result)
+    // may run into the end of the dialog and of the process.
+    if (!WaitForInstallWorker(hardStop))
+        LogPrintf("The install worker did not finish before the close deadline.\n");
 
     if (!bInstallMode && bFromStore)
         RemoveDataFolders();
@@ -119,15 +124,18 @@ int SetupDlg::OnCloseRequest()
     return 0;
 }
 
-void SetupDlg::WaitForPackageStop(ULONGLONG hardStop)
+bool SetupDlg::WaitForInstallWorker(ULONGLONG until)
 {
-    if (!bCancelInstall || !bPackageRunning)
-        return;
-    LogPrintf("Waiting for the package step to stop.\n");
-    while (bPackageRunning && GetTickCount64() < hardStop)
-        Sleep(kCloseWaitStepMs);
-    if (bPackageRunning)
-        LogPrintf("The package step did not stop before the close deadline.\n");
+    // The worker's own close request never waits for the worker.
+    if (!hInstallThread || GetCurrentThreadId() == nInstallThreadId)
+        return true;
+    if (WaitForSingleObject(hInstallThread, 0) == WAIT_OBJECT_0)
+        return true;
+    LogPrintf("Waiting for the install worker to finish.\n");
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG left = until > now ? until - now : 0;
+    const DWORD waitMs = left < INFINITE ? static_cast<DWORD>(left) : INFINITE - 1;
+    return WaitForSingleObject(hInstallThread, waitMs) == WAIT_OBJECT_0;
 }
 
 int SetupDlg::ReportAndWait()

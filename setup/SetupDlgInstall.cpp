@@ -9,6 +9,7 @@
 #include <shlwapi.h>
 
 #include "foundation/Folders.h"
+#include "foundation/Identifiers.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "foundation/WinVersion.h"
@@ -35,6 +36,8 @@
 namespace {
 
 constexpr DWORD kReportPauseMs = 200;
+// The folder below the install folder that takes the files in use aside.
+const wchar_t kAsideFolderName[] = L"InstallerTemp";
 
 enum UnpackNotify
 {
@@ -55,6 +58,44 @@ std::wstring ReadWindowText(HWND window)
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
     return text;
+}
+
+// A path that names its drive (or server) and so never depends on the
+// current folder: "C:\..." or "\\server\...".
+bool IsFullPath(const std::wstring& path)
+{
+    if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))
+        return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+// <folder>\InstallerTemp\<guid>; empty when the folder is not a full path
+// or the result does not fit in MAX_PATH.
+std::wstring MakeAsideFolder(const std::wstring& folder, const std::wstring& guid)
+{
+    if (!IsFullPath(folder))
+        return std::wstring();
+    const std::wstring parent = PathJoin(folder, kAsideFolderName);
+    return parent.empty() ? parent : PathJoin(parent, guid);
+}
+
+// The install steps work below the folder: it must be a full path with room
+// for the deepest folder they make themselves.
+bool HasRoomForInstallSteps(const std::wstring& folder)
+{
+    return !MakeAsideFolder(folder, AnsiToWide(CreateGuidString())).empty();
+}
+
+// The worker's own close request is posted, never sent: the close waits for
+// the worker, which must not wait for the close. A close already under way
+// (it waits for the worker too) keeps its reason.
+void RequestCloseFromWorker(SetupDlg& dialog, const char* reason)
+{
+    if (dialog.bStop)
+        return;
+    g_ExitReason = reason;
+    if (HWND window = dialog.GetHwnd())
+        PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
 } // namespace
@@ -106,7 +147,48 @@ void SetupDlg::OnBtnInstall()
     nPhase = 0;
     if (!g_RenderThread)
         g_RenderThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RenderThreadProc, this, 0, nullptr));
-    _beginthreadex(nullptr, 0, InstallThreadProc, this, 0, nullptr);
+    StartInstallWorker();
+}
+
+void SetupDlg::StartInstallWorker()
+{
+    // Another try after a failed install: the earlier worker has ended.
+    if (hInstallThread) {
+        WaitForSingleObject(hInstallThread, INFINITE);
+        CloseHandle(hInstallThread);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mtxInstallCancel);
+        bInstallCommitted = false;
+    }
+    unsigned threadId = 0;
+    hInstallThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, InstallThreadProc, this, 0, &threadId));
+    nInstallThreadId = hInstallThread ? threadId : 0;
+    if (!hInstallThread)
+        LogPrintf("The install worker could not be started.\n");
+}
+
+bool SetupDlg::RequestInstallCancel()
+{
+    std::lock_guard<std::mutex> lock(mtxInstallCancel);
+    if (!bInstallMode || eInstall != E_Install_Installing || bCancelInstall)
+        return false;
+    if (bInstallCommitted) {
+        LogPrintf("Close request after the package step: the install finishes first.\n");
+        return false;
+    }
+    bCancelInstall = 1;
+    LogPrintf("Install cancelled by the close request.\n");
+    return true;
+}
+
+bool SetupDlg::PassInstallCancelPoint()
+{
+    std::lock_guard<std::mutex> lock(mtxInstallCancel);
+    if (bCancelInstall)
+        return false;
+    bInstallCommitted = true;
+    return true;
 }
 
 bool SetupDlg::CheckInstallTarget()
@@ -180,27 +262,40 @@ void SetupDlg::InstallWorker()
         LogPrintf("Do Install File : %s", setupText.c_str());
         if (!PathFileExistsW(strInstallPath.c_str()))
             strInstallPath = GetDefaultInstallPath();
-        KillListedProcesses(strInstallPath);
-        const std::wstring exeName = packageHeader.Is64Bit() ? GetMainExeName64W() : GetMainExeNameW();
-        PrepareInstall(strInstallPath, exeName);
+        HRESULT result = E_FAIL;
+        bool isOld = false;
+        bool isNew = false;
         std::string folderText;
         WideToAnsiString(strInstallPath, folderText);
-        LogPrintf("Install Path : %s", folderText.c_str());
-        const bool isOld = FindInstalledVariant();
-        const bool isNew = IsNewInstall(strInstallPath);
-        KillListedProcesses(strInstallPath);
-        LogPrintf("Begin depack file.\n");
-        BYTE restart = 0;
-        if (!MoveLockedFilesAside(strInstallPath, restart))
-            LogPrintf("process Before Install Error.\n");
-        bRestart = restart;
-
-        // The flag goes up before the cancel is looked at: a close that
-        // cancels after this test finds the step running and waits for it.
-        bPackageRunning = 1;
-        const HRESULT result = bCancelInstall ? E_ABORT : InstallPackage(strSetupFile, strInstallPath);
-        bPackageRunning = 0;
-        if (bCancelInstall) {
+        // An empty folder (the chosen one gone and Program Files unknown),
+        // a relative one, or one whose step paths overflow would make the
+        // steps below work in the current folder: the package step ends as
+        // for a folder that cannot be written, before anything is touched.
+        if (!HasRoomForInstallSteps(strInstallPath)) {
+            LogPrintf("Install folder \"%s\" is empty, not a full path or too long: nothing is installed.\n",
+                      folderText.c_str());
+            SetPackageErrorCode(PackageError::DirWriteError);
+            OnInstallProgress(UnpackFailed, static_cast<unsigned>(PackageError::DirWriteError), 0);
+        } else {
+            KillListedProcesses(strInstallPath);
+            const std::wstring exeName = packageHeader.Is64Bit() ? GetMainExeName64W() : GetMainExeNameW();
+            PrepareInstall(strInstallPath, exeName);
+            LogPrintf("Install Path : %s", folderText.c_str());
+            isOld = FindInstalledVariant();
+            isNew = IsNewInstall(strInstallPath);
+            KillListedProcesses(strInstallPath);
+            LogPrintf("Begin depack file.\n");
+            BYTE restart = 0;
+            if (!MoveLockedFilesAside(strInstallPath, restart))
+                LogPrintf("process Before Install Error.\n");
+            bRestart = restart;
+            result = bCancelInstall ? E_ABORT : InstallPackage(strSetupFile, strInstallPath);
+        }
+        // Here a close's cancel and the worker meet: either the cancel came
+        // first and nothing after the package step runs, or the worker is
+        // past this point and the install ends as it ends, whatever a later
+        // close says. Either way the close waits for this thread.
+        if (!PassInstallCancelPoint()) {
             LogPrintf("Install cancelled: the package step stopped, nothing after it runs.\n");
             UpdateCtrlStatus(E_Install_Finished);
             eInstall = E_Install_Finished;
@@ -220,7 +315,7 @@ void SetupDlg::InstallWorker()
             // Nobody waits on the finished page of a silent run: it closes
             // and sends its result report.
             if (IsSilentOption())
-                CloseWithReason("silent");
+                RequestCloseFromWorker(*this, "silent");
             return;
         }
         nProgress = kProgressMax;
@@ -241,11 +336,11 @@ void SetupDlg::InstallWorker()
         g_AutoRunApp = 0;
         if (IsRunAppOption())
             LaunchProduct(L" --installmode --runapp");
-        CloseWithReason("silent");
+        RequestCloseFromWorker(*this, "silent");
     } else if (IsChecked(pChkRunAfterInstall)) {
         g_AutoRunApp = 1;
         LaunchProduct(L" --installmode --runapp");
-        CloseWithReason("auto_run_app");
+        RequestCloseFromWorker(*this, "auto_run_app");
     } else {
         g_AutoRunApp = 0;
     }
@@ -299,8 +394,9 @@ int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
     }
     if (IsOutputProgressOption())
         WriteProgressMemory(MakeProgressText(nProgress));
-    // The engine's reports are where a cancelled install stops.
-    if (bCancelInstall && (kind == EngineProgress || kind == EngineEvent))
+    // The engine's reports, and before them the steps of the payload's copy
+    // to its temporary archive, are where a cancelled install stops.
+    if (bCancelInstall && (kind == EngineProgress || kind == EngineEvent || kind == PayloadCopy))
         return UnpackAbort;
     return 1;
 }
@@ -311,9 +407,14 @@ void SetupDlg::PrepareInstall(const std::wstring&, const std::wstring&) {}
 bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
 {
     restart = 0;
-    const std::wstring target = PathJoin(PathJoin(folder, L"InstallerTemp"), AnsiToWide(CreateGuidString()));
-    if (!target.empty() && !folder.empty())
-        DeleteDirectoryTree(target);
+    // Never a relative folder: an empty or overflowing path would move the
+    // files into the current folder.
+    const std::wstring target = MakeAsideFolder(folder, AnsiToWide(CreateGuidString()));
+    if (target.empty()) {
+        LogPrintf("No folder for the files in use: the install folder is empty, not a full path or too long.\n");
+        return false;
+    }
+    DeleteDirectoryTree(target);
     CreateDirectoryTree(target);
     LogPrintf("Begin move file of delay remove.\n");
     const std::vector<std::wstring> files = GetProductFiles();
@@ -321,6 +422,10 @@ bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
     for (const std::wstring& name : files) {
         const std::wstring source = PathJoin(folder, name);
         const std::wstring destination = PathJoin(target, name);
+        if (source.empty() || destination.empty()) {
+            LogPrintf("File in use not moved, its path is too long: %s\n", WideToAnsi(name).c_str());
+            continue;
+        }
         if (!PathFileExistsW(source.c_str()))
             continue;
         if (!MoveFileExW(source.c_str(), destination.c_str(), MOVEFILE_COPY_ALLOWED)) {

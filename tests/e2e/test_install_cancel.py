@@ -1,14 +1,15 @@
 """A cancel confirmed while the package step runs: the extraction stops at
 the engine's next report, every file it leaves is whole, nothing after the
-package step runs (no uninstall entry), and the result report says the work
-failed."""
+package step runs (no uninstall entry), the stop is logged as a stop, and
+the result report says the work failed.  A cancel about the moment the step
+ends gives one of the two whole outcomes, never a mix and never a crash."""
 import os
 import time
 
 import pytest
 
 from conftest import wait_for
-from entry_support import close_install_window, find_window
+from entry_support import BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, close_install_window, find_window, owned_windows, post
 from flows_support import RUN_BOUND_S, post_command, read_log, seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, report_object, trust_test_ca
@@ -61,6 +62,9 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     log = read_log(prefix)[log_before:]
     assert "Install cancelled by the close request." in log
     assert "Install cancelled: the package step stopped, nothing after it runs." in log
+    # The stop is logged as a stop, not as a broken or unavailable archive.
+    assert "Unpack stopped by the host" in log
+    assert "Archive engine exit code" not in log and "Failed unpack file." not in log
     # No "Install Failed!" box held the stopped step, and the close did not
     # wait for its deadline.
     assert ended_after < 60, ended_after
@@ -78,3 +82,94 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
 
     results = [r for r in reports if r.get("install_status") != "start"]
     assert [r["install_status"] for r in results] == ["failed"], reports
+
+
+# A cancel confirmed about the moment the package step ends.  The
+# confirmation box is up while the install goes on (its message loop runs
+# the window); its "Yes" goes out when a given number of files is still to
+# come.  The close acts on it a while later (under Wine about two seconds,
+# some ten files' worth), so across the rounds the cancel lands before, at
+# and after the step's end: some rounds stop the step, some find it
+# finished.  Each run ends in one of two states, never a third: no uninstall
+# entry and a "failed" report, or the whole add-on, its entry and a
+# "success" report; and setup.exe always exits normally.  (The exact
+# interleavings of a close and the worker's hand-over are unit tests:
+# tests/setup/InstallCancelTest.cpp.)
+EDGE_FILES = 40
+EDGE_FILE_SIZE = 192 * 1024
+# Files still to come when the "Yes" goes out.
+EDGE_ROUNDS = [20, 14, 10, 7, 4, 1]
+
+
+@pytest.fixture(scope="module")
+def edge_package(setup_exe, tmp_path_factory):
+    base = tmp_path_factory.mktemp("edge")
+    source = base / "addon"
+    (source / "data").mkdir(parents=True)
+    for i in range(EDGE_FILES):
+        (source / "data" / f"part{i:03}.bin").write_bytes(os.urandom(EDGE_FILE_SIZE))
+    package = pack(setup_exe, base / "setup.exe", source=source,
+                   extra=["--7z-option=-m0=PPMd", "--product-name", PRODUCT, "--version", "1.0.7.2"])
+    return package, source
+
+
+def count_files(folder):
+    try:
+        return sum(1 for _ in os.scandir(folder))
+    except FileNotFoundError:
+        return 0
+
+
+def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
+    prefix = shared_prefix
+    trust_test_ca(prefix)
+    package, source = edge_package
+    expected = tree_digests(source)
+    outcomes = []
+    for round_no, remaining in enumerate(EDGE_ROUNDS):
+        folder_win = f"C:\\Cancel\\Edge{round_no}"
+        folder = prefix.unix_path(folder_win)
+        folder.mkdir(parents=True, exist_ok=True)
+        seed_main_product(prefix, folder_win, entry="Rillvane")
+        log_before = len(read_log(prefix))
+        try:
+            with StatsService() as service:
+                proc = prefix.start([package, "/install"], env=service.env)
+                assert post_command(prefix, 1614) == 0
+                window = find_window(prefix, visible=True)
+                assert window, "no setup window"
+                # The close request while the install runs: its box waits.
+                post(prefix, window, WM_CLOSE)
+                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.2)
+                assert box, "no confirmation box after the close request"
+                data = folder / "data"
+                reached = wait_for(lambda: count_files(data) >= EDGE_FILES - remaining, timeout=120, step=0.02)
+                assert reached, read_log(prefix)[log_before:][-3000:]
+                post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
+                code = proc.wait(timeout=RUN_BOUND_S)
+                reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
+            entry = prefix.reg_query(uninstall_key(PRODUCT))
+        finally:
+            prefix.reg_delete(uninstall_key(PRODUCT))
+
+        log = read_log(prefix)[log_before:]
+        where = f"round {round_no} ({remaining} files to come):\n{log[-3000:]}"
+        assert code == 0, where
+        results = [r["install_status"] for r in reports if r.get("install_status") != "start"]
+        written = tree_digests(folder / "data")
+        for name, digest in written.items():
+            assert expected.get("data/" + name) == digest, f"{name} is not a whole file of the package; " + where
+        if "Install cancelled: the package step stopped, nothing after it runs." in log:
+            assert entry is None, "an uninstall entry after a cancel; " + where
+            assert results == ["failed"], where
+            assert "New : " not in log and "Finish(AfterInstall)" not in log, where
+            assert "Archive engine exit code" not in log and "Failed unpack file." not in log, where
+            outcomes.append("cancelled")
+        else:
+            assert entry is not None, "a finished install without its entry; " + where
+            assert len(written) == EDGE_FILES, "an entry without all its files; " + where
+            assert results == ["success"], where
+            assert "Finish(AfterInstall)" in log, where
+            outcomes.append("finished")
+    print("outcomes:", outcomes)
+    assert len(outcomes) == len(EDGE_ROUNDS)

@@ -349,21 +349,32 @@ TEST(ArchiveDriver, FolderHelpers)
     EXPECT_FALSE(C7ZDriver::DeleteTree((strBase + "/a/").c_str(), 0));
 }
 
-TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
+namespace {
+
+// Enough data behind a slow codec that the engine reports progress (every
+// 200 ms at most) while files are still to come: <work>\many.7z.
+std::string MakeSlowArchive(const ScratchFolder& source, const ScratchFolder& work,
+                            std::map<std::wstring, std::string>& files)
 {
-    // Enough data behind a slow codec that the engine reports progress
-    // (every 200 ms at most) while files are still to come.
-    ScratchFolder source{L"stopsrc"};
-    ScratchFolder work{L"stopwork"};
-    std::map<std::wstring, std::string> files;
     for (int i = 0; i < 24; ++i) {
         const std::wstring name = L"data\\part" + std::to_wstring(i) + L".bin";
         files[name] = NoiseBytes(256 * 1024, 100 + i);
         WriteBytes(source.Path() + L"\\" + name, files[name]);
     }
     EngineReports made;
-    ASSERT_EQ(0, RunEngine({"a", Narrow(work / L"many.7z"), Narrow(source.Path()) + "\\*", "-m0=PPMd"}, made));
-    const std::string archive = ReadAll(work / L"many.7z");
+    if (RunEngine({"a", Narrow(work / L"many.7z"), Narrow(source.Path()) + "\\*", "-m0=PPMd"}, made) != 0)
+        return std::string();
+    return ReadAll(work / L"many.7z");
+}
+
+} // namespace
+
+TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
+{
+    ScratchFolder source{L"stopsrc"};
+    ScratchFolder work{L"stopwork"};
+    std::map<std::wstring, std::string> files;
+    const std::string archive = MakeSlowArchive(source, work, files);
     ASSERT_GT(archive.size(), 1000u);
 
     std::vector<std::pair<int, unsigned int>> reports;
@@ -392,4 +403,74 @@ TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
         ASSERT_TRUE(files.count(file.first)) << Narrow(file.first);
         EXPECT_TRUE(files[file.first] == file.second) << Narrow(file.first) << " is cut short";
     }
+}
+
+TEST(ArchiveEngineStop, AStopIsReportedAsAStopNotAsAnUnavailableArchive)
+{
+    ScratchFolder source{L"stopsrc"};
+    ScratchFolder work{L"stopwork"};
+    std::map<std::wstring, std::string> files;
+    const std::string archive = MakeSlowArchive(source, work, files);
+    ASSERT_GT(archive.size(), 1000u);
+    const std::vector<std::wstring> tempBefore = TempArchives();
+
+    for (const bool bFromFile : {false, true}) {
+        SCOPED_TRACE(bFromFile ? "from a file" : "from memory");
+        LogCapture log;
+        std::vector<std::pair<int, unsigned int>> reports;
+        C7ZOperator op;
+        op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
+            reports.emplace_back(nKind, nValue);
+            return nKind == EngineProgress ? UnpackAbort : 1;
+        });
+        std::string strError;
+        const std::string out = Narrow(work / (bFromFile ? L"out_file" : L"out_memory"));
+        const bool bOk = bFromFile ? op.ExtractFromFile(Narrow(work / L"many.7z").c_str(), out.c_str(), nullptr, strError)
+                                   : op.ExtractFromBuffer(archive.data(), static_cast<int>(archive.size()), out.c_str(),
+                                                          nullptr, strError, true);
+        EXPECT_FALSE(bOk);
+        EXPECT_TRUE(op.WasStopped());
+        // The engine's own break, and no "archive unavailable" after it.
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(),
+                                std::make_pair(static_cast<int>(EngineEvent), static_cast<unsigned int>(kEventBreak))));
+        EXPECT_EQ(0, std::count(reports.begin(), reports.end(),
+                                std::make_pair(static_cast<int>(EngineEvent),
+                                               static_cast<unsigned int>(kEventUnavailable))));
+        EXPECT_EQ(std::string(C7ZDriver::kStoppedError), strError);
+        EXPECT_TRUE(LogCapture::Contains("Archive engine stopped by the host (exit code 255)."));
+        EXPECT_FALSE(LogCapture::Contains("Archive engine exit code"));
+        EXPECT_EQ(tempBefore, TempArchives());
+    }
+}
+
+TEST(ArchiveEngineStop, AStopWhileTheTemporaryArchiveIsWrittenComesBeforeTheEngine)
+{
+    // Three write steps and a bit: the stop comes at the third.
+    const std::string data = "7z" + NoiseBytes(3 * C7ZDriver::kArchiveWriteStep + 1000, 3);
+    ScratchFolder work{L"copystop"};
+    const std::vector<std::wstring> tempBefore = TempArchives();
+    LogCapture log;
+    std::vector<std::pair<int, unsigned int>> reports;
+    C7ZOperator op;
+    op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
+        reports.emplace_back(nKind, nValue);
+        return nKind == PayloadCopy && reports.size() == 3 ? UnpackAbort : 1;
+    });
+    std::string strError;
+    EXPECT_FALSE(op.ExtractFromBuffer(data.data(), static_cast<int>(data.size()), Narrow(work / L"out").c_str(),
+                                      nullptr, strError, true));
+    EXPECT_TRUE(op.WasStopped());
+    // Three copy steps, rising, and nothing of the engine: no progress, no
+    // break, no "archive unavailable".
+    ASSERT_EQ(3u, reports.size());
+    for (size_t i = 0; i < reports.size(); ++i)
+        EXPECT_EQ(static_cast<int>(PayloadCopy), reports[i].first) << i;
+    EXPECT_EQ(0u, reports[0].second);
+    EXPECT_LT(reports[1].second, reports[2].second);
+    EXPECT_LT(reports[2].second, 100u);
+    EXPECT_EQ(std::string(C7ZDriver::kStoppedError), strError);
+    EXPECT_TRUE(LogCapture::Contains("Write of the temporary archive stopped by the host."));
+    EXPECT_FALSE(LogCapture::Contains("begin run Unzip!"));
+    EXPECT_EQ(tempBefore, TempArchives());
+    EXPECT_TRUE(Tree(work / L"out").empty());
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Log.h"
 #include "package/C7ZOperator.h"
 #include "package/PackageHeader.h"
 
@@ -190,6 +191,40 @@ struct Reports {
         for (const auto& e : events)
             n += e.first == nKind && e.second == nValue;
         return n;
+    }
+};
+
+// Every log line written while it lives (the package step logs on the
+// calling thread).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        Lines().clear();
+        GetLogInstance()->SetCallback(&LogCapture::Record);
+    }
+    ~LogCapture() { GetLogInstance()->SetCallback(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    static bool Contains(const std::string& strText)
+    {
+        for (const std::string& strLine : Lines())
+            if (strLine.find(strText) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static int Record(const char* szText)
+    {
+        Lines().push_back(szText ? szText : "");
+        return 0;
     }
 };
 

@@ -225,6 +225,78 @@ TEST_F(FileRouteTest, FailuresEndInTheirErrorsAndLeaveNoTemporaryFile)
     }
 }
 
+TEST_F(FileRouteTest, AStopWhileThePayloadIsCopiedEndsTheCopyThere)
+{
+    ASSERT_GT(m_strArchive.size(), 3 * 4096u);
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    const std::wstring strFolder = m_work / L"dest";
+
+    // A whole copy reports its steps, rising to 100, all before the engine's
+    // first report.
+    ASSERT_EQ(S_OK, Unpack(strSetup, strFolder.c_str()));
+    const std::vector<unsigned int> steps = m_reports.Values(PayloadCopy);
+    ASSERT_GE(steps.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(0u, steps.front());
+    EXPECT_EQ(100u, steps.back());
+    const auto firstEngine = std::find_if(m_reports.events.begin(), m_reports.events.end(),
+                                          [](const std::pair<int, unsigned int>& e) { return e.first >= EngineProgress && e.first != PayloadCopy; });
+    const auto lastCopy = std::find(m_reports.events.rbegin(), m_reports.events.rend(),
+                                    std::make_pair(static_cast<int>(PayloadCopy), 100u));
+    EXPECT_TRUE(firstEngine == m_reports.events.end() || lastCopy.base() <= firstEngine);
+    ScratchFolder::RemoveTree(strFolder);
+
+    // A stop at the third step ends the copy there: no engine report, no
+    // file, no temporary folder, and the step logged as stopped.
+    LogCapture log;
+    m_reports.events.clear();
+    const std::vector<std::wstring> tempBefore = TempFolderNames();
+    int nSteps = 0;
+    const HRESULT hr = UnpackPackage(
+        strSetup.c_str(),
+        [this, &nSteps](int nKind, unsigned int nValue, long) {
+            m_reports.events.emplace_back(nKind, nValue);
+            return nKind == PayloadCopy && ++nSteps == 3 ? UnpackAbort : 1;
+        },
+        strFolder.c_str(), true, false);
+    EXPECT_EQ(E_ABORT, hr);
+    EXPECT_EQ(3u, m_reports.Values(PayloadCopy).size());
+    EXPECT_TRUE(m_reports.Values(EngineProgress).empty());
+    EXPECT_TRUE(m_reports.Values(EngineEvent).empty());
+    EXPECT_EQ(std::make_pair(2, 10001u), m_reports.events.back());
+    EXPECT_TRUE(Tree(strFolder).empty());
+    EXPECT_EQ(tempBefore, TempFolderNames());
+    EXPECT_TRUE(LogCapture::Contains("Unpack stopped by the host while the payload was copied."));
+    EXPECT_FALSE(LogCapture::Contains("Begin unpack file."));
+}
+
+TEST_F(UnpackPackageTest, AStopBeforeTheEngineRunsIsLoggedAsAStop)
+{
+    // The payload in memory: the stop comes at the first step of writing
+    // the engine's temporary archive. (The engine's own stop is in
+    // ArchiveEngineTest and the install's cancel test.)
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    const std::wstring strFolder = m_work / L"dest";
+    LogCapture log;
+    const HRESULT hr = UnpackPackage(
+        strSetup.c_str(),
+        [this](int nKind, unsigned int nValue, long) {
+            m_reports.events.emplace_back(nKind, nValue);
+            return nKind == PayloadCopy ? UnpackAbort : 1;
+        },
+        strFolder.c_str(), true, false);
+    EXPECT_EQ(E_ABORT, hr);
+    EXPECT_EQ(10008, GetPackageErrorCode());
+    EXPECT_EQ(1u, m_reports.Values(PayloadCopy).size());
+    EXPECT_TRUE(m_reports.Values(EngineProgress).empty());
+    EXPECT_TRUE(m_reports.Values(EngineEvent).empty()) << "a stop reported as an unavailable archive";
+    EXPECT_EQ(std::make_pair(2, 10001u), m_reports.events.back());
+    EXPECT_TRUE(Tree(strFolder).empty());
+    EXPECT_EQ(m_tempBefore, TempArchives());
+    EXPECT_TRUE(LogCapture::Contains("Unpack stopped by the host before the extraction ended."));
+    EXPECT_FALSE(LogCapture::Contains("Failed unpack file."));
+}
+
 TEST_F(UnpackPackageTest, NullSetupPathAndMissingSetupFile)
 {
     EXPECT_EQ(E_POINTER, UnpackPackage(nullptr, m_reports.Callback(), nullptr, true, false));

@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/Folders.h"
+#include "foundation/Log.h"
+#include "package/PackageError.h"
+#include "package/UnpackCallback.h"
+#include "setup/CloseDeadline.h"
+#include "setup/ProductConfig.h"
+#include "setup/RillvaneDazadSetupDlg.h"
+#include "setup/SetupOptions.h"
+
+// The hand-over between a close and the install worker, with a stand-in for
+// the package step and the after-install step, and the install folder
+// checks that keep the steps out of the current folder.
+
+namespace {
+
+// Every log line, from every thread. A line that holds the slow text is
+// held up for a while before it counts as written: a step of the worker
+// that takes its time.
+class LogLines
+{
+public:
+    explicit LogLines(std::string slowText = std::string(), DWORD slowMs = 0)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().clear();
+        SlowText() = std::move(slowText);
+        SlowMs() = slowMs;
+        GetLogInstance()->SetCallback(&LogLines::Record);
+    }
+    ~LogLines()
+    {
+        GetLogInstance()->SetCallback(nullptr);
+        std::lock_guard<std::mutex> lock(Mutex());
+        SlowText().clear();
+    }
+
+    static bool Contains(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        for (const std::string& line : Lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static std::string& SlowText()
+    {
+        static std::string text;
+        return text;
+    }
+    static DWORD& SlowMs()
+    {
+        static DWORD ms = 0;
+        return ms;
+    }
+    static int Record(const char* text)
+    {
+        const std::string line = text ? text : "";
+        DWORD holdMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            if (!SlowText().empty() && line.find(SlowText()) != std::string::npos)
+                holdMs = SlowMs();
+        }
+        Sleep(holdMs);
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().push_back(line);
+        return 0;
+    }
+};
+
+// A silent run: a close asks nobody (the dialog has no window).
+struct SilentRun
+{
+    SilentRun() { ParseCommandLineArgs({L"setup.exe", L"/install", L"/silent"}); }
+    ~SilentRun()
+    {
+        ParseCommandLineArgs({L"setup.exe"});
+        ResetCloseDeadline();
+    }
+};
+
+// A fresh folder below the temporary folder, removed at the end.
+class Scratch
+{
+public:
+    explicit Scratch(const std::wstring& tag)
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        static unsigned counter = 0;
+        m_path = std::wstring(temp) + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(++counter);
+        CreateDirectoryTree(m_path);
+    }
+    ~Scratch() { DeleteDirectoryTree(m_path); }
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+
+// Names in a folder, "." and ".." left out.
+std::vector<std::wstring> Entries(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+// The current folder is a scratch folder while it lives: whatever a step
+// makes relative to it shows there.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const std::wstring& folder)
+    {
+        wchar_t old[MAX_PATH] = {};
+        GetCurrentDirectoryW(MAX_PATH, old);
+        m_old = old;
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(m_old.c_str()); }
+
+private:
+    std::wstring m_old;
+};
+
+// The product's configuration with a list of files that the install moves
+// aside; the real one comes back at the end.
+class ProductFiles
+{
+public:
+    explicit ProductFiles(std::string files) : m_saved(GetProductConfig())
+    {
+        GetProductConfig().reset(new Config(std::move(files)));
+    }
+    ~ProductFiles() { GetProductConfig() = m_saved; }
+
+private:
+    class Config : public RillvaneDazadProductConfig
+    {
+    public:
+        explicit Config(std::string files) : m_files(std::move(files)) {}
+        std::string GetProductFiles() const override { return m_files; }
+
+    private:
+        std::string m_files;
+    };
+    boost::shared_ptr<IProductConfig> m_saved;
+};
+
+// The install dialog with a stand-in package step and after-install step.
+class StubInstallDlg : public RillvaneDazadSetupDlg
+{
+public:
+    explicit StubInstallDlg(const std::wstring& folder)
+    {
+        bInstallMode = 1;
+        strSetupFile = L"C:\\stub\\setup.exe";
+        strInstallPath = folder;
+        eInstall = E_Install_Installing;
+        packageEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        afterInstallEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~StubInstallDlg() override
+    {
+        // The worker never outlives the object it works on.
+        if (hInstallThread)
+            WaitForSingleObject(hInstallThread, 30000);
+        CloseHandle(packageEntered);
+        CloseHandle(afterInstallEntered);
+    }
+
+    // The package step: spins for packageSpins rounds (or until released),
+    // stopping early at a cancel, as the real one stops at the engine's next
+    // report.
+    HRESULT InstallPackage(std::wstring, std::wstring) override
+    {
+        packageCalls++;
+        SetEvent(packageEntered);
+        for (int i = 0; !packageRelease && (packageSpins < 0 || i < packageSpins); ++i) {
+            if (bCancelInstall)
+                return E_ABORT;
+            if (packageSpins < 0)
+                Sleep(5);
+            else
+                YieldProcessor();
+        }
+        return bCancelInstall ? E_ABORT : S_OK;
+    }
+
+    // The after-install step: waits (at most afterInstallHoldMs) for a close
+    // to come, then still takes a while: a close that ends the run before
+    // the step has finished shows as an unfinished step.
+    void AfterInstall(int, bool) override
+    {
+        afterInstallStarted = true;
+        SetEvent(afterInstallEntered);
+        for (int waited = 0; !bStop && waited < afterInstallHoldMs; waited += 5)
+            Sleep(5);
+        Sleep(afterInstallTailMs);
+        afterInstallDone = true;
+    }
+
+    std::wstring GetDefaultInstallPath() override { return defaultPath; }
+    bool FindInstalledVariant() override { return false; }
+    bool IsNewInstall(const std::wstring&) override { return true; }
+
+    HANDLE packageEntered = nullptr;
+    HANDLE afterInstallEntered = nullptr;
+    std::atomic<int> packageCalls{0};
+    std::atomic<bool> packageRelease{false};
+    int packageSpins = -1;
+    int afterInstallHoldMs = 0;
+    int afterInstallTailMs = 0;
+    std::atomic<bool> afterInstallStarted{false};
+    std::atomic<bool> afterInstallDone{false};
+    std::wstring defaultPath;
+};
+
+bool Finished(HANDLE thread)
+{
+    return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+}
+
+} // namespace
+
+TEST(InstallCancel, ACloseDuringThePackageStepEndsAfterTheWorkersLastStep)
+{
+    SilentRun silent;
+    // The worker's log line after the stop takes its time.
+    LogLines log("Install cancelled: the package step stopped", 800);
+    Scratch folder(L"cancel_pkg");
+    StubInstallDlg dialog(folder.Path());
+    dialog.StartInstallWorker();
+    ASSERT_NE(dialog.hInstallThread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, 10000), WAIT_OBJECT_0);
+
+    EXPECT_EQ(dialog.OnCloseRequest(), 0);
+    // The close returned only after the worker had finished: its cancel
+    // path's log line, page and result all came before.
+    EXPECT_TRUE(Finished(dialog.hInstallThread));
+    EXPECT_EQ(dialog.bCancelInstall, 1);
+    EXPECT_FALSE(dialog.afterInstallStarted);
+    EXPECT_EQ(dialog.eInstall, E_Install_Finished);
+    EXPECT_TRUE(LogLines::Contains("Install cancelled by the close request."));
+    EXPECT_TRUE(LogLines::Contains("Install cancelled: the package step stopped, nothing after it runs."));
+}
+
+TEST(InstallCancel, ACloseAfterTheWorkersCheckLetsTheInstallFinish)
+{
+    SilentRun silent;
+    LogLines log;
+    Scratch folder(L"cancel_after");
+    StubInstallDlg dialog(folder.Path());
+    dialog.packageSpins = 0;
+    dialog.afterInstallHoldMs = 5000;
+    dialog.afterInstallTailMs = 300;
+    dialog.StartInstallWorker();
+    ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, 10000), WAIT_OBJECT_0);
+
+    // The package step has ended and the worker is past its cancel check:
+    // the close neither cancels nor ends the run under the after-install
+    // step (the uninstall entry's writes).
+    EXPECT_EQ(dialog.OnCloseRequest(), 0);
+    EXPECT_TRUE(Finished(dialog.hInstallThread));
+    EXPECT_TRUE(dialog.afterInstallDone) << "the close ended the run while the after-install step ran";
+    EXPECT_EQ(dialog.bCancelInstall, 0) << "a cancel and a finished install at once";
+    EXPECT_EQ(dialog.eInstall, E_Install_Finished);
+    EXPECT_TRUE(LogLines::Contains("Close request after the package step: the install finishes first."));
+    EXPECT_FALSE(LogLines::Contains("Install cancelled"));
+    EXPECT_TRUE(LogLines::Contains("Finish(AfterInstall)"));
+}
+
+TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
+{
+    // The close comes within a few hundred microseconds of the package
+    // step's end, sometimes before, sometimes after: whichever side wins,
+    // the run is either cancelled with nothing after the package step or a
+    // whole install, and the close never returns before the worker ends.
+    SilentRun silent;
+    Scratch folder(L"cancel_race");
+    int cancelled = 0;
+    int finished = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        LogLines log;
+        ResetCloseDeadline();
+        StubInstallDlg dialog(folder.Path());
+        dialog.packageSpins = 20000 + round * 4000;
+        dialog.afterInstallTailMs = 20;
+        dialog.StartInstallWorker();
+        ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, 10000), WAIT_OBJECT_0);
+        // A delay of its own in each round, around the step's length.
+        for (int i = 0; i < 30000 + (round % 5) * 9000; ++i)
+            YieldProcessor();
+        dialog.OnCloseRequest();
+
+        ASSERT_TRUE(Finished(dialog.hInstallThread)) << "the close returned while the worker ran";
+        EXPECT_EQ(dialog.eInstall, E_Install_Finished);
+        if (dialog.bCancelInstall) {
+            ++cancelled;
+            EXPECT_FALSE(dialog.afterInstallStarted);
+            EXPECT_TRUE(LogLines::Contains("Install cancelled: the package step stopped, nothing after it runs."));
+            EXPECT_FALSE(LogLines::Contains("Finish(AfterInstall)"));
+        } else {
+            ++finished;
+            EXPECT_TRUE(dialog.afterInstallDone);
+            EXPECT_TRUE(LogLines::Contains("Finish(AfterInstall)"));
+            EXPECT_FALSE(LogLines::Contains("Install cancelled: the package step stopped"));
+        }
+    }
+    EXPECT_EQ(cancelled + finished, 20);
+    std::printf("close at the package step's end: %d cancelled, %d finished\n", cancelled, finished);
+}
+
+TEST(InstallCancel, AnEmptyInstallFolderEndsInDirWriteErrorAndCreatesNothingHere)
+{
+    SilentRun silent;
+    LogLines log;
+    Scratch here(L"cancel_cwd");
+    CurrentFolder current(here.Path());
+    // The chosen folder is gone and Program Files is unknown.
+    StubInstallDlg dialog(here.Path() + L"\\gone\\Rillvane");
+    dialog.defaultPath = L"";
+    dialog.packageSpins = 0;
+    dialog.InstallWorker();
+
+    EXPECT_EQ(GetPackageErrorCode(), static_cast<int>(PackageError::DirWriteError));
+    EXPECT_EQ(dialog.packageCalls, 0);
+    EXPECT_FALSE(dialog.afterInstallStarted);
+    EXPECT_EQ(dialog.eInstall, E_Install_Finished);
+    EXPECT_TRUE(Entries(here.Path()).empty()) << "made relative to the current folder";
+    EXPECT_TRUE(LogLines::Contains("is empty, not a full path or too long: nothing is installed."));
+    EXPECT_TRUE(LogLines::Contains("Install failed: package error 10002 (DirWriteError)."));
+
+    // The step itself refuses such folders too.
+    for (const wchar_t* folder : {L"", L"Rillvane", L"sub\\Rillvane", L"\\Rillvane", L"C:Rillvane"}) {
+        BYTE restart = 1;
+        EXPECT_FALSE(dialog.MoveLockedFilesAside(folder, restart)) << folder;
+        EXPECT_EQ(restart, 0);
+    }
+    EXPECT_TRUE(Entries(here.Path()).empty()) << "made relative to the current folder";
+}
+
+TEST(InstallCancel, AnInstallFolderWhosePathsOverflowEndsInDirWriteError)
+{
+    SilentRun silent;
+    LogLines log;
+    ProductFiles files("main.exe, data\\core.dll");
+    Scratch here(L"cancel_cwd");
+    Scratch base(L"cancel_long");
+    CurrentFolder current(here.Path());
+    // A folder that exists, with room for its own files but not for
+    // <folder>\InstallerTemp\<GUID>.
+    std::wstring folder = base.Path();
+    while (folder.size() < 225)
+        folder += L"\\" + std::wstring(std::min<size_t>(40, 225 - folder.size()), L'd');
+    CreateDirectoryTree(folder + L"\\data");
+    ASSERT_NE(GetFileAttributesW((folder + L"\\data").c_str()), INVALID_FILE_ATTRIBUTES) << folder.size();
+    for (const wchar_t* name : {L"\\main.exe", L"\\data\\core.dll"})
+        CloseHandle(CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+
+    // The step: nothing moved, nothing made, above all not here.
+    StubInstallDlg dialog(folder);
+    dialog.packageSpins = 0;
+    BYTE restart = 1;
+    EXPECT_FALSE(dialog.MoveLockedFilesAside(folder, restart));
+    EXPECT_TRUE(Entries(here.Path()).empty()) << "moved to bare names in the current folder";
+    EXPECT_EQ(GetFileAttributesW((folder + L"\\InstallerTemp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((folder + L"\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((folder + L"\\data\\core.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // The worker: the package step ends in DirWriteError before it starts.
+    dialog.InstallWorker();
+    EXPECT_EQ(GetPackageErrorCode(), static_cast<int>(PackageError::DirWriteError));
+    EXPECT_EQ(dialog.packageCalls, 0);
+    EXPECT_TRUE(Entries(here.Path()).empty());
+    EXPECT_NE(GetFileAttributesW((folder + L"\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(InstallCancel, FilesInUseGoBelowAFullFolderOnly)
+{
+    // The ordinary case still moves the listed files aside.
+    SilentRun silent;
+    ProductFiles files("main.exe");
+    Scratch folder(L"cancel_aside");
+    CloseHandle(CreateFileW((folder.Path() + L"\\main.exe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                            nullptr));
+    StubInstallDlg dialog(folder.Path());
+    BYTE restart = 1;
+    EXPECT_TRUE(dialog.MoveLockedFilesAside(folder.Path(), restart));
+    EXPECT_EQ(GetFileAttributesW((folder.Path() + L"\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::vector<std::wstring> aside = Entries(folder.Path() + L"\\InstallerTemp");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Entries(folder.Path() + L"\\InstallerTemp\\" + aside[0]), std::vector<std::wstring>{L"main.exe"});
+}
+
+TEST(InstallCancel, ACancelStopsThePayloadCopyToo)
+{
+    StubInstallDlg dialog(L"C:\\unused");
+    EXPECT_EQ(dialog.OnInstallProgress(PayloadCopy, 10, 0), 1);
+    dialog.bCancelInstall = 1;
+    EXPECT_EQ(dialog.OnInstallProgress(PayloadCopy, 20, 0), UnpackAbort);
+    EXPECT_EQ(dialog.nProgress, 0) << "the copy's steps move no progress bar";
+}
