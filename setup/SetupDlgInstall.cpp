@@ -297,8 +297,11 @@ void SetupDlg::InstallWorker()
         // close says. Either way the close waits for this thread.
         if (!PassInstallCancelPoint()) {
             LogPrintf("Install cancelled: the package step stopped, nothing after it runs.\n");
-            UpdateCtrlStatus(E_Install_Finished);
+            // The page state goes before the controls, here and below: a
+            // late start frame that is hiding the installing page's controls
+            // reads the state afterwards and puts the finished page's back.
             eInstall = E_Install_Finished;
+            UpdateCtrlStatus(E_Install_Finished);
             if (pStats)
                 pStats->OnWorkFinished(false, GetPackageErrorCode(), GetPackageErrorName(), false);
             return;
@@ -308,8 +311,8 @@ void SetupDlg::InstallWorker()
                       GetPackageErrorCode());
             LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(),
                       GetPackageErrorName().c_str());
-            UpdateCtrlStatus(E_Install_Finished);
             eInstall = E_Install_Finished;
+            UpdateCtrlStatus(E_Install_Finished);
             if (pStats)
                 pStats->OnWorkFinished(false, GetPackageErrorCode(), GetPackageErrorName(), false);
             // Nobody waits on the finished page of a silent run: it closes
@@ -321,8 +324,8 @@ void SetupDlg::InstallWorker()
         nProgress = kProgressMax;
         AfterInstall(isNew ? 1 : 0, isOld);
         LogPrintf("UpdateCtrlStatus(AfterInstall)");
-        UpdateCtrlStatus(E_Install_Finished);
         eInstall = E_Install_Finished;
+        UpdateCtrlStatus(E_Install_Finished);
         CoUninitialize();
     }
 
