@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
 
@@ -75,13 +76,13 @@ void ILog::AppendToFile(const std::string& strText)
         return;
     // Appending only: each write lands whole at the end of the file, also
     // with other processes appending.
-    HANDLE hFile = folder.OpenFile(m_strName, FILE_APPEND_DATA, kLogShare, LinkFreeCreate::OpenOrCreate);
-    if (hFile == INVALID_HANDLE_VALUE)
+    libhelmkit::ScopedHandle file(
+        folder.OpenFile(m_strName, FILE_APPEND_DATA, kLogShare, LinkFreeCreate::OpenOrCreate));
+    if (!file.IsValid())
         return;
     const std::string strBytes = ToCrLf(strText);
     DWORD dwWritten = 0;
-    WriteFile(hFile, strBytes.data(), static_cast<DWORD>(strBytes.size()), &dwWritten, nullptr);
-    CloseHandle(hFile);
+    WriteFile(file.Get(), strBytes.data(), static_cast<DWORD>(strBytes.size()), &dwWritten, nullptr);
 }
 
 void ILog::SetCallback(LogLineCallback pfnCallback)

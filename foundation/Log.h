@@ -51,8 +51,8 @@ private:
     std::wstring m_strName;   // the file's name
     DWORD m_dwStartTick = 0;
     std::atomic<LogLineCallback> m_pfnCallback{nullptr};
-    // Threads log at once; two opens of the file would exclude each other
-    // and the losing line would be dropped.
+    // Threads log at once: one line at a time, so that lines keep their
+    // order and the path fields are not changed under a writer.
     std::mutex m_fileMutex;
 };
 
