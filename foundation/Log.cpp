@@ -5,12 +5,28 @@
 #include <cstring>
 #include <ctime>
 
-#include "foundation/JFile.h"
+#include "foundation/LinkFreeFolder.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
 
 constexpr size_t kMessageBufferSize = 13000;
-constexpr unsigned int kLogOpenFlags = JFILE_READ | JFILE_WRITE | JFILE_TEXT;  // "at"
+// Other writers (threads of another process, a relaunched copy) and the
+// zip of a failure report may have the log open meanwhile.
+constexpr DWORD kLogShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file is a text file: every LF goes to disk as CR LF.
+std::string ToCrLf(const std::string& strText)
+{
+    std::string strOut;
+    strOut.reserve(strText.size() + 16);
+    for (char c : strText) {
+        if (c == '\n')
+            strOut += '\r';
+        strOut += c;
+    }
+    return strOut;
+}
 
 std::mutex g_instanceMutex;
 ILog* g_pLogInstance = nullptr;
@@ -43,17 +59,30 @@ int ILog::Init(const wchar_t* szPath)
     std::lock_guard<std::mutex> lock(m_fileMutex);
     m_strPath = szPath ? szPath : L"";
     m_dwStartTick = GetTickCount();
-
-    JFile file;
-    if (file.Open(m_strPath, kLogOpenFlags)) {
-        static const char kRunHeader[] =
-            "\n\n----------------------------------------\n"
-            "00:00:00 : Init Log OK.\n";
-        file.SeekToEnd();
-        file.Write(kRunHeader, sizeof(kRunHeader) - 1);
-        file.Close();
-    }
+    m_bHasFolder = SplitBelowTrustedBase(m_strPath, m_strBase, m_strBelow, m_strName);
+    AppendToFile("\n\n----------------------------------------\n"
+                 "00:00:00 : Init Log OK.\n");
     return 1;
+}
+
+void ILog::AppendToFile(const std::string& strText)
+{
+    if (!m_bHasFolder)
+        return;
+    // Opened anew for every line, from the trusted base down, so that a
+    // folder turned into a link meanwhile is refused too.
+    LinkFreeFolder folder;
+    if (!folder.Open(m_strBase, m_strBelow, true, false))
+        return;
+    // Appending only: each write lands whole at the end of the file, also
+    // with other processes appending.
+    libhelmkit::ScopedHandle file(
+        folder.OpenFile(m_strName, FILE_APPEND_DATA, kLogShare, LinkFreeCreate::OpenOrCreate));
+    if (!file.IsValid())
+        return;
+    const std::string strBytes = ToCrLf(strText);
+    DWORD dwWritten = 0;
+    WriteFile(file.Get(), strBytes.data(), static_cast<DWORD>(strBytes.size()), &dwWritten, nullptr);
 }
 
 void ILog::SetCallback(LogLineCallback pfnCallback)
@@ -67,17 +96,11 @@ void ILog::WriteLine(const char* szText)
         szText = "";
     {
         std::lock_guard<std::mutex> lock(m_fileMutex);
-        JFile file;
-        if (file.Open(m_strPath, kLogOpenFlags)) {
-            const std::string strPrefix = MakeTimePrefix();
-            const size_t nLength = strlen(szText);
-            file.SeekToEnd();
-            file.Write(strPrefix.data(), strPrefix.size());
-            file.Write(szText, nLength);
-            if (nLength > 0 && szText[nLength - 1] != '\n')
-                file.Write("\n", 1);
-            file.Close();
-        }
+        std::string strLine = MakeTimePrefix() + szText;
+        const size_t nLength = strlen(szText);
+        if (nLength > 0 && szText[nLength - 1] != '\n')
+            strLine += '\n';
+        AppendToFile(strLine);
     }
     // Outside the lock: the callback may log in its turn.
     if (LogLineCallback pfnCallback = m_pfnCallback)

@@ -12,6 +12,13 @@ typedef int (*LogLineCallback)(const char* szText);
 // The process-wide log file writer. Each line is appended with a local-time
 // prefix by opening, writing and closing the file, so the file on disk is
 // complete after every line even if the process dies.
+//
+// The log lies in a folder its user owns while the setup runs elevated: the
+// file and its missing folders are opened and created only where no folder
+// below the user's Documents folder (for a log elsewhere: below the root) is
+// a link, and the file only when it is neither a link nor a second name of
+// another file (LinkFreeFolder). Otherwise the line goes to the callback
+// alone. The file is shared for reading and writing while a line is written.
 class ILog {
 public:
     static ILog* GetInstance();
@@ -34,12 +41,18 @@ public:
 
 private:
     ILog() = default;
+    // Appends the text (LF written as CR LF); the caller holds m_fileMutex.
+    void AppendToFile(const std::string& strText);
 
     std::wstring m_strPath;
+    bool m_bHasFolder = false;
+    std::wstring m_strBase;   // the trusted folder the path lies below
+    std::wstring m_strBelow;  // the folders below it, created when missing
+    std::wstring m_strName;   // the file's name
     DWORD m_dwStartTick = 0;
     std::atomic<LogLineCallback> m_pfnCallback{nullptr};
-    // Threads log at once; two opens of the file would exclude each other
-    // and the losing line would be dropped.
+    // Threads log at once: one line at a time, so that lines keep their
+    // order and the path fields are not changed under a writer.
     std::mutex m_fileMutex;
 };
 

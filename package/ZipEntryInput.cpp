@@ -10,7 +10,9 @@ using namespace zipformat;
 
 ZipResult ZipEntryInput::OpenFile(const wchar_t* szPath)
 {
-    HANDLE hFile = CreateFileW(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Shared for writing: a log being zipped goes on taking the lines that
+    // other threads and processes write meanwhile.
+    HANDLE hFile = CreateFileW(szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return ZipErrNoFile;

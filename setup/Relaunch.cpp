@@ -1,18 +1,17 @@
 #include "setup/Relaunch.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <shellapi.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "foundation/Folders.h"
 #include "foundation/Identifiers.h"
-#include "foundation/JFile.h"
 #include "foundation/Log.h"
 #include "foundation/RunProgram.h"
 #include "foundation/TextConv.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
 
@@ -22,48 +21,65 @@ namespace {
 // pieces instead of holding it in memory.
 constexpr size_t kCopyChunk = 1 << 20;
 
+const wchar_t* const kCopyName = L"uninstall.exe";
+
+// Full control for Administrators and SYSTEM only, not inherited from the
+// user's temporary folder; files made inside inherit it.
+const wchar_t* const kCopyFolderSecurity = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+
+RelaunchGapHook g_pfnGapHook = nullptr;
+
 std::string LogText(const std::wstring& strText)
 {
     return WideToOem(strText);
 }
 
-// Size of the file on disk, or -1.
-int64_t FileSizeOnDisk(const std::wstring& strPath)
+int64_t SizeOf(HANDLE hFile)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExW(strPath.c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    LARGE_INTEGER size = {};
+    return GetFileSizeEx(hFile, &size) ? size.QuadPart : -1;
 }
 
-bool CopyStream(JFile& source, JFile& target, int64_t nSize, const std::wstring& strSource,
-                const std::wstring& strTarget)
+bool Rewind(HANDLE hFile)
 {
-    std::vector<char> buffer(kCopyChunk);
-    int64_t nCopied = 0;
-    while (nCopied < nSize)
-    {
-        const size_t nWant = static_cast<size_t>(std::min<int64_t>(nSize - nCopied, kCopyChunk));
-        const int64_t nRead = source.Read(buffer.data(), nWant);
-        if (nRead != static_cast<int64_t>(nWant))
-        {
-            LogPrintf("Relaunch failed: read %lld of %lld bytes of %s.\n",
-                      static_cast<long long>(nCopied + std::max<int64_t>(nRead, 0)), static_cast<long long>(nSize),
-                      LogText(strSource).c_str());
-            return false;
-        }
-        const int64_t nWritten = target.Write(buffer.data(), nWant);
-        if (nWritten != static_cast<int64_t>(nWant))
-        {
-            LogPrintf("Relaunch failed: wrote %lld of %lld bytes to %s.\n",
-                      static_cast<long long>(nCopied + std::max<int64_t>(nWritten, 0)), static_cast<long long>(nSize),
-                      LogText(strTarget).c_str());
-            return false;
-        }
-        nCopied += nWant;
-    }
-    return true;
+    LARGE_INTEGER zero = {};
+    return SetFilePointerEx(hFile, zero, nullptr, FILE_BEGIN) != FALSE;
 }
+
+// Reads exactly nWant bytes (fewer only at the end of the file).
+DWORD ReadChunk(HANDLE hFile, char* pBuffer, DWORD nWant)
+{
+    DWORD nTotal = 0;
+    while (nTotal < nWant) {
+        DWORD nRead = 0;
+        if (!ReadFile(hFile, pBuffer + nTotal, nWant - nTotal, &nRead, nullptr) || nRead == 0)
+            break;
+        nTotal += nRead;
+    }
+    return nTotal;
+}
+
+// The security descriptor of kCopyFolderSecurity, freed with LocalFree.
+class FolderSecurity {
+public:
+    FolderSecurity()
+    {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kCopyFolderSecurity, SDDL_REVISION_1, &m_pSecurity,
+                                                                  nullptr))
+            m_pSecurity = nullptr;
+    }
+    ~FolderSecurity()
+    {
+        if (m_pSecurity)
+            LocalFree(m_pSecurity);
+    }
+    FolderSecurity(const FolderSecurity&) = delete;
+    FolderSecurity& operator=(const FolderSecurity&) = delete;
+    PSECURITY_DESCRIPTOR Get() const { return m_pSecurity; }
+
+private:
+    PSECURITY_DESCRIPTOR m_pSecurity = nullptr;
+};
 
 } // namespace
 
@@ -111,91 +127,163 @@ std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath, const std::
     return strParams;
 }
 
-bool WriteUninstallerCopy(const std::wstring& strSource, const std::wstring& strTarget)
+bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& strTempFolder)
 {
-    JFile source;
-    if (!source.Open(strSource, JFILE_READ | JFILE_BINARY))
-    {
-        LogPrintf("Relaunch failed: cannot open %s (error %d).\n", LogText(strSource).c_str(), source.GetErrorCode());
+    Release();
+    libhelmkit::ScopedHandle source(CreateFileW(strSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!source.IsValid()) {
+        LogPrintf("Relaunch failed: cannot open %s (error %lu).\n", LogText(strSource).c_str(), GetLastError());
         return false;
     }
-    const int64_t nSize = source.GetSize();
-    source.SeekToBegin();
-    if (nSize < 0)
-    {
+    const int64_t nSize = SizeOf(source.Get());
+    if (nSize < 0) {
         LogPrintf("Relaunch failed: cannot read the size of %s.\n", LogText(strSource).c_str());
-        source.Close();
         return false;
     }
 
-    JFile target;
-    if (!target.Open(strTarget, JFILE_WRITE | JFILE_BINARY))
-    {
-        LogPrintf("Relaunch failed: cannot create %s (error %d).\n", LogText(strTarget).c_str(), target.GetErrorCode());
-        source.Close();
+    // The product folder stays pinned until Release: nobody can move it and
+    // put a link in its place while the copy is written and started.
+    if (!m_folder.Open(strTempFolder, GetProductNameW(), true, true)) {
+        const std::wstring strFolder = strTempFolder + L"\\" + GetProductNameW();
+        if (m_folder.WasLink())
+            LogPrintf("Relaunch failed: %s is a link.\n", LogText(strFolder).c_str());
+        else
+            LogPrintf("Relaunch failed: cannot open the folder %s (error %lu).\n", LogText(strFolder).c_str(),
+                      m_folder.GetLastError());
         return false;
     }
-    const bool bCopied = CopyStream(source, target, nSize, strSource, strTarget);
-    source.Close();
-    target.Close();
-    if (!bCopied)
+    const FolderSecurity security;
+    const std::wstring strGuid = AnsiToWide(CreateGuidString());
+    if (!security.Get() || !m_folder.CreateNewFolder(strGuid, security.Get())) {
+        LogPrintf("Relaunch failed: cannot create the folder %s (error %lu).\n",
+                  LogText(m_folder.PathOf(strGuid)).c_str(), security.Get() ? m_folder.GetLastError() : GetLastError());
+        Release();
         return false;
+    }
+    const std::wstring strTarget = m_folder.PathOf(kCopyName);
 
-    // What reached the disk, after the stream is flushed and closed.
-    const int64_t nOnDisk = FileSizeOnDisk(strTarget);
-    if (nOnDisk != nSize)
     {
-        LogPrintf("Relaunch failed: %s holds %lld of %lld bytes.\n", LogText(strTarget).c_str(),
-                  static_cast<long long>(nOnDisk), static_cast<long long>(nSize));
+        libhelmkit::ScopedHandle target(m_folder.OpenFile(kCopyName, GENERIC_WRITE, 0, LinkFreeCreate::CreateNew));
+        if (!target.IsValid()) {
+            LogPrintf("Relaunch failed: cannot create %s (error %lu).\n", LogText(strTarget).c_str(),
+                      m_folder.GetLastError());
+            Release();
+            return false;
+        }
+        if (!CopyBytes(source.Get(), target.Get(), nSize) || !target.Close()) {
+            LogPrintf("Relaunch failed: cannot write %s (error %lu).\n", LogText(strTarget).c_str(), GetLastError());
+            Release();
+            return false;
+        }
+    }
+
+    // Held for reading only, as the loader opens it, so that the copy can
+    // still be started; nobody may write, rename or delete it any more. What
+    // was written is checked through this very handle.
+    m_hHeld = m_folder.OpenFile(kCopyName, GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenExisting);
+    if (m_hHeld == INVALID_HANDLE_VALUE) {
+        LogPrintf("Relaunch failed: cannot hold %s (error %lu).\n", LogText(strTarget).c_str(),
+                  m_folder.GetLastError());
+        Release();
         return false;
+    }
+    const int64_t nHeld = SizeOf(m_hHeld);
+    if (nHeld != nSize || !Rewind(source.Get()) || !HoldsSameBytes(source.Get(), nSize)) {
+        LogPrintf("Relaunch failed: %s holds %lld bytes that are not the %lld of %s.\n", LogText(strTarget).c_str(),
+                  static_cast<long long>(nHeld), static_cast<long long>(nSize), LogText(strSource).c_str());
+        Release();
+        return false;
+    }
+    m_strPath = strTarget;
+    return true;
+}
+
+bool UninstallerCopy::CopyBytes(HANDLE hSource, HANDLE hTarget, int64_t nSize)
+{
+    std::vector<char> buffer(kCopyChunk);
+    int64_t nCopied = 0;
+    while (nCopied < nSize) {
+        const DWORD nWant = static_cast<DWORD>(std::min<int64_t>(nSize - nCopied, kCopyChunk));
+        if (ReadChunk(hSource, buffer.data(), nWant) != nWant)
+            return false;
+        DWORD nWritten = 0;
+        if (!WriteFile(hTarget, buffer.data(), nWant, &nWritten, nullptr) || nWritten != nWant)
+            return false;
+        nCopied += nWant;
     }
     return true;
 }
 
-std::wstring MakeRelaunchTargetPath()
+bool UninstallerCopy::HoldsSameBytes(HANDLE hSource, int64_t nSize)
 {
-    wchar_t szPath[MAX_PATH] = {};
-    const DWORD nTemp = GetTempPathW(MAX_PATH, szPath);
-    if (nTemp == 0 || nTemp >= MAX_PATH)
-        return L"";
-    if (!PathAppendW(szPath, GetProductNameW().c_str()) ||
-        !PathAppendW(szPath, AnsiToWide(CreateGuidString()).c_str()))
-        return L"";
-    // The product folder may be missing too: the whole chain is made.
-    CreateDirectoryTree(szPath);
-    if (!PathAppendW(szPath, L"uninstall.exe"))
-        return L"";
-    return szPath;
+    std::vector<char> expected(kCopyChunk);
+    std::vector<char> held(kCopyChunk);
+    if (!Rewind(m_hHeld))
+        return false;
+    int64_t nChecked = 0;
+    while (nChecked < nSize) {
+        const DWORD nWant = static_cast<DWORD>(std::min<int64_t>(nSize - nChecked, kCopyChunk));
+        if (ReadChunk(hSource, expected.data(), nWant) != nWant || ReadChunk(m_hHeld, held.data(), nWant) != nWant ||
+            !std::equal(expected.begin(), expected.begin() + nWant, held.begin()))
+            return false;
+        nChecked += nWant;
+    }
+    return true;
+}
+
+void UninstallerCopy::Release()
+{
+    if (m_hHeld != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_hHeld);
+        m_hHeld = INVALID_HANDLE_VALUE;
+    }
+    m_folder.Close();
+    m_strPath.clear();
+}
+
+void SetRelaunchGapHook(RelaunchGapHook pfnHook)
+{
+    g_pfnGapHook = pfnHook;
+}
+
+bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& strTempFolder,
+                          const std::wstring& strParams, HANDLE* phProcess)
+{
+    if (phProcess)
+        *phProcess = nullptr;
+    UninstallerCopy copy;
+    if (!copy.Write(strSource, strTempFolder))
+        return false;
+    if (g_pfnGapHook)
+        g_pfnGapHook(copy.Path());
+    SHELLEXECUTEINFOW sei;
+    if (!ShellExecuteRunAs(sei, copy.Path().c_str(), strParams.c_str(), SW_HIDE)) {
+        LogPrintf("Relaunch failed: cannot start %s (error %lu).\n", LogText(copy.Path()).c_str(), GetLastError());
+        return false;
+    }
+    // The child runs on its own and holds its image; the copy is let go
+    // when this returns.
+    if (phProcess)
+        *phProcess = sei.hProcess;
+    else if (sei.hProcess)
+        CloseHandle(sei.hProcess);
+    return true;
 }
 
 bool RelaunchAsUninstaller()
 {
     wchar_t szOwnPath[MAX_PATH] = {};
     const DWORD nLength = GetModuleFileNameW(nullptr, szOwnPath, MAX_PATH);
-    if (nLength == 0 || nLength >= MAX_PATH)
-    {
+    if (nLength == 0 || nLength >= MAX_PATH) {
         LogPrintf("Relaunch failed: own path unavailable (error %lu).\n", GetLastError());
         return false;
     }
-
-    const std::wstring strTarget = MakeRelaunchTargetPath();
-    if (strTarget.empty())
-    {
-        LogPrintf("Relaunch failed: no path for the copy in the temporary folder.\n");
+    wchar_t szTemp[MAX_PATH] = {};
+    const DWORD nTemp = GetTempPathW(MAX_PATH, szTemp);
+    if (nTemp == 0 || nTemp >= MAX_PATH) {
+        LogPrintf("Relaunch failed: no temporary folder for the copy.\n");
         return false;
     }
-    if (!WriteUninstallerCopy(szOwnPath, strTarget))
-        return false;
-
-    const std::wstring strParams = BuildRelaunchParameters(szOwnPath, GetCommandArgs());
-    SHELLEXECUTEINFOW sei;
-    if (!ShellExecuteRunAs(sei, strTarget.c_str(), strParams.c_str(), SW_HIDE))
-    {
-        LogPrintf("Relaunch failed: cannot start %s (error %lu).\n", LogText(strTarget).c_str(), GetLastError());
-        return false;
-    }
-    // The copy runs on its own; this process ends right away.
-    if (sei.hProcess)
-        CloseHandle(sei.hProcess);
-    return true;
+    return StartUninstallerCopy(szOwnPath, szTemp, BuildRelaunchParameters(szOwnPath, GetCommandArgs()), nullptr);
 }

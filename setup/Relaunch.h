@@ -6,8 +6,13 @@
 // that the uninstall can delete the installed folder, the started file
 // included.
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "foundation/LinkFreeFolder.h"
 
 // One argument written so that the system's command-line splitting gives it
 // back unchanged: quoted when it holds a blank, a tab or a double quote (or
@@ -19,14 +24,51 @@ std::wstring QuoteArgument(const std::wstring& strArg);
 std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath,
                                      const std::vector<std::wstring>& vecArgs);
 
-// Copies strSource to strTarget (creating the target's folders) and checks
-// that the copy has every byte of the source.  Logs and returns false on any
-// failure.
-bool WriteUninstallerCopy(const std::wstring& strSource, const std::wstring& strTarget);
+// The uninstaller's copy in the temporary folder,
+// <temp>\<product>\<new GUID>\uninstall.exe. The relauncher runs elevated
+// and the temporary folder is its user's: the product folder is refused when
+// it is a link (LinkFreeFolder), the GUID folder is new and made with an
+// access list that lets only Administrators and SYSTEM change it, and the
+// copy, once written, is held open for reading with nobody allowed to write,
+// rename or delete it, checked byte for byte through that handle, and stays
+// held until Release, after its start: what is started is what was checked.
+class UninstallerCopy {
+public:
+    UninstallerCopy() = default;
+    ~UninstallerCopy() { Release(); }
+    UninstallerCopy(const UninstallerCopy&) = delete;
+    UninstallerCopy& operator=(const UninstallerCopy&) = delete;
 
-// %TEMP%\<product>\<new GUID>\uninstall.exe, with the GUID folder created.
-std::wstring MakeRelaunchTargetPath();
+    // Writes and holds the copy of strSource below strTempFolder. Logs and
+    // returns false on any failure.
+    bool Write(const std::wstring& strSource, const std::wstring& strTempFolder);
+    const std::wstring& Path() const { return m_strPath; }
+    // Lets the copy go (the started copy keeps its own image open).
+    void Release();
 
-// The whole relaunch: copy, then start the copy with "runas", hidden.
-// Returns true when the copy was started; every failure is logged.
+private:
+    bool CopyBytes(HANDLE hSource, HANDLE hTarget, int64_t nSize);
+    bool HoldsSameBytes(HANDLE hSource, int64_t nSize);
+
+    LinkFreeFolder m_folder;
+    HANDLE m_hHeld = INVALID_HANDLE_VALUE;
+    std::wstring m_strPath;
+};
+
+// Test seam: called with the copy's path between its check and its start,
+// where a test acts as another program of the same user would. Null (the
+// default) calls nothing.
+using RelaunchGapHook = void (*)(const std::wstring& strCopy);
+void SetRelaunchGapHook(RelaunchGapHook pfnHook);
+
+// The copy of strSource below strTempFolder, started with "runas", hidden,
+// with strParams; the copy is released once the child has started. The
+// started process goes to phProcess when that is not null (the caller
+// closes it). Returns true when the copy was started; every failure is
+// logged.
+bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& strTempFolder,
+                          const std::wstring& strParams, HANDLE* phProcess);
+
+// The whole relaunch: own path, %TEMP%, the parameters, then
+// StartUninstallerCopy.
 bool RelaunchAsUninstaller();

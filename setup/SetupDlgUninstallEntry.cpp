@@ -4,8 +4,6 @@
 #include "setup/SetupDlg.h"
 #include "setup/UninstallEntryValues.h"
 
-#include <shlwapi.h>
-
 #include "foundation/Log.h"
 #include "foundation/RegValues.h"
 #include "foundation/TextConv.h"
@@ -17,16 +15,6 @@ namespace {
 
 constexpr DWORD kEstimatedSize = 227016;
 constexpr DWORD kEstimatedSize2 = 229986;
-
-std::string AppendToFolder(const std::string& folder, const std::string& name)
-{
-    if (name.empty())
-        return folder;
-    char buffer[MAX_PATH] = {};
-    lstrcpynA(buffer, folder.c_str(), MAX_PATH);
-    PathAppendA(buffer, name.c_str());
-    return buffer;
-}
 
 } // namespace
 
@@ -56,7 +44,7 @@ void SetupDlg::WriteUninstallEntry()
     const std::string webAddress = packageHeader.GetWebAddress();
     const std::string exeName = packageHeader.Is64Bit() ? GetMainExeName64() : GetMainExeName();
 
-    SetUninstallString(entry, "DisplayIcon", AppendToFolder(folder, exeName));
+    SetUninstallString(entry, "DisplayIcon", JoinInstallFolder(folder, exeName));
     SetUninstallString(entry, "Version", version);
     SetUninstallString(entry, "DisplayVersion", version);
     const std::string displayName = IsFromWinStore()
@@ -70,7 +58,7 @@ void SetupDlg::WriteUninstallEntry()
     SetUninstallDWORD(entry, "NoModify", 1);
     SetUninstallDWORD(entry, "NoRepair", 1);
     SetUninstallString(entry, "Publisher", GetPublisher());
-    const std::string uninstaller = AppendToFolder(folder, "uninstall.exe");
+    const std::string uninstaller = JoinInstallFolder(folder, "uninstall.exe");
     SetUninstallString(entry, "QuietUninstallString", MakeQuietUninstallString(uninstaller));
     SetUninstallDWORD(entry, "sEstimatedSize2", kEstimatedSize2);
     SetUninstallString(entry, "UninstallString", MakeUninstallString(uninstaller));

@@ -14,6 +14,15 @@ std::string MakeDatedDisplayName(const std::string& name, const std::string& dat
     return name + " (" + date + ")";
 }
 
+std::string JoinInstallFolder(const std::string& folder, const std::string& name)
+{
+    if (name.empty())
+        return folder;
+    if (!folder.empty() && folder.back() == '\\')
+        return folder + name;
+    return folder + "\\" + name;
+}
+
 std::string MakeUninstallString(const std::string& uninstallerPath)
 {
     return "\"" + uninstallerPath + "\"";

@@ -11,6 +11,11 @@ std::string MakeInstallDate(const std::string& date);
 // "<name> (<date>)": the display name of an install that is not from the store.
 std::string MakeDatedDisplayName(const std::string& name, const std::string& date);
 
+// A file of the install folder: the folder, one backslash, the name; the
+// folder alone for an empty name. Never cut, however long the folder: a
+// shortened path would make Windows' list start another program.
+std::string JoinInstallFolder(const std::string& folder, const std::string& name);
+
 // The quoted uninstaller path, as "UninstallString" holds it, and with the
 // quiet switch, as "QuietUninstallString" holds it.
 std::string MakeUninstallString(const std::string& uninstallerPath);

@@ -31,15 +31,6 @@ int NowSeconds()
 
 }  // namespace
 
-std::string MakeLogArchivePath(const std::string& strLogPath)
-{
-    static const char kLog[] = ".log";
-    const size_t n = sizeof(kLog) - 1;
-    if (strLogPath.size() > n && lstrcmpiA(strLogPath.c_str() + strLogPath.size() - n, kLog) == 0)
-        return strLogPath.substr(0, strLogPath.size() - n) + ".zip";
-    return strLogPath + ".zip";
-}
-
 // A consistent copy of the values the workers and the close worker hand over.
 struct SetupStatsClient::WorkState {
     bool bStarted;

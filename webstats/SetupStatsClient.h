@@ -71,11 +71,6 @@ struct UninstallStatsInfo {
     int shellexe_return = -1;    // result of opening the feedback page; -1 none
 };
 
-// Path of the zip that carries the logs: the log path with its ".log"
-// extension replaced by ".zip" (".zip" appended when it has none), so the
-// archive never takes the place of the log itself.
-std::string MakeLogArchivePath(const std::string& strLogPath);
-
 // The longest one upload of a report takes (its transfer's time-out).
 extern const DWORD kReportUploadMaxMs;
 

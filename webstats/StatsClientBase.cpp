@@ -222,10 +222,11 @@ bool StatsClientBase::UploadWithRunLogs(const std::string& strUrl, const std::st
 {
     if (!HasUploadTimeLeft())
         return false;
-    const std::string strZipPath = ZipRunLogs(strLogPath);
+    RunLogArchive archive;
+    archive.Make(strLogPath);
     const bool bAccepted =
-        UploadReport(strUrl, StatsKeys::common_soft_install, strJson, strUploadType, strZipPath, kUploadPlain);
+        UploadReport(strUrl, StatsKeys::common_soft_install, strJson, strUploadType, archive.Path(), kUploadPlain);
     if (!IsTestTokenFromCookies())
-        DeleteFileW(AnsiToWide(strZipPath).c_str());
+        archive.Delete();
     return bAccepted;
 }

@@ -2,23 +2,129 @@
 
 #include <shlwapi.h>
 
+#include "foundation/Log.h"
 #include "foundation/TextConv.h"
 #include "package/JZip.h"
-#include "webstats/SetupStatsClient.h"
 
-std::string ZipRunLogs(const std::string& strLogPath)
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsMissing(DWORD dwError)
 {
-    const std::string strZipPath = MakeLogArchivePath(strLogPath);
-    JZip zip;
-    zip.Create(AnsiToWide(strZipPath).c_str(), nullptr);
+    return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+}
+
+// %TEMP%\devcon.log, when there is one that is not a link.
+void AddDevconLog(JZip& zip)
+{
     wchar_t szTemp[MAX_PATH] = {};
-    if (GetTempPathW(MAX_PATH, szTemp) != 0) {
-        wchar_t szDevcon[MAX_PATH] = {};
-        lstrcpynW(szDevcon, szTemp, MAX_PATH);
-        if (PathAppendW(szDevcon, L"devcon.log"))
-            zip.AddFile(szDevcon, L"devcon.log");
+    const DWORD nTemp = GetTempPathW(MAX_PATH, szTemp);
+    if (nTemp == 0 || nTemp >= MAX_PATH)
+        return;
+    LinkFreeFolder temp;
+    if (!temp.Open(szTemp, L"", false, false))
+        return;
+    HANDLE hDevcon = temp.OpenFile(L"devcon.log", GENERIC_READ, kShareAll, LinkFreeCreate::OpenExisting);
+    if (hDevcon == INVALID_HANDLE_VALUE) {
+        if (!IsMissing(temp.GetLastError()))
+            LogPrintf("Log archive: devcon.log left out (error %lu).\n", temp.GetLastError());
+        return;
     }
-    zip.AddFile(AnsiToWide(strLogPath).c_str(), L"install.log");
-    zip.Close();
-    return strZipPath;
+    if (!zip.AddOpenFile(hDevcon, L"devcon.log"))
+        LogPrintf("Log archive: devcon.log left out (zip result 0x%X).\n", zip.GetLastResult());
+    CloseHandle(hDevcon);
+}
+
+} // namespace
+
+std::string MakeLogArchivePath(const std::string& strLogPath)
+{
+    static const char kLog[] = ".log";
+    const size_t n = sizeof(kLog) - 1;
+    if (strLogPath.size() > n && lstrcmpiA(strLogPath.c_str() + strLogPath.size() - n, kLog) == 0)
+        return strLogPath.substr(0, strLogPath.size() - n) + ".zip";
+    return strLogPath + ".zip";
+}
+
+bool RunLogArchive::Make(const std::string& strLogPath)
+{
+    Release();
+    const std::string strZipPath = MakeLogArchivePath(strLogPath);
+    std::wstring strBase;
+    std::wstring strBelow;
+    std::wstring strLogName;
+    if (!SplitBelowTrustedBase(AnsiToWide(strLogPath), strBase, strBelow, strLogName)) {
+        LogPrintf("Log archive skipped: %s names no file in a folder.\n", strLogPath.c_str());
+        return false;
+    }
+    m_strName = PathFindFileNameW(AnsiToWide(strZipPath).c_str());
+    if (!m_folder.Open(strBase, strBelow, false, true)) {
+        LogPrintf("Log archive skipped: the folder of %s %s (error %lu).\n", strZipPath.c_str(),
+                  m_folder.WasLink() ? "is reached through a link" : "cannot be opened", m_folder.GetLastError());
+        return false;
+    }
+    // An archive an earlier run kept; a new one is only ever created afresh.
+    m_folder.DeleteFile(m_strName);
+    HANDLE hWrite =
+        m_folder.OpenFile(m_strName, GENERIC_READ | GENERIC_WRITE, 0, LinkFreeCreate::CreateNew);
+    if (hWrite == INVALID_HANDLE_VALUE) {
+        LogPrintf("Log archive skipped: cannot create %s (error %lu).\n", strZipPath.c_str(), m_folder.GetLastError());
+        Release();
+        return false;
+    }
+
+    JZip zip;
+    bool bWritten = zip.CreateOnHandle(hWrite, nullptr);
+    if (bWritten) {
+        AddDevconLog(zip);
+        HANDLE hLog = m_folder.OpenFile(strLogName, GENERIC_READ, kShareAll, LinkFreeCreate::OpenExisting);
+        if (hLog == INVALID_HANDLE_VALUE) {
+            LogPrintf("Log archive: %s left out (error %lu).\n", WideToAnsi(strLogName).c_str(),
+                      m_folder.GetLastError());
+        } else {
+            if (!zip.AddOpenFile(hLog, L"install.log"))
+                LogPrintf("Log archive: %s left out (zip result 0x%X).\n", WideToAnsi(strLogName).c_str(),
+                          zip.GetLastResult());
+            CloseHandle(hLog);
+        }
+        zip.Close();
+        bWritten = zip.GetLastResult() == ZipOk;
+    }
+    CloseHandle(hWrite);
+    if (!bWritten) {
+        LogPrintf("Log archive skipped: cannot write %s (zip result 0x%X).\n", strZipPath.c_str(), zip.GetLastResult());
+        Delete();
+        return false;
+    }
+    // Held for reading only: the upload can open it, nobody can change it.
+    m_hHeld = m_folder.OpenFile(m_strName, GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenExisting);
+    if (m_hHeld == INVALID_HANDLE_VALUE) {
+        LogPrintf("Log archive skipped: cannot hold %s (error %lu).\n", strZipPath.c_str(), m_folder.GetLastError());
+        Delete();
+        return false;
+    }
+    m_strPath = strZipPath;
+    return true;
+}
+
+bool RunLogArchive::Delete()
+{
+    if (m_hHeld != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_hHeld);
+        m_hHeld = INVALID_HANDLE_VALUE;
+    }
+    const bool bDeleted = m_folder.IsOpen() && !m_strName.empty() && m_folder.DeleteFile(m_strName);
+    Release();
+    return bDeleted;
+}
+
+void RunLogArchive::Release()
+{
+    if (m_hHeld != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_hHeld);
+        m_hHeld = INVALID_HANDLE_VALUE;
+    }
+    m_folder.Close();
+    m_strPath.clear();
 }

@@ -178,9 +178,9 @@ def test_relaunch_that_cannot_write_its_copy_logs_and_starts_nothing(shared_pref
     try:
         assert run(prefix, [exe, "/silent"]) == 0
         messages = log_messages(prefix)
-        failures = [m for m in messages if m.startswith("Relaunch failed: cannot create ")]
+        failures = [m for m in messages if m.startswith("Relaunch failed: ")]
         assert len(failures) == 1, messages
-        assert re.fullmatch(r"Relaunch failed: cannot create .*\\Rillvane Dazad\\[0-9A-F]{32}\\uninstall\.exe "
+        assert re.fullmatch(r"Relaunch failed: cannot open the folder .*\\Rillvane Dazad "
                             r"\(error \d+\)\.", failures[0]), failures[0]
         # Nothing was started: no second run in the log, no window.
         assert sum(1 for m in messages if m.startswith("Setup Init.")) == 1

@@ -11,6 +11,7 @@
 #include "ScratchFolder.h"
 #include "foundation/DocumentsPath.h"
 #include "foundation/Log.h"
+#include "support/UnixLinks.h"
 
 namespace {
 
@@ -68,6 +69,22 @@ TEST_F(LogFileTest, PathLiesBelowDocumentsWithItsFoldersCreated)
     EXPECT_FALSE(PathExists(DocumentsFolder() + L"\\Other"));
     EXPECT_EQ(MakeDocumentsPath(L"", L"OrvoDebugConfig.ini", 1),
               DocumentsFolder() + L"\\OrvoDebugConfig.ini");
+}
+
+TEST_F(LogFileTest, APartThatDoesNotFitGivesNoPath)
+{
+    // A shortened path would name another folder or file.
+    const std::wstring strLong(300, L'x');
+    EXPECT_EQ(MakeDocumentsPath(strLong.c_str(), L"install.log", 0), L"");
+    EXPECT_EQ(MakeDocumentsPath(strLong.c_str(), L"install.log", 1), L"");
+    EXPECT_EQ(MakeDocumentsPath((m_strCompany + L"\\Log").c_str(), strLong.c_str(), 1), L"");
+    EXPECT_FALSE(PathExists(DocumentsFolder() + L"\\" + m_strCompany + L"\\Log"));
+    wchar_t szPath[MAX_PATH] = L"C:\\Base";
+    EXPECT_EQ(AppendSubFolderAndFile(szPath, strLong.c_str(), nullptr, 0), L"");
+    wcscpy(szPath, L"C:\\Base");
+    EXPECT_EQ(AppendSubFolderAndFile(szPath, L"Sub", strLong.c_str(), 0), L"");
+    wcscpy(szPath, L"C:\\Base");
+    EXPECT_EQ(AppendSubFolderAndFile(szPath, L"Sub", L"f.txt", 0), L"C:\\Base\\Sub\\f.txt");
 }
 
 TEST_F(LogFileTest, RunHeaderThenPrefixedLinesWithCrLf)
@@ -182,4 +199,98 @@ TEST_F(LogFileTest, ConcurrentWritersLoseNoLine)
     }
     EXPECT_EQ(setLines.size(), static_cast<size_t>(kThreads * kLinesEach));
     EXPECT_EQ(strBytes.size(), sizeof(kRunHeaderOnDisk) - 1 + nLineBytes);
+}
+
+// Documents belongs to the user of an elevated setup: a folder below it
+// turned into a link must not send the log (or its folders) elsewhere.
+class LogLinkTest : public LogFileTest {
+protected:
+    void SetUp() override
+    {
+        LogFileTest::SetUp();
+        m_strTarget = m_scratch / L"target";
+        CreateDirectoryW(m_strTarget.c_str(), nullptr);
+        WriteWholeFile(m_strTarget + L"\\kept.dll", "system file");
+    }
+
+    void ExpectTargetUntouched()
+    {
+        EXPECT_EQ(ReadWholeFile(m_strTarget + L"\\kept.dll"), "system file");
+        for (const wchar_t* szName : {L"install.log", L"Log", L"Rillvane"})
+            EXPECT_FALSE(PathExists(m_strTarget + L"\\" + szName)) << "made through the link: " << szName;
+    }
+
+    std::wstring CompanyFolder() const { return DocumentsFolder() + L"\\" + m_strCompany; }
+
+    ScratchFolder m_scratch{L"loglink"};
+    std::wstring m_strTarget;
+};
+
+TEST_F(LogLinkTest, ALogFolderThatIsALinkGetsNoFileAndTheRunGoesOn)
+{
+    // The Log folder, then the company folder, is a link to a system folder.
+    for (const wchar_t* szLinked : {L"\\Rillvane\\Log", L""}) {
+        SCOPED_TRACE(szLinked[0] ? "Log" : "company");
+        DeleteDirectoryTree(CompanyFolder());
+        if (szLinked[0])
+            CreateDirectoryTree(CompanyFolder() + L"\\Rillvane");
+        unixlinks::ScopedUnixLink link(CompanyFolder() + szLinked, m_strTarget);
+        ASSERT_TRUE(link.Made());
+
+        // The path is still given, nothing is made through the link.
+        EXPECT_EQ(MakeDocumentsPath((m_strCompany + L"\\Rillvane\\Log\\").c_str(), L"install.log", 1),
+                  m_strLogPath);
+        g_vecCallbackLines.clear();
+        ILog::GetInstance()->SetCallback(RecordLine);
+        EXPECT_EQ(ILog::GetInstance()->Init(m_strLogPath.c_str()), 1);
+        LogPrintf("Setup Init. Version %s", "1.0.7.2");
+        ILog::GetInstance()->SetCallback(nullptr);
+
+        EXPECT_EQ(g_vecCallbackLines, std::vector<std::string>{"Setup Init. Version 1.0.7.2"});
+        ExpectTargetUntouched();
+        ILog::GetInstance()->Init(L"");
+    }
+}
+
+TEST_F(LogLinkTest, ALogThatIsALinkOrASecondNameOfAnotherFileIsNotWritten)
+{
+    const std::wstring strLogFolder = CompanyFolder() + L"\\Rillvane\\Log";
+    {
+        unixlinks::ScopedUnixLink link(m_strLogPath, m_strTarget + L"\\kept.dll");
+        ASSERT_TRUE(link.Made());
+        ILog::GetInstance()->Init(m_strLogPath.c_str());
+        LogPrintf("through a link");
+        ExpectTargetUntouched();
+        ILog::GetInstance()->Init(L"");
+    }
+    {
+        // A link to a file that is not there: not created through it.
+        unixlinks::ScopedUnixLink link(m_strLogPath, m_strTarget + L"\\install.log");
+        ASSERT_TRUE(link.Made());
+        ILog::GetInstance()->Init(m_strLogPath.c_str());
+        LogPrintf("through a dangling link");
+        ExpectTargetUntouched();
+        ILog::GetInstance()->Init(L"");
+    }
+    ASSERT_TRUE(CreateHardLinkW(m_strLogPath.c_str(), (m_strTarget + L"\\kept.dll").c_str(), nullptr));
+    ILog::GetInstance()->Init(m_strLogPath.c_str());
+    LogPrintf("into a second name");
+    ExpectTargetUntouched();
+}
+
+TEST_F(LogFileTest, LinesLoggedWhileTheLogIsReadAreKept)
+{
+    ILog::GetInstance()->Init(m_strLogPath.c_str());
+    LogPrintf("before");
+    // A reader that lets writers write, as the zip of a failure report does.
+    HANDLE hReader = CreateFileW(m_strLogPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hReader, INVALID_HANDLE_VALUE);
+    LogPrintf("while read");
+    CloseHandle(hReader);
+    LogPrintf("after");
+    const std::string strBytes = LogBytes();
+    EXPECT_NE(strBytes.find(" : before\r\n"), std::string::npos);
+    EXPECT_NE(strBytes.find(" : while read\r\n"), std::string::npos) << strBytes;
+    EXPECT_NE(strBytes.find(" : after\r\n"), std::string::npos);
 }

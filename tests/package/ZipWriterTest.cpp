@@ -221,3 +221,86 @@ TEST(JZip, SkipsMissingSourcesAndKeepsTheArchiveValid)
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ("install.log", entries[0].strName);
 }
+
+TEST(ZipWriter, ALogBeingWrittenIsReadWhileItsWriterGoesOn)
+{
+    ScratchFolder folder;
+    const std::wstring strLog = folder / L"install.log";
+    WriteBytes(strLog, "line one\r\n");
+    // The log's writer keeps it open for appending, letting others read.
+    HANDLE hWriter = CreateFileW(strLog.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hWriter, INVALID_HANDLE_VALUE);
+    ZipHandle hZip = ZipCreateOnFile((folder / L"install.zip").c_str(), nullptr);
+    ASSERT_NE(nullptr, hZip);
+    EXPECT_EQ(ZipOk, ZipAddFileEntry(hZip, L"install.log", strLog.c_str()));
+    EXPECT_EQ(ZipOk, ZipClose(hZip));
+    // ... and the writer can still write while the log is being read.
+    ZipEntryInput input;
+    ASSERT_EQ(ZipOk, input.OpenFile(strLog.c_str()));
+    DWORD dwWritten = 0;
+    EXPECT_TRUE(WriteFile(hWriter, "line two\r\n", 10, &dwWritten, nullptr));
+    HANDLE hSecondWriter = CreateFileW(strLog.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(hSecondWriter, INVALID_HANDLE_VALUE) << "a new line's writer opens the log meanwhile";
+    if (hSecondWriter != INVALID_HANDLE_VALUE)
+        CloseHandle(hSecondWriter);
+    input.Close();
+    CloseHandle(hWriter);
+
+    const std::vector<CentralEntry> entries = ReadCentralDirectory(ReadAll(folder / L"install.zip"));
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(10u, entries[0].nSize);
+    EXPECT_EQ(ReadAll(strLog), "line one\r\nline two\r\n");
+}
+
+TEST(JZip, ASourceThatCannotBeAddedIsReported)
+{
+    ScratchFolder folder;
+    WriteBytes(folder / L"install.log", "log text");
+    WriteBytes(folder / L"devcon.log", "devcon text");
+    // Held by a program that lets nobody read it.
+    HANDLE hHeld = CreateFileW((folder / L"install.log").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    JZip zip;
+    ASSERT_TRUE(zip.Create((folder / L"install.zip").c_str(), nullptr));
+    EXPECT_FALSE(zip.AddFile((folder / L"install.log").c_str(), L"install.log"));
+    EXPECT_EQ(ZipErrNoFile, zip.GetLastResult());
+    EXPECT_TRUE(zip.AddFile((folder / L"devcon.log").c_str(), L"devcon.log"));
+    EXPECT_EQ(ZipOk, zip.GetLastResult());
+    zip.Close();
+    EXPECT_EQ(ZipOk, zip.GetLastResult());
+    CloseHandle(hHeld);
+    const std::vector<CentralEntry> entries = ReadCentralDirectory(ReadAll(folder / L"install.zip"));
+    ASSERT_EQ(1u, entries.size()) << "the archive stays valid without the entry";
+    EXPECT_EQ("devcon.log", entries[0].strName);
+}
+
+TEST(JZip, WritesIntoAnOpenFileFromOpenSources)
+{
+    ScratchFolder folder;
+    WriteBytes(folder / L"install.log", std::string(5000, 'L'));
+    HANDLE hArchive = CreateFileW((folder / L"install.zip").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, 0, nullptr);
+    HANDLE hSource = CreateFileW((folder / L"install.log").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hArchive, INVALID_HANDLE_VALUE);
+    ASSERT_NE(hSource, INVALID_HANDLE_VALUE);
+    JZip zip;
+    EXPECT_FALSE(zip.AddOpenFile(hSource, L"install.log")) << "nothing open yet";
+    ASSERT_TRUE(zip.CreateOnHandle(hArchive, nullptr));
+    EXPECT_TRUE(zip.AddOpenFile(hSource, L"install.log"));
+    EXPECT_FALSE(zip.AddOpenFile(INVALID_HANDLE_VALUE, L"devcon.log"));
+    zip.Close();
+    EXPECT_EQ(ZipOk, zip.GetLastResult());
+    // Both handles stay the caller's.
+    DWORD dwSize = GetFileSize(hArchive, nullptr);
+    EXPECT_GT(dwSize, 22u);
+    EXPECT_NE(0u, GetFileSize(hSource, nullptr));
+    CloseHandle(hSource);
+    CloseHandle(hArchive);
+    const std::vector<CentralEntry> entries = ReadCentralDirectory(ReadAll(folder / L"install.zip"));
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("install.log", entries[0].strName);
+    EXPECT_EQ(5000u, entries[0].nSize);
+}

@@ -13,6 +13,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "setup/SetupOptions.h"
+#include "support/UnixLinks.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST(RelaunchParameters, TheCopyParsesThemIntoTheUninstallOfTheOriginal)
     g_SetupOptions = SetupOptions();
 }
 
-TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSource)
+TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSourceInAFreshGuidFolder)
 {
     // Larger than one copy step, with a remainder.
     std::string strData(3 * 1024 * 1024 + 12345, '\0');
@@ -139,70 +140,152 @@ TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSource)
     const std::wstring strSource = m_strDir + L"\\source.exe";
     WriteAll(strSource, strData);
 
-    const std::wstring strTarget = m_strDir + L"\\Rillvane Dazad\\0123456789ABCDEF0123456789ABCDEF\\uninstall.exe";
-    EXPECT_TRUE(WriteUninstallerCopy(strSource, strTarget));
-    EXPECT_EQ(ReadAll(strTarget), strData);
-    EXPECT_FALSE(Logged("Relaunch failed"));
-
-    const std::wstring strEmpty = m_strDir + L"\\empty.exe";
-    WriteAll(strEmpty, "");
-    EXPECT_TRUE(WriteUninstallerCopy(strEmpty, m_strDir + L"\\empty_copy.exe"));
-    EXPECT_EQ(GetFileAttributesW((m_strDir + L"\\empty_copy.exe").c_str()) != INVALID_FILE_ATTRIBUTES, true);
-}
-
-TEST_F(RelaunchCopyTest, FailuresAreLoggedAndReported)
-{
-    EXPECT_FALSE(WriteUninstallerCopy(m_strDir + L"\\missing.exe", m_strDir + L"\\copy.exe"));
-    EXPECT_TRUE(Logged("Relaunch failed: cannot open "));
-    EXPECT_EQ(GetFileAttributesW((m_strDir + L"\\copy.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-
-    // The target's folder is taken by a file: the copy cannot be created.
-    const std::wstring strSource = m_strDir + L"\\source.exe";
-    WriteAll(strSource, "MZ payload");
-    WriteAll(m_strDir + L"\\blocked", "a file, not a folder");
-    g_logLines.clear();
-    EXPECT_FALSE(WriteUninstallerCopy(strSource, m_strDir + L"\\blocked\\uninstall.exe"));
-    EXPECT_TRUE(Logged("Relaunch failed: cannot create "));
-
-    // A target that another program holds open without sharing.
-    const std::wstring strHeld = m_strDir + L"\\held.exe";
-    HANDLE hHeld = CreateFileW(strHeld.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
-    g_logLines.clear();
-    EXPECT_FALSE(WriteUninstallerCopy(strSource, strHeld));
-    EXPECT_TRUE(Logged("Relaunch failed: cannot create "));
-    CloseHandle(hHeld);
-}
-
-TEST_F(RelaunchCopyTest, ACopyThatDidNotReachTheDiskWholeIsRefused)
-{
-    // The null device takes every byte without complaint and keeps none:
-    // only the check of the size on disk after closing can tell.
-    const std::wstring strSource = m_strDir + L"\\source.exe";
-    WriteAll(strSource, "MZ payload of the setup");
-    EXPECT_FALSE(WriteUninstallerCopy(strSource, m_strDir + L"\\NUL"));
-    EXPECT_TRUE(Logged(" of 23 bytes.")) << (g_logLines.empty() ? "" : g_logLines.back());
-    EXPECT_TRUE(Logged("NUL holds "));
-}
-
-TEST(RelaunchTarget, FreshGuidFolderBelowTheProductFolderInTemp)
-{
-    const std::wstring strFirst = MakeRelaunchTargetPath();
-    const std::wstring strSecond = MakeRelaunchTargetPath();
-    const std::wstring strPrefix = TempFolder() + L"Rillvane Dazad\\";
-    for (const std::wstring& strPath : {strFirst, strSecond})
-    {
+    std::vector<std::wstring> vecCopies;
+    for (int i = 0; i < 2; ++i) {
+        UninstallerCopy copy;
+        ASSERT_TRUE(copy.Write(strSource, m_strDir));
+        const std::wstring strPrefix = m_strDir + L"\\Rillvane Dazad\\";
+        const std::wstring strPath = copy.Path();
         ASSERT_EQ(strPath.compare(0, strPrefix.size(), strPrefix), 0) << std::string(strPath.begin(), strPath.end());
         const std::wstring strRest = strPath.substr(strPrefix.size());
         ASSERT_EQ(strRest.size(), 32u + std::wstring(L"\\uninstall.exe").size());
         EXPECT_EQ(strRest.substr(32), L"\\uninstall.exe");
         for (wchar_t ch : strRest.substr(0, 32))
             EXPECT_TRUE((ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'F'));
-        const std::wstring strFolder = strPath.substr(0, strPath.size() - 14);
-        const DWORD dwAttributes = GetFileAttributesW(strFolder.c_str());
-        EXPECT_TRUE(dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            << "the GUID folder is made";
-        RemoveDirectoryW(strFolder.c_str());
+        EXPECT_EQ(ReadAll(strPath), strData);
+        vecCopies.push_back(strPath);
     }
-    EXPECT_NE(strFirst, strSecond);
+    EXPECT_NE(vecCopies[0], vecCopies[1]);
+    EXPECT_FALSE(Logged("Relaunch failed"));
+
+    const std::wstring strEmpty = m_strDir + L"\\empty.exe";
+    WriteAll(strEmpty, "");
+    UninstallerCopy empty;
+    EXPECT_TRUE(empty.Write(strEmpty, m_strDir));
+    EXPECT_EQ(ReadAll(empty.Path()), "");
+}
+
+TEST_F(RelaunchCopyTest, FailuresAreLoggedAndReported)
+{
+    UninstallerCopy copy;
+    EXPECT_FALSE(copy.Write(m_strDir + L"\\missing.exe", m_strDir));
+    EXPECT_TRUE(Logged("Relaunch failed: cannot open "));
+    EXPECT_EQ(copy.Path(), L"");
+    EXPECT_EQ(GetFileAttributesW((m_strDir + L"\\Rillvane Dazad").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // The product folder is taken by a file: no folder for the copy.
+    const std::wstring strSource = m_strDir + L"\\source.exe";
+    WriteAll(strSource, "MZ payload");
+    WriteAll(m_strDir + L"\\Rillvane Dazad", "a file, not a folder");
+    g_logLines.clear();
+    EXPECT_FALSE(copy.Write(strSource, m_strDir));
+    EXPECT_TRUE(Logged("Relaunch failed: cannot open the folder ")) << (g_logLines.empty() ? "" : g_logLines.back());
+}
+
+TEST_F(RelaunchCopyTest, AProductFolderThatIsALinkIsRefused)
+{
+    const std::wstring strTarget = m_strDir + L"\\elsewhere";
+    CreateDirectoryW(strTarget.c_str(), nullptr);
+    const std::wstring strSource = m_strDir + L"\\source.exe";
+    WriteAll(strSource, "MZ payload");
+    unixlinks::ScopedUnixLink link(m_strDir + L"\\Rillvane Dazad", strTarget);
+    ASSERT_TRUE(link.Made());
+
+    UninstallerCopy copy;
+    EXPECT_FALSE(copy.Write(strSource, m_strDir));
+    EXPECT_TRUE(Logged("Relaunch failed: ")) << "no log line";
+    EXPECT_TRUE(Logged("\\Rillvane Dazad is a link.")) << (g_logLines.empty() ? "" : g_logLines.back());
+    EXPECT_TRUE(RemoveDirectoryW(strTarget.c_str())) << "nothing was made in the link's target";
+}
+
+namespace {
+
+std::wstring g_strSwapSource;
+std::wstring g_strSwapCopy;
+std::vector<std::string> g_vecSwapFailures;
+
+void Expect(bool bHeld, const char* szWhat)
+{
+    if (!bHeld)
+        g_vecSwapFailures.push_back(szWhat);
+}
+
+// Another program of the same user, run in the gap between the copy's check
+// and its start: it tries to replace the copy by every means.
+DWORD RunHelper(const std::wstring& strArguments)
+{
+    wchar_t szSystem[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    std::wstring strLine = L"\"" + std::wstring(szSystem) + L"\\cmd.exe\" /c " + strArguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, &strLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &info))
+        return static_cast<DWORD>(-1);
+    WaitForSingleObject(info.hProcess, 30000);
+    DWORD dwCode = 0;
+    GetExitCodeProcess(info.hProcess, &dwCode);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return dwCode;
+}
+
+void TrySwap(const std::wstring& strCopy)
+{
+    g_strSwapCopy = strCopy;
+    const std::string strBefore = ReadAll(strCopy);
+    RunHelper(L"copy /y \"" + g_strSwapSource + L"\" \"" + strCopy + L"\"");
+    RunHelper(L"del /f /q \"" + strCopy + L"\"");
+    RunHelper(L"move /y \"" + strCopy + L"\" \"" + strCopy + L".old\"");
+    Expect(ReadAll(strCopy) == strBefore, "the helper changed the copy");
+
+    // The same calls from this process.
+    HANDLE hWrite = CreateFileW(strCopy.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    Expect(hWrite == INVALID_HANDLE_VALUE, "opened for writing");
+    if (hWrite != INVALID_HANDLE_VALUE)
+        CloseHandle(hWrite);
+    Expect(!DeleteFileW(strCopy.c_str()), "deleted");
+    Expect(!MoveFileExW(strCopy.c_str(), (strCopy + L".old").c_str(), MOVEFILE_REPLACE_EXISTING), "renamed");
+    Expect(!MoveFileExW(g_strSwapSource.c_str(), strCopy.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED),
+           "replaced");
+    const std::wstring strFolder = strCopy.substr(0, strCopy.size() - 14);
+    if (MoveFileW(strFolder.c_str(), (strFolder + L".old").c_str())) {
+        g_vecSwapFailures.push_back("its folder renamed");
+        MoveFileW((strFolder + L".old").c_str(), strFolder.c_str());
+    }
+    Expect(ReadAll(strCopy) == strBefore, "the copy changed");
+}
+
+} // namespace
+
+TEST_F(RelaunchCopyTest, TheCopyCannotBeSwappedBetweenItsCheckAndItsStart)
+{
+    // The copy is a real program that ends with the code it is given.
+    wchar_t szSystem[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    const std::wstring strProgram = std::wstring(szSystem) + L"\\cmd.exe";
+    // What another program would put in its place: a program that ends
+    // otherwise.
+    g_strSwapSource = m_strDir + L"\\other.exe";
+    WriteAll(g_strSwapSource, ReadAll(std::wstring(szSystem) + L"\\hostname.exe"));
+    g_vecSwapFailures.clear();
+
+    SetRelaunchGapHook(TrySwap);
+    HANDLE hProcess = nullptr;
+    const bool bStarted = StartUninstallerCopy(strProgram, m_strDir, L"/c exit 7", &hProcess);
+    SetRelaunchGapHook(nullptr);
+
+    ASSERT_TRUE(bStarted) << (g_logLines.empty() ? "" : g_logLines.back());
+    EXPECT_EQ(g_vecSwapFailures, std::vector<std::string>{});
+    // The copy still started from the held file, and it is the original.
+    ASSERT_NE(hProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(hProcess, 60000), WAIT_OBJECT_0);
+    DWORD dwCode = 0;
+    GetExitCodeProcess(hProcess, &dwCode);
+    CloseHandle(hProcess);
+    EXPECT_EQ(dwCode, 7u);
+    EXPECT_TRUE(ReadAll(g_strSwapCopy) == ReadAll(strProgram)) << "the copy is still the original";
 }

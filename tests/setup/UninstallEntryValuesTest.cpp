@@ -18,3 +18,28 @@ TEST(UninstallEntryValues, DisplayNameAndUninstallStrings)
               "\"C:\\Program Files\\Tarnix\\Rillvane\\uninstall.exe\"");
     EXPECT_EQ(MakeQuietUninstallString("C:\\A\\uninstall.exe"), "\"C:\\A\\uninstall.exe\" /SILENT");
 }
+
+TEST(UninstallEntryValues, FilesOfTheInstallFolderAreNeverCut)
+{
+    // An install folder near the 259 characters the install accepts: its
+    // uninstaller's path is longer than MAX_PATH and must stay whole.
+    const std::string longFolder = "C:\\" + std::string(246, 'x');
+    const struct {
+        std::string folder;
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"C:\\Program Files\\Tarnix\\Rillvane", "uninstall.exe", "C:\\Program Files\\Tarnix\\Rillvane\\uninstall.exe"},
+        {"C:\\Apps\\", "uninstall.exe", "C:\\Apps\\uninstall.exe"},
+        {"D:\\", "main.exe", "D:\\main.exe"},
+        {"C:\\Apps", "", "C:\\Apps"},  // no main program: the folder itself
+        {longFolder, "uninstall.exe", longFolder + "\\uninstall.exe"},
+        {longFolder + "\\", "Rillvane Dazad Main.exe", longFolder + "\\Rillvane Dazad Main.exe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinInstallFolder(c.folder, c.name), c.expected) << c.folder;
+
+    const std::string uninstaller = JoinInstallFolder(longFolder, "uninstall.exe");
+    EXPECT_EQ(MakeUninstallString(uninstaller), "\"" + longFolder + "\\uninstall.exe\"");
+    EXPECT_EQ(MakeQuietUninstallString(uninstaller), "\"" + longFolder + "\\uninstall.exe\" /SILENT");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "webstats/SetupStatsClient.h"
+#include "webstats/StatsReportParts.h"
 
 TEST(StatsReply, AcceptedOnlyWithResultResTrue)
 {

@@ -1,0 +1,315 @@
+#include "foundation/LinkFreeFolder.h"
+
+#include <windows.h>
+#include <winternl.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+namespace {
+
+constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035L);
+
+// What a folder of the chain is opened with: enough to open its children
+// from it, to read its attributes and to ask its final path.
+constexpr DWORD kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A pinned folder can be neither renamed nor deleted while it is open.
+constexpr DWORD kSharePinned = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// One name of a folder: no separators, no stream, not "." or "..".
+bool IsPlainName(const std::wstring& strName)
+{
+    return !strName.empty() && strName != L"." && strName != L".." &&
+           strName.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+// Opens or creates strName in the folder hParent, never following a link
+// in the last step (Windows honours FILE_OPEN_REPARSE_POINT; Wine does not,
+// which the final-path check makes up for).
+NTSTATUS OpenChild(HANDLE hParent, const std::wstring& strName, DWORD dwAccess, DWORD dwShare, ULONG nDisposition,
+                   ULONG nKind, PSECURITY_DESCRIPTOR pSecurity, HANDLE& hChild)
+{
+    UNICODE_STRING name;
+    name.Buffer = const_cast<PWSTR>(strName.c_str());
+    name.Length = static_cast<USHORT>(strName.size() * sizeof(wchar_t));
+    name.MaximumLength = name.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, hParent, pSecurity);
+    IO_STATUS_BLOCK status = {};
+    HANDLE hOpened = nullptr;
+    const NTSTATUS nStatus =
+        NtCreateFile(&hOpened, dwAccess | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status, nullptr,
+                     FILE_ATTRIBUTE_NORMAL, dwShare, nDisposition,
+                     nKind | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    hChild = NT_SUCCESS(nStatus) ? hOpened : INVALID_HANDLE_VALUE;
+    return nStatus;
+}
+
+// Opens strName, creating it exclusively when there is none and bCreate:
+// an exclusive create fails on any name that exists, a link included.
+NTSTATUS OpenOrCreateChild(HANDLE hParent, const std::wstring& strName, DWORD dwAccess, DWORD dwShare, ULONG nKind,
+                           bool bCreate, HANDLE& hChild)
+{
+    NTSTATUS nStatus = OpenChild(hParent, strName, dwAccess, dwShare, FILE_OPEN, nKind, nullptr, hChild);
+    if (nStatus != kStatusObjectNameNotFound || !bCreate)
+        return nStatus;
+    nStatus = OpenChild(hParent, strName, dwAccess, dwShare, FILE_CREATE, nKind, nullptr, hChild);
+    // Another process made it meanwhile: open what is there (and check it).
+    if (nStatus == kStatusObjectNameCollision)
+        nStatus = OpenChild(hParent, strName, dwAccess, dwShare, FILE_OPEN, nKind, nullptr, hChild);
+    return nStatus;
+}
+
+std::wstring FinalPathOf(HANDLE hFile)
+{
+    std::wstring strPath(MAX_PATH, L'\0');
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        const DWORD nLength = GetFinalPathNameByHandleW(hFile, &strPath[0], static_cast<DWORD>(strPath.size()),
+                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (nLength == 0)
+            return std::wstring();
+        if (nLength < strPath.size()) {
+            strPath.resize(nLength);
+            return strPath;
+        }
+        strPath.resize(nLength + 1);
+    }
+    return std::wstring();
+}
+
+std::wstring JoinFinal(const std::wstring& strFolder, const std::wstring& strName)
+{
+    if (!strFolder.empty() && strFolder.back() == L'\\')
+        return strFolder + strName;
+    return strFolder + L"\\" + strName;
+}
+
+bool SameText(const std::wstring& strA, const std::wstring& strB)
+{
+    return CompareStringOrdinal(strA.c_str(), static_cast<int>(strA.size()), strB.c_str(),
+                                static_cast<int>(strB.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The handle is the link itself (opened without following it).
+bool IsLinkHandle(HANDLE hFile)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (!GetFileInformationByHandleEx(hFile, FileAttributeTagInfo, &tag, sizeof(tag)))
+        return false;
+    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkReparseTag(tag.ReparseTag);
+}
+
+std::wstring StripTrailingBackslashes(std::wstring strPath)
+{
+    while (strPath.size() > 1 && strPath.back() == L'\\' && !PathIsRootW(strPath.c_str()))
+        strPath.pop_back();
+    return strPath;
+}
+
+} // namespace
+
+bool IsLinkReparseTag(DWORD dwTag)
+{
+    return dwTag == IO_REPARSE_TAG_MOUNT_POINT || dwTag == IO_REPARSE_TAG_SYMLINK;
+}
+
+bool LinkFreeFolder::Fail(DWORD dwError, bool bLink)
+{
+    Close();
+    m_dwError = dwError;
+    m_bWasLink = bLink;
+    return false;
+}
+
+bool LinkFreeFolder::IsChildAsNamed(HANDLE hChild, const std::wstring& strName)
+{
+    return !IsLinkHandle(hChild) && SameText(FinalPathOf(hChild), JoinFinal(m_strFinalPath, strName));
+}
+
+void LinkFreeFolder::Descend(HANDLE hChild, const std::wstring& strName)
+{
+    if (m_bPin)
+        m_vecPinned.push_back(m_hFolder);
+    else
+        CloseHandle(m_hFolder);
+    m_hFolder = hChild;
+    m_strPath = JoinFinal(m_strPath, strName);
+    m_strFinalPath = JoinFinal(m_strFinalPath, strName);
+}
+
+bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBelow, bool bCreate, bool bPin)
+{
+    Close();
+    m_bWasLink = false;
+    m_dwError = ERROR_SUCCESS;
+    m_bPin = bPin;
+    if (strBase.empty() || PathIsRelativeW(strBase.c_str()))
+        return Fail(ERROR_BAD_PATHNAME);
+    m_hFolder = CreateFileW(strBase.c_str(), kFolderAccess, bPin ? kSharePinned : kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (m_hFolder == INVALID_HANDLE_VALUE)
+        return Fail(::GetLastError());
+    FILE_STANDARD_INFO info = {};
+    if (!GetFileInformationByHandleEx(m_hFolder, FileStandardInfo, &info, sizeof(info)) || !info.Directory)
+        return Fail(ERROR_DIRECTORY);
+    m_strPath = StripTrailingBackslashes(strBase);
+    m_strFinalPath = FinalPathOf(m_hFolder);
+    if (m_strFinalPath.empty())
+        return Fail(::GetLastError());
+
+    size_t nStart = 0;
+    while (nStart <= strBelow.size()) {
+        size_t nEnd = strBelow.find(L'\\', nStart);
+        if (nEnd == std::wstring::npos)
+            nEnd = strBelow.size();
+        const std::wstring strName = strBelow.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        if (strName.empty())
+            continue;
+        if (!IsPlainName(strName))
+            return Fail(ERROR_BAD_PATHNAME);
+        HANDLE hChild = INVALID_HANDLE_VALUE;
+        const NTSTATUS nStatus = OpenOrCreateChild(m_hFolder, strName, kFolderAccess, bPin ? kSharePinned : kShareAll,
+                                                   FILE_DIRECTORY_FILE, bCreate, hChild);
+        if (!NT_SUCCESS(nStatus))
+            return Fail(RtlNtStatusToDosError(nStatus));
+        if (!IsChildAsNamed(hChild, strName)) {
+            CloseHandle(hChild);
+            return Fail(ERROR_REPARSE_TAG_MISMATCH, true);
+        }
+        Descend(hChild, strName);
+    }
+    return true;
+}
+
+bool LinkFreeFolder::CreateNewFolder(const std::wstring& strName, PSECURITY_DESCRIPTOR pSecurity)
+{
+    if (!IsOpen())
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!IsPlainName(strName))
+        return Fail(ERROR_BAD_PATHNAME);
+    HANDLE hChild = INVALID_HANDLE_VALUE;
+    const NTSTATUS nStatus = OpenChild(m_hFolder, strName, kFolderAccess, m_bPin ? kSharePinned : kShareAll,
+                                       FILE_CREATE, FILE_DIRECTORY_FILE, pSecurity, hChild);
+    if (!NT_SUCCESS(nStatus))
+        return Fail(RtlNtStatusToDosError(nStatus));
+    if (!IsChildAsNamed(hChild, strName)) {
+        CloseHandle(hChild);
+        return Fail(ERROR_REPARSE_TAG_MISMATCH, true);
+    }
+    Descend(hChild, strName);
+    return true;
+}
+
+void LinkFreeFolder::Close()
+{
+    if (m_hFolder != INVALID_HANDLE_VALUE)
+        CloseHandle(m_hFolder);
+    m_hFolder = INVALID_HANDLE_VALUE;
+    for (HANDLE hPinned : m_vecPinned)
+        CloseHandle(hPinned);
+    m_vecPinned.clear();
+}
+
+HANDLE LinkFreeFolder::OpenFile(const std::wstring& strName, DWORD dwAccess, DWORD dwShare, LinkFreeCreate eCreate)
+{
+    if (!IsOpen()) {
+        m_dwError = ERROR_INVALID_HANDLE;
+        SetLastError(m_dwError);
+        return INVALID_HANDLE_VALUE;
+    }
+    m_bWasLink = false;
+    m_dwError = ERROR_BAD_PATHNAME;
+    HANDLE hFile = INVALID_HANDLE_VALUE;
+    if (IsPlainName(strName)) {
+        const NTSTATUS nStatus =
+            eCreate == LinkFreeCreate::CreateNew
+                ? OpenChild(m_hFolder, strName, dwAccess, dwShare, FILE_CREATE, FILE_NON_DIRECTORY_FILE, nullptr, hFile)
+                : OpenOrCreateChild(m_hFolder, strName, dwAccess, dwShare, FILE_NON_DIRECTORY_FILE,
+                                    eCreate == LinkFreeCreate::OpenOrCreate, hFile);
+        m_dwError = NT_SUCCESS(nStatus) ? ERROR_SUCCESS : RtlNtStatusToDosError(nStatus);
+    }
+    if (hFile != INVALID_HANDLE_VALUE) {
+        // (The standard information: GetFileInformationByHandle asks the
+        // volume too, which takes Wine long.)
+        FILE_STANDARD_INFO info = {};
+        if (!IsChildAsNamed(hFile, strName)) {
+            m_bWasLink = true;
+            m_dwError = ERROR_REPARSE_TAG_MISMATCH;
+        } else if (!GetFileInformationByHandleEx(hFile, FileStandardInfo, &info, sizeof(info)) ||
+                   info.NumberOfLinks != 1) {
+            m_dwError = ERROR_TOO_MANY_LINKS;
+        }
+        if (m_dwError != ERROR_SUCCESS) {
+            CloseHandle(hFile);
+            hFile = INVALID_HANDLE_VALUE;
+        }
+    }
+    SetLastError(m_dwError);
+    return hFile;
+}
+
+bool LinkFreeFolder::DeleteFile(const std::wstring& strName)
+{
+    if (!IsOpen() || !IsPlainName(strName)) {
+        m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
+        return false;
+    }
+    m_bWasLink = false;
+    HANDLE hFile = INVALID_HANDLE_VALUE;
+    const NTSTATUS nStatus =
+        OpenChild(m_hFolder, strName, DELETE, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr, hFile);
+    if (!NT_SUCCESS(nStatus)) {
+        m_dwError = RtlNtStatusToDosError(nStatus);
+        return false;
+    }
+    // A second name of the file goes away with this one only: deleting it
+    // is harmless, unlike deleting through a link.
+    bool bDeleted = false;
+    if (!IsChildAsNamed(hFile, strName)) {
+        m_bWasLink = true;
+        m_dwError = ERROR_REPARSE_TAG_MISMATCH;
+    } else {
+        FILE_DISPOSITION_INFO disposition = {};
+        disposition.DeleteFile = TRUE;
+        bDeleted = SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+        m_dwError = bDeleted ? ERROR_SUCCESS : ::GetLastError();
+    }
+    CloseHandle(hFile);
+    return bDeleted;
+}
+
+bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, std::wstring& strBelow,
+                           std::wstring& strName)
+{
+    const size_t nSlash = strPath.find_last_of(L'\\');
+    if (strPath.empty() || PathIsRelativeW(strPath.c_str()) || nSlash == std::wstring::npos ||
+        nSlash + 1 >= strPath.size())
+        return false;
+    strName = strPath.substr(nSlash + 1);
+    const std::wstring strFolder = strPath.substr(0, nSlash);
+
+    wchar_t szDocuments[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szDocuments)) &&
+        szDocuments[0] != L'\0' && !PathIsRelativeW(szDocuments)) {
+        const std::wstring strDocuments = StripTrailingBackslashes(szDocuments);
+        const size_t n = strDocuments.size();
+        if (strFolder.size() >= n && SameText(strFolder.substr(0, n), strDocuments) &&
+            (strFolder.size() == n || strFolder[n] == L'\\')) {
+            strBase = strDocuments;
+            strBelow = strFolder.size() > n ? strFolder.substr(n + 1) : std::wstring();
+            return true;
+        }
+    }
+    // Elsewhere every folder below the root is checked.
+    const std::wstring strFolderSlash = strFolder + L"\\";
+    const wchar_t* szRest = PathSkipRootW(strFolderSlash.c_str());
+    if (!szRest)
+        return false;
+    const size_t nRoot = static_cast<size_t>(szRest - strFolderSlash.c_str());
+    strBase = strFolderSlash.substr(0, nRoot);
+    strBelow = nRoot < strFolderSlash.size() ? strFolderSlash.substr(nRoot, strFolderSlash.size() - 1 - nRoot)
+                                             : std::wstring();
+    return true;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// Folders and files below a trusted base folder, reached without passing
+// through a link.
+//
+// An elevated setup writes into folders its user owns (Documents, %TEMP%).
+// That user can turn any of them into a link (a junction needs no privilege)
+// that sends the elevated create, append or delete somewhere else. Here each
+// folder below the base is opened from its parent's handle, never by a path
+// that could be resolved again, and asked not to follow a link; it is refused
+// when it is a link (a reparse point tagged as a mount point or a symbolic
+// link; a cloud client's placeholder folders are ordinary folders here) or
+// when its final path is not the one asked for. Wine follows a Unix symbolic
+// link even when asked not to and reports no reparse tag for it: there only
+// the final path shows the link, and the check catches it all the same.
+// Missing folders and files are created only by an exclusive create, which
+// never goes through a link either.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// A mount point (junction) or a symbolic link.
+bool IsLinkReparseTag(DWORD dwTag);
+
+enum class LinkFreeCreate {
+    OpenExisting,  // the file must exist
+    OpenOrCreate,  // open it, or create it when there is none
+    CreateNew,     // create it; fails when anything has the name
+};
+
+class LinkFreeFolder {
+public:
+    LinkFreeFolder() = default;
+    ~LinkFreeFolder() { Close(); }
+    LinkFreeFolder(const LinkFreeFolder&) = delete;
+    LinkFreeFolder& operator=(const LinkFreeFolder&) = delete;
+
+    // Opens strBase, trusted as it is (a link in its own path is followed),
+    // then each folder named in strBelow (names separated by backslashes;
+    // empty for the base itself) from its parent, creating a missing one
+    // when bCreate. With bPin every folder of the chain, the base included,
+    // stays open without delete sharing until Close, so that none of them
+    // can be renamed, deleted or replaced by a link meanwhile: a path through
+    // them keeps naming what was checked, for a program that opens it by
+    // path. False, with nothing created below the refused folder, when a
+    // folder is a link, is not a folder or cannot be opened; WasLink() then
+    // tells the first case and GetLastError() the error.
+    bool Open(const std::wstring& strBase, const std::wstring& strBelow, bool bCreate, bool bPin);
+    // Creates a new folder in the open one (failing when the name is taken)
+    // with the given security descriptor (null: inherited) and continues in
+    // it, pinned when the chain is.
+    bool CreateNewFolder(const std::wstring& strName, PSECURITY_DESCRIPTOR pSecurity);
+    void Close();
+
+    bool IsOpen() const { return m_hFolder != INVALID_HANDLE_VALUE; }
+    bool WasLink() const { return m_bWasLink; }
+    // The open folder's path as it was asked for (base and names joined).
+    const std::wstring& Path() const { return m_strPath; }
+    std::wstring PathOf(const std::wstring& strName) const { return m_strPath + L"\\" + strName; }
+
+    // Opens or creates a file of the open folder by its name. Refused (with
+    // INVALID_HANDLE_VALUE) when the name is a link, when the file has a
+    // second name (a hard link: writing or reading it would reach a file
+    // elsewhere) or when its final path is not in this folder. dwAccess gets
+    // SYNCHRONIZE and FILE_READ_ATTRIBUTES added; the handle works with
+    // ReadFile and WriteFile like one of CreateFileW.
+    HANDLE OpenFile(const std::wstring& strName, DWORD dwAccess, DWORD dwShare, LinkFreeCreate eCreate);
+    // Deletes a file of the open folder that is not a link; false when there
+    // is none, it is a link or it cannot be deleted.
+    bool DeleteFile(const std::wstring& strName);
+
+    DWORD GetLastError() const { return m_dwError; }
+
+private:
+    bool Fail(DWORD dwError, bool bLink = false);
+    // Whether an opened child is what its name in the open folder says.
+    bool IsChildAsNamed(HANDLE hChild, const std::wstring& strName);
+    void Descend(HANDLE hChild, const std::wstring& strName);
+
+    HANDLE m_hFolder = INVALID_HANDLE_VALUE;
+    std::vector<HANDLE> m_vecPinned;  // the chain above m_hFolder, when pinned
+    bool m_bPin = false;
+    std::wstring m_strPath;
+    std::wstring m_strFinalPath;
+    bool m_bWasLink = false;
+    DWORD m_dwError = ERROR_SUCCESS;
+};
+
+// Splits a file path into its trusted base folder, the folders below it and
+// the file's name: the base is the user's Documents folder when the path
+// lies below it (Documents itself may be redirected by its user's choice),
+// else the path's root (a drive or a share), so that every folder of the
+// path is checked. False for a path without a root or a file name.
+bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, std::wstring& strBelow,
+                           std::wstring& strName);

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include "ScratchFolder.h"
+#include "foundation/LinkFreeFolder.h"
+#include "support/UnixLinks.h"
+
+using unixlinks::ScopedUnixLink;
+
+namespace {
+
+std::wstring DocumentsFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szPath);
+    return szPath;
+}
+
+std::string ReadHandle(HANDLE hFile)
+{
+    std::string strBytes;
+    char buffer[4096];
+    DWORD dwRead = 0;
+    SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
+    while (ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
+        strBytes.append(buffer, dwRead);
+    return strBytes;
+}
+
+bool WriteHandle(HANDLE hFile, const std::string& strBytes)
+{
+    DWORD dwWritten = 0;
+    return WriteFile(hFile, strBytes.data(), static_cast<DWORD>(strBytes.size()), &dwWritten, nullptr) &&
+           dwWritten == strBytes.size();
+}
+
+// base\ and a folder outside it that links below the base point at.
+class LinkFreeFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strBase = m_scratch / L"base";
+        m_strTarget = m_scratch / L"target";
+        CreateDirectoryW(m_strBase.c_str(), nullptr);
+        CreateDirectoryW(m_strTarget.c_str(), nullptr);
+        WriteWholeFile(m_strTarget + L"\\install.log", "not the setup's");
+        WriteWholeFile(m_strTarget + L"\\install.zip", "not the setup's either");
+    }
+
+    // The link target's files, unchanged and nothing added.
+    void ExpectTargetUntouched()
+    {
+        EXPECT_EQ(ReadWholeFile(m_strTarget + L"\\install.log"), "not the setup's");
+        EXPECT_EQ(ReadWholeFile(m_strTarget + L"\\install.zip"), "not the setup's either");
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW((m_strTarget + L"\\*").c_str(), &data);
+        ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+        int nEntries = 0;
+        do {
+            if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
+                ++nEntries;
+        } while (FindNextFileW(hFind, &data));
+        FindClose(hFind);
+        EXPECT_EQ(nEntries, 2) << "nothing was created in the link's target";
+    }
+
+    ScratchFolder m_scratch{L"linkfree"};
+    std::wstring m_strBase;
+    std::wstring m_strTarget;
+};
+
+} // namespace
+
+TEST(LinkFreeTags, OnlyMountPointsAndSymbolicLinksAreLinks)
+{
+    EXPECT_TRUE(IsLinkReparseTag(IO_REPARSE_TAG_MOUNT_POINT));
+    EXPECT_TRUE(IsLinkReparseTag(IO_REPARSE_TAG_SYMLINK));
+    // A cloud client's placeholder, a deduplicated file, an app alias: not
+    // links here. Wine reports tag 0 for its Unix links.
+    EXPECT_FALSE(IsLinkReparseTag(0x9000001A));  // IO_REPARSE_TAG_CLOUD_1
+    EXPECT_FALSE(IsLinkReparseTag(0x80000013));  // IO_REPARSE_TAG_DEDUP
+    EXPECT_FALSE(IsLinkReparseTag(0x8000001B));  // IO_REPARSE_TAG_APPEXECLINK
+    EXPECT_FALSE(IsLinkReparseTag(0));
+}
+
+TEST_F(LinkFreeFolderTest, CreatesTheChainAndItsFilesBelowTheBase)
+{
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"Tarnix\\Rillvane\\Log\\", true, false)) << folder.GetLastError();
+    EXPECT_EQ(folder.Path(), m_strBase + L"\\Tarnix\\Rillvane\\Log");
+    EXPECT_TRUE(IsFolder(m_strBase + L"\\Tarnix\\Rillvane\\Log"));
+
+    HANDLE hFile = folder.OpenFile(L"install.log", FILE_APPEND_DATA, FILE_SHARE_READ, LinkFreeCreate::OpenOrCreate);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteHandle(hFile, "one\r\n"));
+    CloseHandle(hFile);
+    hFile = folder.OpenFile(L"install.log", FILE_APPEND_DATA, FILE_SHARE_READ, LinkFreeCreate::OpenOrCreate);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteHandle(hFile, "two\r\n"));
+    CloseHandle(hFile);
+    EXPECT_EQ(ReadWholeFile(folder.PathOf(L"install.log")), "one\r\ntwo\r\n");
+
+    // An exclusive create fails on a name that exists; a missing file is
+    // not made by an open of an existing one.
+    EXPECT_EQ(folder.OpenFile(L"install.log", GENERIC_WRITE, 0, LinkFreeCreate::CreateNew), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(folder.GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(folder.OpenFile(L"other.log", GENERIC_READ, 0, LinkFreeCreate::OpenExisting), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(folder.GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(PathExists(folder.PathOf(L"other.log")));
+
+    EXPECT_TRUE(folder.DeleteFile(L"install.log"));
+    EXPECT_FALSE(PathExists(folder.PathOf(L"install.log")));
+    EXPECT_FALSE(folder.DeleteFile(L"install.log"));
+
+    // Names are single names of the folder.
+    for (const wchar_t* szName : {L"..", L".", L"a\\b", L"a/b", L"log:stream", L""})
+        EXPECT_EQ(folder.OpenFile(szName, GENERIC_READ, 0, LinkFreeCreate::OpenOrCreate), INVALID_HANDLE_VALUE)
+            << szName;
+
+    // Without bCreate a missing folder is refused and not made.
+    LinkFreeFolder missing;
+    EXPECT_FALSE(missing.Open(m_strBase, L"Tarnix\\Other", false, false));
+    EXPECT_FALSE(missing.WasLink());
+    EXPECT_FALSE(PathExists(m_strBase + L"\\Tarnix\\Other"));
+}
+
+TEST_F(LinkFreeFolderTest, AFolderLinkInTheChainIsRefusedAndNothingIsMadeThroughIt)
+{
+    CreateDirectoryW((m_strBase + L"\\Tarnix").c_str(), nullptr);
+    CreateDirectoryW((m_strBase + L"\\Tarnix\\Rillvane").c_str(), nullptr);
+    for (const std::wstring strLinked : {std::wstring(L"Tarnix\\Rillvane\\Log"), std::wstring(L"Tarnix\\Rillvane")}) {
+        SCOPED_TRACE(std::string(strLinked.begin(), strLinked.end()));
+        // Rillvane itself becomes the link in the second round.
+        if (strLinked == L"Tarnix\\Rillvane")
+            RemoveDirectoryW((m_strBase + L"\\Tarnix\\Rillvane").c_str());
+        ScopedUnixLink link(m_strBase + L"\\" + strLinked, m_strTarget);
+        ASSERT_TRUE(link.Made());
+
+        LinkFreeFolder folder;
+        EXPECT_FALSE(folder.Open(m_strBase, L"Tarnix\\Rillvane\\Log", true, false));
+        EXPECT_TRUE(folder.WasLink());
+        EXPECT_FALSE(folder.IsOpen());
+        EXPECT_FALSE(folder.Open(m_strBase, L"Tarnix\\Rillvane\\Log\\Deeper", true, true));
+        EXPECT_TRUE(folder.WasLink());
+        ExpectTargetUntouched();
+    }
+    // The same folders without the link are fine.
+    CreateDirectoryW((m_strBase + L"\\Tarnix\\Rillvane").c_str(), nullptr);
+    LinkFreeFolder folder;
+    EXPECT_TRUE(folder.Open(m_strBase, L"Tarnix\\Rillvane\\Log", true, false));
+}
+
+TEST_F(LinkFreeFolderTest, AFileLinkIsNeitherOpenedNorCreatedThroughNorDeleted)
+{
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"", false, false));
+    // A link to an existing file, and one to a file that is not there yet.
+    ScopedUnixLink log(m_strBase + L"\\install.log", m_strTarget + L"\\install.log");
+    ScopedUnixLink zip(m_strBase + L"\\install.zip", m_strTarget + L"\\install.zip");
+    ScopedUnixLink dangling(m_strBase + L"\\new.log", m_strTarget + L"\\new.log");
+    ASSERT_TRUE(log.Made() && zip.Made() && dangling.Made());
+
+    for (LinkFreeCreate eCreate : {LinkFreeCreate::OpenExisting, LinkFreeCreate::OpenOrCreate}) {
+        EXPECT_EQ(folder.OpenFile(L"install.log", FILE_APPEND_DATA, FILE_SHARE_READ, eCreate), INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(folder.WasLink());
+        EXPECT_EQ(folder.OpenFile(L"install.log", GENERIC_READ, FILE_SHARE_READ, eCreate), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(folder.OpenFile(L"new.log", FILE_APPEND_DATA, FILE_SHARE_READ, eCreate), INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(folder.OpenFile(L"install.zip", GENERIC_WRITE, 0, LinkFreeCreate::CreateNew), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(folder.OpenFile(L"new.log", GENERIC_WRITE, 0, LinkFreeCreate::CreateNew), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(folder.DeleteFile(L"install.zip"));
+    EXPECT_TRUE(folder.WasLink());
+    ExpectTargetUntouched();
+}
+
+TEST_F(LinkFreeFolderTest, ASecondNameOfAnotherFileIsRefused)
+{
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"", false, false));
+    ASSERT_TRUE(CreateHardLinkW((m_strBase + L"\\install.log").c_str(), (m_strTarget + L"\\install.log").c_str(),
+                                nullptr));
+    EXPECT_EQ(folder.OpenFile(L"install.log", FILE_APPEND_DATA, FILE_SHARE_READ, LinkFreeCreate::OpenOrCreate),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(folder.GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_LINKS));
+    EXPECT_EQ(folder.OpenFile(L"install.log", GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenExisting),
+              INVALID_HANDLE_VALUE);
+    // Deleting the second name leaves the other file as it is.
+    EXPECT_TRUE(folder.DeleteFile(L"install.log"));
+    ExpectTargetUntouched();
+}
+
+TEST_F(LinkFreeFolderTest, APinnedChainCanBeNeitherRenamedNorDeleted)
+{
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"Tarnix\\Log", true, true));
+    HANDLE hFile = folder.OpenFile(L"install.zip", GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenOrCreate);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    CloseHandle(hFile);
+    // No folder of the chain can be moved away to put a link in its place.
+    EXPECT_FALSE(MoveFileW((m_strBase + L"\\Tarnix\\Log").c_str(), (m_strBase + L"\\Tarnix\\Moved").c_str()));
+    EXPECT_FALSE(MoveFileW((m_strBase + L"\\Tarnix").c_str(), (m_strBase + L"\\Moved").c_str()));
+    EXPECT_FALSE(MoveFileW(m_strBase.c_str(), (m_scratch / L"moved").c_str()));
+    // Others may still open, and log into, the folders.
+    LinkFreeFolder other;
+    EXPECT_TRUE(other.Open(m_strBase, L"Tarnix\\Log", true, false));
+    other.Close();
+
+    folder.Close();
+    EXPECT_TRUE(MoveFileW((m_strBase + L"\\Tarnix\\Log").c_str(), (m_strBase + L"\\Tarnix\\Moved").c_str()));
+}
+
+TEST_F(LinkFreeFolderTest, ANewFolderIsOnlyEverMadeAfresh)
+{
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"Product", true, true));
+    ASSERT_TRUE(folder.CreateNewFolder(L"0123", nullptr));
+    EXPECT_EQ(folder.Path(), m_strBase + L"\\Product\\0123");
+    HANDLE hFile = folder.OpenFile(L"uninstall.exe", GENERIC_WRITE, 0, LinkFreeCreate::CreateNew);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    CloseHandle(hFile);
+    EXPECT_TRUE(PathExists(m_strBase + L"\\Product\\0123\\uninstall.exe"));
+
+    LinkFreeFolder again;
+    ASSERT_TRUE(again.Open(m_strBase, L"Product", false, false));
+    EXPECT_FALSE(again.CreateNewFolder(L"0123", nullptr)) << "an existing folder is not taken over";
+    ASSERT_TRUE(again.Open(m_strBase, L"Product", false, false));
+    ScopedUnixLink link(m_strBase + L"\\Product\\4567", m_strTarget);
+    ASSERT_TRUE(link.Made());
+    EXPECT_FALSE(again.CreateNewFolder(L"4567", nullptr)) << "nor is a link";
+    ExpectTargetUntouched();
+}
+
+TEST(LinkFreeSplit, DocumentsOrTheRootIsTheTrustedBase)
+{
+    std::wstring strBase, strBelow, strName;
+    const std::wstring strDocuments = DocumentsFolder();
+    ASSERT_TRUE(SplitBelowTrustedBase(strDocuments + L"\\Tarnix\\Rillvane\\Log\\install.log", strBase, strBelow,
+                                      strName));
+    EXPECT_EQ(strBase, strDocuments);
+    EXPECT_EQ(strBelow, L"Tarnix\\Rillvane\\Log");
+    EXPECT_EQ(strName, L"install.log");
+
+    ASSERT_TRUE(SplitBelowTrustedBase(strDocuments + L"\\install.log", strBase, strBelow, strName));
+    EXPECT_EQ(strBase, strDocuments);
+    EXPECT_EQ(strBelow, L"");
+
+    ASSERT_TRUE(SplitBelowTrustedBase(L"C:\\logs.log\\deeper\\install.log", strBase, strBelow, strName));
+    EXPECT_EQ(strBase, L"C:\\");
+    EXPECT_EQ(strBelow, L"logs.log\\deeper");
+    EXPECT_EQ(strName, L"install.log");
+    ASSERT_TRUE(SplitBelowTrustedBase(L"C:\\install.log", strBase, strBelow, strName));
+    EXPECT_EQ(strBase, L"C:\\");
+    EXPECT_EQ(strBelow, L"");
+    // A folder whose name only begins like Documents' is not below it.
+    ASSERT_TRUE(SplitBelowTrustedBase(strDocuments + L"X\\install.log", strBase, strBelow, strName));
+    EXPECT_NE(strBase, strDocuments);
+
+    EXPECT_FALSE(SplitBelowTrustedBase(L"install.log", strBase, strBelow, strName));
+    EXPECT_FALSE(SplitBelowTrustedBase(L"Log\\install.log", strBase, strBelow, strName));
+    EXPECT_FALSE(SplitBelowTrustedBase(L"C:\\Log\\", strBase, strBelow, strName));
+    EXPECT_FALSE(SplitBelowTrustedBase(L"", strBase, strBelow, strName));
+}
