@@ -15,9 +15,13 @@ import struct
 import tempfile
 import zlib
 from pathlib import Path
+import sys
 
 from conftest import BUILD_DIR, wait_for
 from entry_support import WINDOW_TITLE, list_windows, probe
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "resources"))
+import make_skin  # noqa: E402
 
 SCREENSHOT_DIR = BUILD_DIR / "screenshots"
 PLAIN_WINDOW = BUILD_DIR / "test-tools" / "plain_window.exe"
@@ -421,19 +425,10 @@ def reveal_radius(shot):
 
 # -- contrast of the texts ----------------------------------------------------------
 
-def luminance(rgb):
-    """WCAG 2 relative luminance of an sRGB colour."""
-    def channel(v):
-        v /= 255
-        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
-    r, g, b = (channel(v) for v in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
 def contrast_ratio(a, b):
-    """WCAG 2 contrast ratio of two (r, g, b) colours, 1 to 21."""
-    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
-    return (la + 0.05) / (lb + 0.05)
+    """WCAG 2 contrast ratio of two (r, g, b) colours, 1 to 21: the same
+    measure the skin script checks its drawings with."""
+    return make_skin.contrast(a, b)
 
 
 def text_contrast(shot, rect, colorref, margin=2):

@@ -4,6 +4,7 @@
 
 #include "foundation/Log.h"
 #include "ScratchFolder.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,7 @@
 
 namespace {
 
-// Collects the log lines of one test.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        ILog::GetInstance()->SetCallback(&LogCapture::OnLine);
-    }
-    ~LogCapture() { ILog::GetInstance()->SetCallback(nullptr); }
-    const std::vector<std::string>& Lines() const { return s_lines; }
-
-private:
-    static int OnLine(const char* szText)
-    {
-        s_lines.push_back(szText);
-        return 0;
-    }
-    static std::vector<std::string> s_lines;
-};
-std::vector<std::string> LogCapture::s_lines;
+using testsupport::LogRecorder;
 
 TEST(WindowsVersionTest, NameOfEachVersion)
 {
@@ -85,7 +67,7 @@ TEST(WindowsVersionTest, RunningSystem)
 
 TEST(WindowsVersionTest, Win7OrLaterLogsTheVersion)
 {
-    LogCapture capture;
+    LogRecorder capture;
     EXPECT_TRUE(IsWin7OrLater());
     ASSERT_EQ(1u, capture.Lines().size());
     // The workstation service answers first; for a program without a
@@ -197,7 +179,7 @@ TEST(IdentifiersTest, RandomIdFollowsTheThreadsGenerator)
 
 TEST(IdentifiersTest, RandomChanceAtItsBoundsAndItsLogLine)
 {
-    LogCapture capture;
+    LogRecorder capture;
     EXPECT_FALSE(RandomChance(0));
     EXPECT_TRUE(RandomChance(100));
     ASSERT_EQ(2u, capture.Lines().size());

@@ -416,7 +416,7 @@ TEST(ArchiveEngineStop, AStopIsReportedAsAStopNotAsAnUnavailableArchive)
 
     for (const bool bFromFile : {false, true}) {
         SCOPED_TRACE(bFromFile ? "from a file" : "from memory");
-        LogCapture log;
+        LogRecorder log;
         std::vector<std::pair<int, unsigned int>> reports;
         C7ZOperator op;
         op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
@@ -437,8 +437,8 @@ TEST(ArchiveEngineStop, AStopIsReportedAsAStopNotAsAnUnavailableArchive)
                                 std::make_pair(static_cast<int>(EngineEvent),
                                                static_cast<unsigned int>(kEventUnavailable))));
         EXPECT_EQ(std::string(C7ZDriver::kStoppedError), strError);
-        EXPECT_TRUE(LogCapture::Contains("Archive engine stopped by the host (exit code 255)."));
-        EXPECT_FALSE(LogCapture::Contains("Archive engine exit code"));
+        EXPECT_TRUE(LogRecorder::Contains("Archive engine stopped by the host (exit code 255)."));
+        EXPECT_FALSE(LogRecorder::Contains("Archive engine exit code"));
         EXPECT_EQ(tempBefore, TempArchives());
     }
 }
@@ -449,7 +449,7 @@ TEST(ArchiveEngineStop, AStopWhileTheTemporaryArchiveIsWrittenComesBeforeTheEngi
     const std::string data = "7z" + NoiseBytes(3 * C7ZDriver::kArchiveWriteStep + 1000, 3);
     ScratchFolder work{L"copystop"};
     const std::vector<std::wstring> tempBefore = TempArchives();
-    LogCapture log;
+    LogRecorder log;
     std::vector<std::pair<int, unsigned int>> reports;
     C7ZOperator op;
     op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
@@ -469,8 +469,8 @@ TEST(ArchiveEngineStop, AStopWhileTheTemporaryArchiveIsWrittenComesBeforeTheEngi
     EXPECT_LT(reports[1].second, reports[2].second);
     EXPECT_LT(reports[2].second, 100u);
     EXPECT_EQ(std::string(C7ZDriver::kStoppedError), strError);
-    EXPECT_TRUE(LogCapture::Contains("Write of the temporary archive stopped by the host."));
-    EXPECT_FALSE(LogCapture::Contains("begin run Unzip!"));
+    EXPECT_TRUE(LogRecorder::Contains("Write of the temporary archive stopped by the host."));
+    EXPECT_FALSE(LogRecorder::Contains("begin run Unzip!"));
     EXPECT_EQ(tempBefore, TempArchives());
     EXPECT_TRUE(Tree(work / L"out").empty());
 }

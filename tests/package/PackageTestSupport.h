@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "support/LogRecorder.h"
 #include "package/C7ZOperator.h"
 #include "package/PackageHeader.h"
 
@@ -194,39 +195,7 @@ struct Reports {
     }
 };
 
-// Every log line written while it lives (the package step logs on the
-// calling thread).
-class LogCapture {
-public:
-    LogCapture()
-    {
-        Lines().clear();
-        GetLogInstance()->SetCallback(&LogCapture::Record);
-    }
-    ~LogCapture() { GetLogInstance()->SetCallback(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    static bool Contains(const std::string& strText)
-    {
-        for (const std::string& strLine : Lines())
-            if (strLine.find(strText) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static int Record(const char* szText)
-    {
-        Lines().push_back(szText ? szText : "");
-        return 0;
-    }
-};
+using testsupport::LogRecorder;
 
 // A 7z archive of a folder made by the engine's own compressor.
 inline std::string MakeArchive(const std::wstring& strFolder, const std::wstring& strArchive,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/Log.h"
+#include "support/LogRecorder.h"
 #include "setup/ProductConfig.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
@@ -128,37 +129,7 @@ struct OptionsFromArgs
     }
 };
 
-// Every log line written while it lives.
-class LogRecorder
-{
-public:
-    LogRecorder()
-    {
-        Lines().clear();
-        GetLogInstance()->SetCallback(&LogRecorder::Record);
-    }
-    ~LogRecorder() { GetLogInstance()->SetCallback(nullptr); }
-
-    static bool Contains(const std::string& text)
-    {
-        for (const std::string& line : Lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static int Record(const char* text)
-    {
-        Lines().push_back(text ? text : "");
-        return 0;
-    }
-};
+using testsupport::LogRecorder;
 
 // The setup dialog on a plain top-level window that hands it the messages a
 // dialog gets, without the initialisation's threads and statistics.

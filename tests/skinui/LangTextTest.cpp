@@ -6,6 +6,7 @@
 #include "skinui/LangText.h"
 #include "skinui/StaticCtrl.h"
 #include "SkinTestSupport.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -73,41 +74,7 @@ const LanguageCase* FindCase(const std::string& strCode, const char* szLangId)
     return nullptr;
 }
 
-// Captures what the log writer is given while alive.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().clear();
-        ILog::GetInstance()->SetCallback(&LogCapture::OnLine);
-    }
-    ~LogCapture() { ILog::GetInstance()->SetCallback(nullptr); }
-    std::vector<std::string> Get() const
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        return Lines();
-    }
-
-private:
-    static int OnLine(const char* szText)
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().push_back(szText);
-        return 0;
-    }
-    static std::mutex& Mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> v;
-        return v;
-    }
-};
+using testsupport::LogRecorder;
 
 bool Contains(const std::vector<std::string>& lines, const std::string& strLine)
 {
@@ -123,14 +90,14 @@ TEST(LangText, EachLanguageIdChoosesItsTableCodeNameWidthsAndLogLine)
 {
     for (const LanguageCase& c : kLanguages) {
         SCOPED_TRACE(c.szLog);
-        LogCapture log;
+        LogRecorder log;
         EXPECT_EQ(SelectLanguage(kProduct, c.langId), 1);
         EXPECT_EQ(GetLanguageCode(), c.szCode);
         EXPECT_EQ(GetLanguageName(), c.szName);
         EXPECT_STREQ(GetLangText(E_Text_ClickToInstall), c.szInstall);
         EXPECT_STREQ(GetLangText(E_Text_Uninstall), c.szUninstall);
         EXPECT_EQ(GetLanguageWidth(3), c.nWidth3);
-        EXPECT_TRUE(Contains(log.Get(), c.szLog));
+        EXPECT_TRUE(Contains(log.Lines(), c.szLog));
     }
 }
 
@@ -374,7 +341,7 @@ TEST(SystemLanguage, FollowsTheMachinesLanguageOrTheDebugOverride)
     ASSERT_NE(pCase, nullptr) << szExpected;
     ASSERT_STREQ(pCase->szCode, szExpected);
 
-    LogCapture log;
+    LogRecorder log;
     SelectLanguage(kProduct, 0);
     EXPECT_EQ(GetLanguageCode(), szExpected);
     EXPECT_STREQ(GetLangText(E_Text_ClickToInstall), pCase->szInstall);
@@ -382,7 +349,7 @@ TEST(SystemLanguage, FollowsTheMachinesLanguageOrTheDebugOverride)
     if (szLangId) {
         const std::string strLog = std::string(pCase->szLog);
         const std::string strExpected = strLog.substr(0, strLog.rfind(' ') + 1) + szLangId;
-        EXPECT_TRUE(Contains(log.Get(), strExpected)) << strExpected;
+        EXPECT_TRUE(Contains(log.Lines(), strExpected)) << strExpected;
     }
 
     // Japanese layout follows the system, not the chosen language.
