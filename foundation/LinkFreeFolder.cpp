@@ -127,6 +127,18 @@ bool LinkFreeFolder::IsChildAsNamed(HANDLE hChild, const std::wstring& strName)
     return !IsLinkHandle(hChild) && SameText(FinalPathOf(hChild), JoinFinal(m_strFinalPath, strName));
 }
 
+bool LinkFreeFolder::EnterChild(LONG nStatus, HANDLE hChild, const std::wstring& strName)
+{
+    if (!NT_SUCCESS(nStatus))
+        return Fail(RtlNtStatusToDosError(nStatus));
+    if (!IsChildAsNamed(hChild, strName)) {
+        CloseHandle(hChild);
+        return Fail(ERROR_REPARSE_TAG_MISMATCH, true);
+    }
+    Descend(hChild, strName);
+    return true;
+}
+
 void LinkFreeFolder::Descend(HANDLE hChild, const std::wstring& strName)
 {
     if (m_bPin)
@@ -172,13 +184,8 @@ bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBe
         HANDLE hChild = INVALID_HANDLE_VALUE;
         const NTSTATUS nStatus = OpenOrCreateChild(m_hFolder, strName, kFolderAccess, bPin ? kSharePinned : kShareAll,
                                                    FILE_DIRECTORY_FILE, bCreate, hChild);
-        if (!NT_SUCCESS(nStatus))
-            return Fail(RtlNtStatusToDosError(nStatus));
-        if (!IsChildAsNamed(hChild, strName)) {
-            CloseHandle(hChild);
-            return Fail(ERROR_REPARSE_TAG_MISMATCH, true);
-        }
-        Descend(hChild, strName);
+        if (!EnterChild(nStatus, hChild, strName))
+            return false;
     }
     return true;
 }
@@ -192,14 +199,7 @@ bool LinkFreeFolder::CreateNewFolder(const std::wstring& strName, PSECURITY_DESC
     HANDLE hChild = INVALID_HANDLE_VALUE;
     const NTSTATUS nStatus = OpenChild(m_hFolder, strName, kFolderAccess, m_bPin ? kSharePinned : kShareAll,
                                        FILE_CREATE, FILE_DIRECTORY_FILE, pSecurity, hChild);
-    if (!NT_SUCCESS(nStatus))
-        return Fail(RtlNtStatusToDosError(nStatus));
-    if (!IsChildAsNamed(hChild, strName)) {
-        CloseHandle(hChild);
-        return Fail(ERROR_REPARSE_TAG_MISMATCH, true);
-    }
-    Descend(hChild, strName);
-    return true;
+    return EnterChild(nStatus, hChild, strName);
 }
 
 void LinkFreeFolder::Close()

@@ -78,6 +78,9 @@ private:
     // Whether an opened child is what its name in the open folder says.
     bool IsChildAsNamed(HANDLE hChild, const std::wstring& strName);
     void Descend(HANDLE hChild, const std::wstring& strName);
+    // Takes the status (an NTSTATUS) of opening a child folder: moves into
+    // it when it opened and is no link, otherwise closes it and fails.
+    bool EnterChild(LONG nStatus, HANDLE hChild, const std::wstring& strName);
 
     HANDLE m_hFolder = INVALID_HANDLE_VALUE;
     std::vector<HANDLE> m_vecPinned;  // the chain above m_hFolder, when pinned
