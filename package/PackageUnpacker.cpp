@@ -260,15 +260,23 @@ HRESULT WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_
         LogPrintf("Read uninstaller error.\n");
         return Fail(callback, PackageError::ReadFileError);
     }
+    // An install whose uninstaller or header copy is missing cannot be
+    // removed again, so either write failing fails the step.
     LogPrintf("Write uninstall file.\n");
     JFile out;
-    if (out.Open(szUninstallerPath, JFILE_WRITE | JFILE_BINARY)) {
-        out.Write(image.data(), image.size());
-        out.Close();
+    const bool bWritten = out.Open(szUninstallerPath, JFILE_WRITE | JFILE_BINARY) &&
+                          (image.empty() || out.Write(image.data(), image.size()) ==
+                                                static_cast<int64_t>(image.size()));
+    if (!out.Close() || !bWritten) {
+        LogPrintf("Write uninstall file error.\n");
+        return Fail(callback, PackageError::InstallFileError);
     }
     LogPrintf("Write uninstall bin.\n");
     const std::wstring strHeaderCopy = std::wstring(szUninstallerPath) + kHeaderCopySuffix;
-    WritePackageHeaderFile(strHeaderCopy.c_str(), header);
+    if (FAILED(WritePackageHeaderFile(strHeaderCopy.c_str(), header))) {
+        LogPrintf("Write uninstall bin error.\n");
+        return Fail(callback, PackageError::InstallFileError);
+    }
     return S_OK;
 }
 
@@ -368,9 +376,11 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
 
     const bool bHaveUninstallerPath = PathAppendW(szFolder, kUninstallerName) != FALSE;
     if (bWriteUninstaller) {
-        if (!bHaveUninstallerPath)
+        if (!bHaveUninstallerPath) {
             LogPrintf("Uninstaller path too long.\n");
-        else if (FAILED(WriteUninstaller(setup, header, szFolder, callback)))
+            return Fail(callback, PackageError::InstallFileError);
+        }
+        if (FAILED(WriteUninstaller(setup, header, szFolder, callback)))
             return E_FAIL;
     }
     setup.Close();

@@ -94,6 +94,26 @@ TEST_F(UnpackPackageTest, WritesTheUninstallerAndItsHeaderCopyWhenAsked)
     EXPECT_EQ("Rillvane Dazad", copy.GetProductName());
 }
 
+TEST_F(UnpackPackageTest, AnUninstallerOrHeaderCopyThatCannotBeWrittenFailsTheStep)
+{
+    // A folder standing at the file's name makes its write fail: the step
+    // must not report an install that could never be removed again.
+    m_image.strUninstaller = "MZ uninstaller " + NoiseBytes(500, 6);
+    const std::string strFile = m_image.Build();
+    for (const wchar_t* szBlocked : {L"uninstall.exe", L"uninstall.exe.bin"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(szBlocked)));
+        m_reports.events.clear();
+        LogRecorder log;
+        const std::wstring strFolder = m_work / L"dest";
+        ASSERT_TRUE(CreateDirectoryW(strFolder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((strFolder + L"\\" + szBlocked).c_str(), nullptr));
+        ExpectFailure(Unpack(WriteSetup(strFile), strFolder.c_str(), true), 10004);
+        EXPECT_TRUE(LogRecorder::Contains(std::wstring(szBlocked) == L"uninstall.exe" ? "Write uninstall file error."
+                                                                                     : "Write uninstall bin error."));
+        ScratchFolder::RemoveTree(strFolder);
+    }
+}
+
 TEST_F(UnpackPackageTest, UninstallerBeyondTheFileFailsBeforeAnythingIsWritten)
 {
     m_image.strUninstaller = "MZ uninstaller";
@@ -248,7 +268,7 @@ TEST_F(FileRouteTest, AStopWhileThePayloadIsCopiedEndsTheCopyThere)
 
     // A stop at the third step ends the copy there: no engine report, no
     // file, no temporary folder, and the step logged as stopped.
-    LogCapture log;
+    LogRecorder log;
     m_reports.events.clear();
     const std::vector<std::wstring> tempBefore = TempFolderNames();
     int nSteps = 0;
@@ -266,8 +286,8 @@ TEST_F(FileRouteTest, AStopWhileThePayloadIsCopiedEndsTheCopyThere)
     EXPECT_EQ(std::make_pair(2, 10001u), m_reports.events.back());
     EXPECT_TRUE(Tree(strFolder).empty());
     EXPECT_EQ(tempBefore, TempFolderNames());
-    EXPECT_TRUE(LogCapture::Contains("Unpack stopped by the host while the payload was copied."));
-    EXPECT_FALSE(LogCapture::Contains("Begin unpack file."));
+    EXPECT_TRUE(LogRecorder::Contains("Unpack stopped by the host while the payload was copied."));
+    EXPECT_FALSE(LogRecorder::Contains("Begin unpack file."));
 }
 
 TEST_F(UnpackPackageTest, AStopBeforeTheEngineRunsIsLoggedAsAStop)
@@ -277,7 +297,7 @@ TEST_F(UnpackPackageTest, AStopBeforeTheEngineRunsIsLoggedAsAStop)
     // ArchiveEngineTest and the install's cancel test.)
     const std::wstring strSetup = WriteSetup(m_image.Build());
     const std::wstring strFolder = m_work / L"dest";
-    LogCapture log;
+    LogRecorder log;
     const HRESULT hr = UnpackPackage(
         strSetup.c_str(),
         [this](int nKind, unsigned int nValue, long) {
@@ -293,8 +313,8 @@ TEST_F(UnpackPackageTest, AStopBeforeTheEngineRunsIsLoggedAsAStop)
     EXPECT_EQ(std::make_pair(2, 10001u), m_reports.events.back());
     EXPECT_TRUE(Tree(strFolder).empty());
     EXPECT_EQ(m_tempBefore, TempArchives());
-    EXPECT_TRUE(LogCapture::Contains("Unpack stopped by the host before the extraction ended."));
-    EXPECT_FALSE(LogCapture::Contains("Failed unpack file."));
+    EXPECT_TRUE(LogRecorder::Contains("Unpack stopped by the host before the extraction ended."));
+    EXPECT_FALSE(LogRecorder::Contains("Failed unpack file."));
 }
 
 TEST_F(UnpackPackageTest, NullSetupPathAndMissingSetupFile)
