@@ -68,7 +68,7 @@ wait_for_setup() {
 STATS=$DEMO/stats
 "$PY" "$ROOT/scripts/demo_stats.py" serve "$STATS" &
 STATS_PID=$!
-trap 'kill "$STATS_PID" 2>/dev/null || true' EXIT
+trap 'kill "$STATS_PID" 2>/dev/null || true; wine_env_cleanup' EXIT
 for _ in $(seq 100); do [ -s "$STATS/proxy" ] && break; sleep 0.1; done
 cp "$STATS/root.der" "$WINEPREFIX/drive_c/demo-root.der"
 wine "$BUILD/test-tools/cert_tool.exe" add 'C:\demo-root.der' </dev/null >/dev/null 2>&1

@@ -69,18 +69,30 @@ if [ ! -d "$WINEPREFIX/drive_c" ]; then
     setup_wine_fresh_prefix "$WINEPREFIX"
 fi
 
-# One Xvfb display for the whole run.
+# Ends what this file started: the display and the prefix's wineserver. A
+# script that sets an EXIT trap of its own calls it from there.
+_wine_xvfb_pid=
+wine_env_cleanup() {
+    [ -n "$_wine_xvfb_pid" ] && kill "$_wine_xvfb_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+}
+
+# One Xvfb display for the whole run. Xvfb picks a free number itself and
+# says it once it accepts clients, so runs started side by side never share
+# (and end) one display.
 if [ -z "${SETUP_XVFB_STARTED:-}" ]; then
-    for _n in $(seq 91 120); do
-        if [ ! -e /tmp/.X$_n-lock ] && [ ! -e /tmp/.X11-unix/X$_n ]; then
-            Xvfb :$_n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-            _wine_xvfb_pid=$!
-            export DISPLAY=:$_n SETUP_XVFB_STARTED=1
-            for _i in $(seq 50); do [ -e /tmp/.X11-unix/X$_n ] && break; sleep 0.1; done
-            trap 'kill $_wine_xvfb_pid 2>/dev/null; wineserver -k 2>/dev/null' EXIT
-            break
-        fi
-    done
+    _wine_xvfb_fd=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$_wine_xvfb_fd" >/dev/null 2>&1 &
+    _wine_xvfb_pid=$!
+    trap wine_env_cleanup EXIT
+    for _i in $(seq 100); do [ -s "$_wine_xvfb_fd" ] && break; sleep 0.1; done
+    _wine_xvfb_n=$(head -n 1 "$_wine_xvfb_fd")
+    rm -f "$_wine_xvfb_fd"
+    if [ -n "$_wine_xvfb_n" ]; then
+        export DISPLAY=:$_wine_xvfb_n SETUP_XVFB_STARTED=1
+    else
+        echo "wine-env.sh: Xvfb did not start" >&2
+    fi
 fi
 
 # The wineserver and Wine's background services must not inherit a pipe of a

@@ -19,18 +19,22 @@ FILES = 400
 FILE_SIZE = 256 * 1024
 
 
+def _slow_package(setup_exe, base, files, file_size):
+    """A package of incompressible files behind a slow codec, and its source."""
+    source = base / "addon"
+    (source / "data").mkdir(parents=True)
+    for i in range(files):
+        (source / "data" / f"part{i:03}.bin").write_bytes(os.urandom(file_size))
+    package = pack(setup_exe, base / "setup.exe", source=source,
+                   extra=["--7z-option=-m0=PPMd", "--product-name", PRODUCT, "--version", "1.0.7.2"])
+    return package, source
+
+
 @pytest.fixture(scope="module")
 def slow_package(setup_exe, tmp_path_factory):
     """Many incompressible files behind a slow codec: the extraction takes
     long enough to be cancelled while it runs."""
-    base = tmp_path_factory.mktemp("cancel")
-    source = base / "addon"
-    (source / "data").mkdir(parents=True)
-    for i in range(FILES):
-        (source / "data" / f"part{i:03}.bin").write_bytes(os.urandom(FILE_SIZE))
-    package = pack(setup_exe, base / "setup.exe", source=source,
-                   extra=["--7z-option=-m0=PPMd", "--product-name", PRODUCT, "--version", "1.0.7.2"])
-    return package, source
+    return _slow_package(setup_exe, tmp_path_factory.mktemp("cancel"), FILES, FILE_SIZE)
 
 
 def test_cancel_during_the_package_step(shared_prefix, slow_package):
@@ -103,14 +107,7 @@ EDGE_ROUNDS = [20, 14, 10, 7, 4, 1]
 
 @pytest.fixture(scope="module")
 def edge_package(setup_exe, tmp_path_factory):
-    base = tmp_path_factory.mktemp("edge")
-    source = base / "addon"
-    (source / "data").mkdir(parents=True)
-    for i in range(EDGE_FILES):
-        (source / "data" / f"part{i:03}.bin").write_bytes(os.urandom(EDGE_FILE_SIZE))
-    package = pack(setup_exe, base / "setup.exe", source=source,
-                   extra=["--7z-option=-m0=PPMd", "--product-name", PRODUCT, "--version", "1.0.7.2"])
-    return package, source
+    return _slow_package(setup_exe, tmp_path_factory.mktemp("edge"), EDGE_FILES, EDGE_FILE_SIZE)
 
 
 def count_files(folder):
@@ -146,14 +143,16 @@ def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
                 reached = wait_for(lambda: count_files(data) >= EDGE_FILES - remaining, timeout=120, step=0.02)
                 assert reached, read_log(prefix)[log_before:][-3000:]
                 post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
-                code = proc.wait(timeout=RUN_BOUND_S)
+                _, stderr = proc.communicate(timeout=RUN_BOUND_S)
+                code = proc.returncode
                 reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
             entry = prefix.reg_query(uninstall_key(PRODUCT))
         finally:
             prefix.reg_delete(uninstall_key(PRODUCT))
 
         log = read_log(prefix)[log_before:]
-        where = f"round {round_no} ({remaining} files to come):\n{log[-3000:]}"
+        where = (f"round {round_no} ({remaining} files to come):\n{log[-3000:]}\n"
+                 f"Wine said:\n{stderr.decode(errors='replace')[-2000:]}")
         assert code == 0, where
         results = [r["install_status"] for r in reports if r.get("install_status") != "start"]
         written = tree_digests(folder / "data")
