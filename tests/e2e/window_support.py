@@ -13,6 +13,7 @@ import random
 import re
 import struct
 import tempfile
+import time
 import zlib
 from pathlib import Path
 import sys
@@ -240,9 +241,18 @@ class Screenshots:
         return ratios
 
     def page(self, prefix, window, page, probes, wait_s=30.0):
-        """Waits until the page shows (its first probe holds), keeps the
-        picture and checks every probe; returns the Shot."""
-        shot, _ = capture(prefix, window, probes[0], wait_s)
+        """Waits until the page shows (its first probe holds, then every
+        probe, or wait_s is over), keeps the picture and checks every probe;
+        returns the Shot.  The first probe alone can hold on the page before
+        (the uninstall page's Cancel button stands where its Finish button
+        will), so a capture that fails a probe is taken again while time
+        is left."""
+        deadline = time.monotonic() + wait_s
+        while True:
+            shot, _ = capture(prefix, window, probes[0], max(0.0, deadline - time.monotonic()))
+            if not failed_probes(shot, probes) or time.monotonic() >= deadline:
+                break
+            time.sleep(0.2)
         path = self.keep(shot, page)
         assert_probes(shot, probes, path)
         return shot
