@@ -90,7 +90,10 @@ def cpu_seconds(pid):
 
 
 def x_server_pid():
-    """The pid of the X server of DISPLAY (from its lock file), or None."""
+    """The pid of the X server of DISPLAY (the one scripts/wine-env.sh
+    started, or the one its lock file names), or None."""
+    if os.environ.get("SETUP_XVFB_PID"):
+        return int(os.environ["SETUP_XVFB_PID"])
     display = os.environ.get("DISPLAY", "").lstrip(":").split(".")[0]
     try:
         return int(Path(f"/tmp/.X{display}-lock").read_text().strip())

@@ -89,7 +89,7 @@ if [ -z "${SETUP_XVFB_STARTED:-}" ]; then
     _wine_xvfb_n=$(head -n 1 "$_wine_xvfb_fd")
     rm -f "$_wine_xvfb_fd"
     if [ -n "$_wine_xvfb_n" ]; then
-        export DISPLAY=:$_wine_xvfb_n SETUP_XVFB_STARTED=1
+        export DISPLAY=:$_wine_xvfb_n SETUP_XVFB_STARTED=1 SETUP_XVFB_PID=$_wine_xvfb_pid
     else
         echo "wine-env.sh: Xvfb did not start" >&2
     fi
