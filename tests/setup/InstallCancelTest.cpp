@@ -17,6 +17,7 @@
 #include "setup/ProductConfig.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
+#include "support/LogRecorder.h"
 
 // The hand-over between a close and the install worker, with a stand-in for
 // the package step and the after-install step, and the install folder
@@ -24,72 +25,7 @@
 
 namespace {
 
-// Every log line, from every thread. A line that holds the slow text is
-// held up for a while before it counts as written: a step of the worker
-// that takes its time.
-class LogLines
-{
-public:
-    explicit LogLines(std::string slowText = std::string(), DWORD slowMs = 0)
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().clear();
-        SlowText() = std::move(slowText);
-        SlowMs() = slowMs;
-        GetLogInstance()->SetCallback(&LogLines::Record);
-    }
-    ~LogLines()
-    {
-        GetLogInstance()->SetCallback(nullptr);
-        std::lock_guard<std::mutex> lock(Mutex());
-        SlowText().clear();
-    }
-
-    static bool Contains(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        for (const std::string& line : Lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static std::string& SlowText()
-    {
-        static std::string text;
-        return text;
-    }
-    static DWORD& SlowMs()
-    {
-        static DWORD ms = 0;
-        return ms;
-    }
-    static int Record(const char* text)
-    {
-        const std::string line = text ? text : "";
-        DWORD holdMs = 0;
-        {
-            std::lock_guard<std::mutex> lock(Mutex());
-            if (!SlowText().empty() && line.find(SlowText()) != std::string::npos)
-                holdMs = SlowMs();
-        }
-        Sleep(holdMs);
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().push_back(line);
-        return 0;
-    }
-};
+using testsupport::LogRecorder;
 
 // A silent run: a close asks nobody (the dialog has no window).
 struct SilentRun
@@ -261,7 +197,7 @@ TEST(InstallCancel, ACloseDuringThePackageStepEndsAfterTheWorkersLastStep)
 {
     SilentRun silent;
     // The worker's log line after the stop takes its time.
-    LogLines log("Install cancelled: the package step stopped", 800);
+    LogRecorder log("Install cancelled: the package step stopped", 800);
     Scratch folder(L"cancel_pkg");
     StubInstallDlg dialog(folder.Path());
     dialog.StartInstallWorker();
@@ -275,14 +211,14 @@ TEST(InstallCancel, ACloseDuringThePackageStepEndsAfterTheWorkersLastStep)
     EXPECT_EQ(dialog.bCancelInstall, 1);
     EXPECT_FALSE(dialog.afterInstallStarted);
     EXPECT_EQ(dialog.eInstall, E_Install_Finished);
-    EXPECT_TRUE(LogLines::Contains("Install cancelled by the close request."));
-    EXPECT_TRUE(LogLines::Contains("Install cancelled: the package step stopped, nothing after it runs."));
+    EXPECT_TRUE(LogRecorder::Contains("Install cancelled by the close request."));
+    EXPECT_TRUE(LogRecorder::Contains("Install cancelled: the package step stopped, nothing after it runs."));
 }
 
 TEST(InstallCancel, ACloseAfterTheWorkersCheckLetsTheInstallFinish)
 {
     SilentRun silent;
-    LogLines log;
+    LogRecorder log;
     Scratch folder(L"cancel_after");
     StubInstallDlg dialog(folder.Path());
     dialog.packageSpins = 0;
@@ -299,9 +235,9 @@ TEST(InstallCancel, ACloseAfterTheWorkersCheckLetsTheInstallFinish)
     EXPECT_TRUE(dialog.afterInstallDone) << "the close ended the run while the after-install step ran";
     EXPECT_EQ(dialog.bCancelInstall, 0) << "a cancel and a finished install at once";
     EXPECT_EQ(dialog.eInstall, E_Install_Finished);
-    EXPECT_TRUE(LogLines::Contains("Close request after the package step: the install finishes first."));
-    EXPECT_FALSE(LogLines::Contains("Install cancelled"));
-    EXPECT_TRUE(LogLines::Contains("Finish(AfterInstall)"));
+    EXPECT_TRUE(LogRecorder::Contains("Close request after the package step: the install finishes first."));
+    EXPECT_FALSE(LogRecorder::Contains("Install cancelled"));
+    EXPECT_TRUE(LogRecorder::Contains("Finish(AfterInstall)"));
 }
 
 TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
@@ -316,7 +252,7 @@ TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
     int finished = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        LogLines log;
+        LogRecorder log;
         ResetCloseDeadline();
         StubInstallDlg dialog(folder.Path());
         dialog.packageSpins = 20000 + round * 4000;
@@ -333,13 +269,13 @@ TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
         if (dialog.bCancelInstall) {
             ++cancelled;
             EXPECT_FALSE(dialog.afterInstallStarted);
-            EXPECT_TRUE(LogLines::Contains("Install cancelled: the package step stopped, nothing after it runs."));
-            EXPECT_FALSE(LogLines::Contains("Finish(AfterInstall)"));
+            EXPECT_TRUE(LogRecorder::Contains("Install cancelled: the package step stopped, nothing after it runs."));
+            EXPECT_FALSE(LogRecorder::Contains("Finish(AfterInstall)"));
         } else {
             ++finished;
             EXPECT_TRUE(dialog.afterInstallDone);
-            EXPECT_TRUE(LogLines::Contains("Finish(AfterInstall)"));
-            EXPECT_FALSE(LogLines::Contains("Install cancelled: the package step stopped"));
+            EXPECT_TRUE(LogRecorder::Contains("Finish(AfterInstall)"));
+            EXPECT_FALSE(LogRecorder::Contains("Install cancelled: the package step stopped"));
         }
     }
     EXPECT_EQ(cancelled + finished, 20);
@@ -349,7 +285,7 @@ TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
 TEST(InstallCancel, AnEmptyInstallFolderEndsInDirWriteErrorAndCreatesNothingHere)
 {
     SilentRun silent;
-    LogLines log;
+    LogRecorder log;
     Scratch here(L"cancel_cwd");
     CurrentFolder current(here.Path());
     // The chosen folder is gone and Program Files is unknown.
@@ -363,8 +299,8 @@ TEST(InstallCancel, AnEmptyInstallFolderEndsInDirWriteErrorAndCreatesNothingHere
     EXPECT_FALSE(dialog.afterInstallStarted);
     EXPECT_EQ(dialog.eInstall, E_Install_Finished);
     EXPECT_TRUE(Entries(here.Path()).empty()) << "made relative to the current folder";
-    EXPECT_TRUE(LogLines::Contains("is empty, not a full path or too long: nothing is installed."));
-    EXPECT_TRUE(LogLines::Contains("Install failed: package error 10002 (DirWriteError)."));
+    EXPECT_TRUE(LogRecorder::Contains("is empty, not a full path or too long: nothing is installed."));
+    EXPECT_TRUE(LogRecorder::Contains("Install failed: package error 10002 (DirWriteError)."));
 
     // The step itself refuses such folders too.
     for (const wchar_t* folder : {L"", L"Rillvane", L"sub\\Rillvane", L"\\Rillvane", L"C:Rillvane"}) {
@@ -378,7 +314,7 @@ TEST(InstallCancel, AnEmptyInstallFolderEndsInDirWriteErrorAndCreatesNothingHere
 TEST(InstallCancel, AnInstallFolderWhosePathsOverflowEndsInDirWriteError)
 {
     SilentRun silent;
-    LogLines log;
+    LogRecorder log;
     ProductFiles files("main.exe, data\\core.dll");
     Scratch here(L"cancel_cwd");
     Scratch base(L"cancel_long");

@@ -447,8 +447,9 @@ TEST_F(LargeUninstall, ReasonChangesWaitForThePainterAndStillAnswerIt)
         const bool waited = released;
         painter.join();
         EXPECT_TRUE(waited) << (sends ? "a painter that sends" : "a quiet painter");
-        if (sends)
+        if (sends) {
             EXPECT_TRUE(answered) << "the window's thread answered while it waited";
+        }
         EXPECT_EQ(Checked()[sends ? 2 : 0], 1);
     }
 

@@ -3,6 +3,12 @@
 // Every log line written while a recorder lives, for tests that check what a
 // flow logged. The log's callback receives each line on the thread that
 // logs it, so the lines are kept under a lock and read as a copy.
+//
+// A recorder made with a text and a time holds the thread that logs a line
+// containing that text for that long before it goes on: a test widens the
+// moment after that line to meet it there.
+
+#include <windows.h>
 
 #include <mutex>
 #include <string>
@@ -14,22 +20,29 @@ namespace testsupport {
 
 class LogRecorder {
 public:
-    LogRecorder()
+    explicit LogRecorder(std::string strHoldAt = std::string(), DWORD dwHoldMs = 0)
     {
         {
             std::lock_guard<std::mutex> lock(Mutex());
-            Store().clear();
+            State() = {};
+            State().strHoldAt = std::move(strHoldAt);
+            State().dwHoldMs = dwHoldMs;
         }
         GetLogInstance()->SetCallback(&LogRecorder::Record);
     }
-    ~LogRecorder() { GetLogInstance()->SetCallback(nullptr); }
+    ~LogRecorder()
+    {
+        GetLogInstance()->SetCallback(nullptr);
+        std::lock_guard<std::mutex> lock(Mutex());
+        State().strHoldAt.clear();
+    }
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
 
     static std::vector<std::string> Lines()
     {
         std::lock_guard<std::mutex> lock(Mutex());
-        return Store();
+        return State().lines;
     }
 
     static bool Contains(const std::string& strText)
@@ -41,20 +54,35 @@ public:
     }
 
 private:
+    struct Recorded {
+        std::vector<std::string> lines;
+        std::string strHoldAt;
+        DWORD dwHoldMs = 0;
+    };
+
     static std::mutex& Mutex()
     {
         static std::mutex m;
         return m;
     }
-    static std::vector<std::string>& Store()
+    static Recorded& State()
     {
-        static std::vector<std::string> lines;
-        return lines;
+        static Recorded state;
+        return state;
     }
     static int Record(const char* szText)
     {
+        const std::string strLine = szText ? szText : "";
+        DWORD dwHoldMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            const Recorded& state = State();
+            if (!state.strHoldAt.empty() && strLine.find(state.strHoldAt) != std::string::npos)
+                dwHoldMs = state.dwHoldMs;
+        }
+        Sleep(dwHoldMs);
         std::lock_guard<std::mutex> lock(Mutex());
-        Store().push_back(szText ? szText : "");
+        State().lines.push_back(strLine);
         return 0;
     }
 };
