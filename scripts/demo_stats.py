@@ -17,7 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
-from stats_support import StatsService, report_object, trusted_ca  # noqa: E402
+from stats_support import StatsService, trusted_ca  # noqa: E402
 
 PROFILE = {"api_version": 2, "user_info": {"token_id": "demo-token", "new_token_id": "", "email": ""},
            "token_list": []}

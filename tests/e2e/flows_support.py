@@ -7,7 +7,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from conftest import BUILD_DIR, SOURCE_DIR, TOOLS_DIR
+from conftest import BUILD_DIR, TOOLS_DIR
 
 TEST_TOOLS = BUILD_DIR / "test-tools"
 PROGRESS_CALLER = TEST_TOOLS / "progress_caller.exe"

@@ -2,7 +2,6 @@
 small console program that calls one foundation service and prints what it
 got."""
 import shutil
-from pathlib import Path
 
 from conftest import BUILD_DIR
 

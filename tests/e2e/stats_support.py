@@ -10,7 +10,6 @@ chunked bodies), records it and answers as the test says.
 """
 import datetime
 import json
-import os
 import socket
 import ssl
 import tempfile

@@ -30,6 +30,19 @@ def _slow_package(setup_exe, base, files, file_size):
     return package, source
 
 
+def _start_install(prefix, package, folder_win, service):
+    """The package started on its install page into folder_win, beside an
+    earlier install of the main product there: (the folder, the log's
+    length before the run, the process)."""
+    folder = prefix.unix_path(folder_win)
+    folder.mkdir(parents=True, exist_ok=True)
+    seed_main_product(prefix, folder_win, entry="Rillvane")
+    log_before = len(read_log(prefix))
+    proc = prefix.start([package, "/install"], env=service.env)
+    assert post_command(prefix, 1614) == 0
+    return folder, log_before, proc
+
+
 @pytest.fixture(scope="module")
 def slow_package(setup_exe, tmp_path_factory):
     """Many incompressible files behind a slow codec: the extraction takes
@@ -41,15 +54,9 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     prefix = shared_prefix
     trust_test_ca(prefix)
     package, source = slow_package
-    folder_win = "C:\\Cancel\\Main"
-    folder = prefix.unix_path(folder_win)
-    folder.mkdir(parents=True, exist_ok=True)
-    seed_main_product(prefix, folder_win, entry="Rillvane")
-    log_before = len(read_log(prefix))
     try:
         with StatsService() as service:
-            proc = prefix.start([package, "/install"], env=service.env)
-            assert post_command(prefix, 1614) == 0
+            folder, log_before, proc = _start_install(prefix, package, "C:\\Cancel\\Main", service)
             # Cancel once the first files are written.
             data = folder / "data"
             assert wait_for(lambda: data.exists() and any(data.iterdir()), timeout=120), read_log(prefix)[-3000:]
@@ -124,15 +131,9 @@ def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
     expected = tree_digests(source)
     outcomes = []
     for round_no, remaining in enumerate(EDGE_ROUNDS):
-        folder_win = f"C:\\Cancel\\Edge{round_no}"
-        folder = prefix.unix_path(folder_win)
-        folder.mkdir(parents=True, exist_ok=True)
-        seed_main_product(prefix, folder_win, entry="Rillvane")
-        log_before = len(read_log(prefix))
         try:
             with StatsService() as service:
-                proc = prefix.start([package, "/install"], env=service.env)
-                assert post_command(prefix, 1614) == 0
+                folder, log_before, proc = _start_install(prefix, package, f"C:\\Cancel\\Edge{round_no}", service)
                 window = find_window(prefix, visible=True)
                 assert window, "no setup window"
                 # The close request while the install runs: its box waits.

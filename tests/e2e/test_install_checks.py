@@ -2,7 +2,6 @@
 why, installs nothing, shows no box and ends by itself."""
 import struct
 
-import pytest
 
 from flows_support import RUN_BOUND_S, pack_setup, read_log, run_setup, uninstall_key
 

@@ -1,6 +1,5 @@
 """What a silent install tells the statistics service at its end, and that
 the end comes whatever the service does."""
-import pytest
 
 from flows_support import RUN_BOUND_S, pack_setup, read_log, run_setup, uninstall_key
 from stats_support import PROFILE_HOST, STATS_HOST, StatsService, trust_test_ca

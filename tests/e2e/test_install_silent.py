@@ -5,7 +5,7 @@ import pytest
 
 from conftest import wait_for
 
-from flows_support import (DEMO_ADDON, MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, assert_in_order, default_install_dir, pack_setup,
+from flows_support import (DEMO_ADDON, MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, assert_in_order, pack_setup,
                            post_command, read_log, run_setup, run_with_progress, seed_main_product,
                            tree_digests, uninstall_key)
 

@@ -15,8 +15,8 @@ from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, d
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF,
                             INSTALLING_START, OPTIONS_OPEN, PAGES, PERCENT_CONTRAST, PLAIN_WINDOW, WELCOME,
-                            WELCOME_64, Shot, capture, click_at, failed_probes, main_window, make_slow_tree,
-                            read_pixel, reveal_radius, reveal_target, window_gone)
+                            WELCOME_64, Shot, capture, click_at, click_to_end, failed_probes, main_window, make_slow_tree,
+                            read_pixel, reveal_radius, reveal_target)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -115,9 +115,7 @@ def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, se
         assert tree_digests(default_install_dir(prefix)) == tree_digests(slow_tree)
         assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
 
-        click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
-        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        click_to_end(prefix, window, proc, *CLOSE_BUTTON_CENTRE)
         assert caller_output.read_text().splitlines()[-1] == "exit:0"
     finally:
         if proc.poll() is None:

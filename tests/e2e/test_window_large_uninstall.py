@@ -7,13 +7,13 @@ window; this add-on's does not."""
 
 import pytest
 
-from entry_support import BOX_FIRST_BUTTON, WM_COMMAND, owned_windows, post, start, wait_exit
+from entry_support import BOX_FIRST_BUTTON, WM_COMMAND, owned_windows, post, start
 from conftest import wait_for
 from flows_support import (RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_setup, place_uninstaller, read_log, run_setup,
                            uninstall_key)
 from launch_support import SETUP_VARIANT, RecordingBrowser
 from stats_support import report_object, trust_test_ca
-from window_support import Probe, click_at, main_window, window_gone
+from window_support import Probe, click_at, click_to_end, main_window
 
 PRODUCT = "Rillvane Dazad"
 VERSION = "1.0.7.2"
@@ -154,9 +154,7 @@ def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, serv
         assert not folder.exists()
         assert prefix.reg_query(uninstall_key(PRODUCT)) is None
 
-        click_at(prefix, window, *FINISH)
-        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        click_to_end(prefix, window, proc, *FINISH)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -196,9 +194,7 @@ def test_failed_uninstall_reaches_the_result_page_and_finish_closes(prefix, tmp_
         shots.page(prefix, window, "result-failed", RESULT, wait_s=RUN_BOUND_S)
         assert "Show the uninstall result: failed." in read_log(prefix)[log_before:]
 
-        click_at(prefix, window, *FINISH)
-        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        click_to_end(prefix, window, proc, *FINISH)
     finally:
         if proc.poll() is None:
             proc.kill()

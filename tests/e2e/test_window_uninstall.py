@@ -8,7 +8,7 @@ from entry_support import start, wait_exit
 from flows_support import (RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup, tree_digests,
                            uninstall_key)
 from stats_support import report_object, trust_test_ca
-from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, main_window,
+from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, click_to_end, main_window,
                             make_slow_tree, window_gone)
 
 PRODUCT = "Rillvane Dazad"
@@ -46,9 +46,7 @@ def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix
         assert not folder.exists()
         assert prefix.reg_query(uninstall_key(PRODUCT)) is None
 
-        click_at(prefix, window, *FINISH_BUTTON_CENTRE)
-        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        click_to_end(prefix, window, proc, *FINISH_BUTTON_CENTRE)
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -19,7 +19,8 @@ from pathlib import Path
 import sys
 
 from conftest import BUILD_DIR, wait_for
-from entry_support import WINDOW_TITLE, list_windows, probe
+from entry_support import WINDOW_TITLE, list_windows, probe, wait_exit
+from flows_support import RUN_BOUND_S
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "resources"))
 import make_skin  # noqa: E402
@@ -273,6 +274,14 @@ def main_window(prefix, pid=None, timeout=60.0):
 
 def window_gone(prefix, window, timeout=60.0):
     return wait_for(lambda: all(w.hwnd != window.hwnd for w in list_windows(prefix)), timeout=timeout, step=0.5)
+
+
+def click_to_end(prefix, window, proc, x, y):
+    """A click at client (x, y) that ends the run: the window goes and the
+    process exits normally."""
+    click_at(prefix, window, x, y)
+    assert window_gone(prefix, window, timeout=RUN_BOUND_S)
+    assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
 
 
 def make_slow_tree(root, files=6000):

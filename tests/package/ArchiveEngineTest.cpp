@@ -367,6 +367,24 @@ std::string MakeSlowArchive(const ScratchFolder& source, const ScratchFolder& wo
     return ReadAll(work / L"many.7z");
 }
 
+using ReportList = std::vector<std::pair<int, unsigned int>>;
+
+// Records the operator's reports and answers its first progress report
+// with a stop.
+void StopAtFirstProgress(C7ZOperator& op, ReportList& reports)
+{
+    op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
+        reports.emplace_back(nKind, nValue);
+        return nKind == EngineProgress ? UnpackAbort : 1;
+    });
+}
+
+long CountEvents(const ReportList& reports, int nEvent)
+{
+    const auto event = std::make_pair(static_cast<int>(EngineEvent), static_cast<unsigned int>(nEvent));
+    return static_cast<long>(std::count(reports.begin(), reports.end(), event));
+}
+
 } // namespace
 
 TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
@@ -377,12 +395,9 @@ TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
     const std::string archive = MakeSlowArchive(source, work, files);
     ASSERT_GT(archive.size(), 1000u);
 
-    std::vector<std::pair<int, unsigned int>> reports;
+    ReportList reports;
     C7ZOperator op;
-    op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
-        reports.emplace_back(nKind, nValue);
-        return nKind == EngineProgress ? UnpackAbort : 1;
-    });
+    StopAtFirstProgress(op, reports);
     std::string strError;
     const std::string out = Narrow(work / L"out");
     EXPECT_FALSE(op.ExtractFromBuffer(archive.data(), static_cast<int>(archive.size()), out.c_str(), nullptr,
@@ -393,8 +408,7 @@ TEST(ArchiveEngineStop, AnAbortAnswerStopsTheRunWithoutAHalfWrittenFile)
     const auto progress = std::count_if(reports.begin(), reports.end(),
                                         [](const std::pair<int, unsigned int>& r) { return r.first == EngineProgress; });
     EXPECT_EQ(1, progress);
-    EXPECT_EQ(1, std::count(reports.begin(), reports.end(), std::make_pair(static_cast<int>(EngineEvent),
-                                                                           static_cast<unsigned int>(kEventBreak))));
+    EXPECT_EQ(1, CountEvents(reports, kEventBreak));
     // What was written is whole; the file being written when the stop came
     // is gone.
     const std::map<std::wstring, std::string> written = Tree(work / L"out");
@@ -417,12 +431,9 @@ TEST(ArchiveEngineStop, AStopIsReportedAsAStopNotAsAnUnavailableArchive)
     for (const bool bFromFile : {false, true}) {
         SCOPED_TRACE(bFromFile ? "from a file" : "from memory");
         LogRecorder log;
-        std::vector<std::pair<int, unsigned int>> reports;
+        ReportList reports;
         C7ZOperator op;
-        op.SetCallback([&reports](int nKind, unsigned int nValue, long) {
-            reports.emplace_back(nKind, nValue);
-            return nKind == EngineProgress ? UnpackAbort : 1;
-        });
+        StopAtFirstProgress(op, reports);
         std::string strError;
         const std::string out = Narrow(work / (bFromFile ? L"out_file" : L"out_memory"));
         const bool bOk = bFromFile ? op.ExtractFromFile(Narrow(work / L"many.7z").c_str(), out.c_str(), nullptr, strError)
@@ -431,11 +442,8 @@ TEST(ArchiveEngineStop, AStopIsReportedAsAStopNotAsAnUnavailableArchive)
         EXPECT_FALSE(bOk);
         EXPECT_TRUE(op.WasStopped());
         // The engine's own break, and no "archive unavailable" after it.
-        EXPECT_EQ(1, std::count(reports.begin(), reports.end(),
-                                std::make_pair(static_cast<int>(EngineEvent), static_cast<unsigned int>(kEventBreak))));
-        EXPECT_EQ(0, std::count(reports.begin(), reports.end(),
-                                std::make_pair(static_cast<int>(EngineEvent),
-                                               static_cast<unsigned int>(kEventUnavailable))));
+        EXPECT_EQ(1, CountEvents(reports, kEventBreak));
+        EXPECT_EQ(0, CountEvents(reports, kEventUnavailable));
         EXPECT_EQ(std::string(C7ZDriver::kStoppedError), strError);
         EXPECT_TRUE(LogRecorder::Contains("Archive engine stopped by the host (exit code 255)."));
         EXPECT_FALSE(LogRecorder::Contains("Archive engine exit code"));
