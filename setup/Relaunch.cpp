@@ -181,14 +181,14 @@ bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& s
     // Held for reading only, as the loader opens it, so that the copy can
     // still be started; nobody may write, rename or delete it any more. What
     // was written is checked through this very handle.
-    m_hHeld = m_folder.OpenFile(kCopyName, GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenExisting);
-    if (m_hHeld == INVALID_HANDLE_VALUE) {
+    m_hHeld.Reset(m_folder.OpenFile(kCopyName, GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenExisting));
+    if (!m_hHeld.IsValid()) {
         LogPrintf("Relaunch failed: cannot hold %s (error %lu).\n", LogText(strTarget).c_str(),
                   m_folder.GetLastError());
         Release();
         return false;
     }
-    const int64_t nHeld = SizeOf(m_hHeld);
+    const int64_t nHeld = SizeOf(m_hHeld.Get());
     if (nHeld != nSize || !Rewind(source.Get()) || !HoldsSameBytes(source.Get(), nSize)) {
         LogPrintf("Relaunch failed: %s holds %lld bytes that are not the %lld of %s.\n", LogText(strTarget).c_str(),
                   static_cast<long long>(nHeld), static_cast<long long>(nSize), LogText(strSource).c_str());
@@ -219,12 +219,12 @@ bool UninstallerCopy::HoldsSameBytes(HANDLE hSource, int64_t nSize)
 {
     std::vector<char> expected(kCopyChunk);
     std::vector<char> held(kCopyChunk);
-    if (!Rewind(m_hHeld))
+    if (!Rewind(m_hHeld.Get()))
         return false;
     int64_t nChecked = 0;
     while (nChecked < nSize) {
         const DWORD nWant = static_cast<DWORD>(std::min<int64_t>(nSize - nChecked, kCopyChunk));
-        if (ReadChunk(hSource, expected.data(), nWant) != nWant || ReadChunk(m_hHeld, held.data(), nWant) != nWant ||
+        if (ReadChunk(hSource, expected.data(), nWant) != nWant || ReadChunk(m_hHeld.Get(), held.data(), nWant) != nWant ||
             !std::equal(expected.begin(), expected.begin() + nWant, held.begin()))
             return false;
         nChecked += nWant;
@@ -234,10 +234,7 @@ bool UninstallerCopy::HoldsSameBytes(HANDLE hSource, int64_t nSize)
 
 void UninstallerCopy::Release()
 {
-    if (m_hHeld != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hHeld);
-        m_hHeld = INVALID_HANDLE_VALUE;
-    }
+    m_hHeld.Close();
     m_folder.Close();
     m_strPath.clear();
 }

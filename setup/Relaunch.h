@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 // One argument written so that the system's command-line splitting gives it
 // back unchanged: quoted when it holds a blank, a tab or a double quote (or
@@ -51,7 +52,7 @@ private:
     bool HoldsSameBytes(HANDLE hSource, int64_t nSize);
 
     LinkFreeFolder m_folder;
-    HANDLE m_hHeld = INVALID_HANDLE_VALUE;
+    libhelmkit::ScopedHandle m_hHeld;
     std::wstring m_strPath;
 };
 

@@ -25,15 +25,15 @@ void AddDevconLog(JZip& zip)
     LinkFreeFolder temp;
     if (!temp.Open(szTemp, L"", false, false))
         return;
-    HANDLE hDevcon = temp.OpenFile(L"devcon.log", GENERIC_READ, kShareAll, LinkFreeCreate::OpenExisting);
-    if (hDevcon == INVALID_HANDLE_VALUE) {
+    const libhelmkit::ScopedHandle devcon(
+        temp.OpenFile(L"devcon.log", GENERIC_READ, kShareAll, LinkFreeCreate::OpenExisting));
+    if (!devcon.IsValid()) {
         if (!IsMissing(temp.GetLastError()))
             LogPrintf("Log archive: devcon.log left out (error %lu).\n", temp.GetLastError());
         return;
     }
-    if (!zip.AddOpenFile(hDevcon, L"devcon.log"))
+    if (!zip.AddOpenFile(devcon.Get(), L"devcon.log"))
         LogPrintf("Log archive: devcon.log left out (zip result 0x%X).\n", zip.GetLastResult());
-    CloseHandle(hDevcon);
 }
 
 } // namespace
@@ -66,40 +66,38 @@ bool RunLogArchive::Make(const std::string& strLogPath)
     }
     // An archive an earlier run kept; a new one is only ever created afresh.
     m_folder.DeleteFile(m_strName);
-    HANDLE hWrite =
-        m_folder.OpenFile(m_strName, GENERIC_READ | GENERIC_WRITE, 0, LinkFreeCreate::CreateNew);
-    if (hWrite == INVALID_HANDLE_VALUE) {
+    libhelmkit::ScopedHandle write(
+        m_folder.OpenFile(m_strName, GENERIC_READ | GENERIC_WRITE, 0, LinkFreeCreate::CreateNew));
+    if (!write.IsValid()) {
         LogPrintf("Log archive skipped: cannot create %s (error %lu).\n", strZipPath.c_str(), m_folder.GetLastError());
         Release();
         return false;
     }
 
     JZip zip;
-    bool bWritten = zip.CreateOnHandle(hWrite, nullptr);
+    bool bWritten = zip.CreateOnHandle(write.Get(), nullptr);
     if (bWritten) {
         AddDevconLog(zip);
-        HANDLE hLog = m_folder.OpenFile(strLogName, GENERIC_READ, kShareAll, LinkFreeCreate::OpenExisting);
-        if (hLog == INVALID_HANDLE_VALUE) {
+        const libhelmkit::ScopedHandle log(
+            m_folder.OpenFile(strLogName, GENERIC_READ, kShareAll, LinkFreeCreate::OpenExisting));
+        if (!log.IsValid())
             LogPrintf("Log archive: %s left out (error %lu).\n", WideToAnsi(strLogName).c_str(),
                       m_folder.GetLastError());
-        } else {
-            if (!zip.AddOpenFile(hLog, L"install.log"))
-                LogPrintf("Log archive: %s left out (zip result 0x%X).\n", WideToAnsi(strLogName).c_str(),
-                          zip.GetLastResult());
-            CloseHandle(hLog);
-        }
+        else if (!zip.AddOpenFile(log.Get(), L"install.log"))
+            LogPrintf("Log archive: %s left out (zip result 0x%X).\n", WideToAnsi(strLogName).c_str(),
+                      zip.GetLastResult());
         zip.Close();
         bWritten = zip.GetLastResult() == ZipOk;
     }
-    CloseHandle(hWrite);
+    write.Close();
     if (!bWritten) {
         LogPrintf("Log archive skipped: cannot write %s (zip result 0x%X).\n", strZipPath.c_str(), zip.GetLastResult());
         Delete();
         return false;
     }
     // Held for reading only: the upload can open it, nobody can change it.
-    m_hHeld = m_folder.OpenFile(m_strName, GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenExisting);
-    if (m_hHeld == INVALID_HANDLE_VALUE) {
+    m_hHeld.Reset(m_folder.OpenFile(m_strName, GENERIC_READ, FILE_SHARE_READ, LinkFreeCreate::OpenExisting));
+    if (!m_hHeld.IsValid()) {
         LogPrintf("Log archive skipped: cannot hold %s (error %lu).\n", strZipPath.c_str(), m_folder.GetLastError());
         Delete();
         return false;
@@ -110,10 +108,7 @@ bool RunLogArchive::Make(const std::string& strLogPath)
 
 bool RunLogArchive::Delete()
 {
-    if (m_hHeld != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hHeld);
-        m_hHeld = INVALID_HANDLE_VALUE;
-    }
+    m_hHeld.Close();
     const bool bDeleted = m_folder.IsOpen() && !m_strName.empty() && m_folder.DeleteFile(m_strName);
     Release();
     return bDeleted;
@@ -121,10 +116,7 @@ bool RunLogArchive::Delete()
 
 void RunLogArchive::Release()
 {
-    if (m_hHeld != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hHeld);
-        m_hHeld = INVALID_HANDLE_VALUE;
-    }
+    m_hHeld.Close();
     m_folder.Close();
     m_strPath.clear();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 constexpr int32_t kStatsDataVersion = 4006;
 // The start report waits this long for the cookie check.
@@ -54,7 +55,7 @@ public:
 
 private:
     LinkFreeFolder m_folder;
-    HANDLE m_hHeld = INVALID_HANDLE_VALUE;
+    libhelmkit::ScopedHandle m_hHeld;
     std::wstring m_strName;
     std::string m_strPath;
 };

@@ -29,6 +29,13 @@ public:
         return bClosed;
     }
 
+    // Closes what it holds and takes hHandle instead.
+    void Reset(HANDLE hHandle = INVALID_HANDLE_VALUE)
+    {
+        Close();
+        m_hHandle = hHandle;
+    }
+
 private:
     HANDLE m_hHandle;
 };
