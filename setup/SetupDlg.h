@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "package/PackageHeader.h"
+#include "setup/InstallTarget.h"
 #include "setup/PaintSurface.h"
 #include "setup/Ripple.h"
 #include "setup/SetupDlgItems.h"
@@ -184,6 +185,18 @@ public:
 
     // Install flow.
     bool CheckInstallTarget();
+    // Whether an install may go into the folder: never where its uninstall
+    // would delete anything but the product (InstallTarget.h).
+    InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder);
+    void RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict);
+    // A silent run's refused target: its result report says the run failed
+    // and names the reason (error).
+    void ReportRefusedInstall(const std::string& error);
+    // The end of an install that did not finish: what it wrote into a folder
+    // found empty is taken back, the finished page shows the failure and the
+    // statistics learn the error.
+    void EndFailedInstall(int errorCode, const std::string& errorName);
+    void TakeBackFailedInstall();
     // Starts InstallWorker on a thread of its own, whose handle a close
     // waits on.
     void StartInstallWorker();
@@ -336,6 +349,10 @@ public:
     int nSectorPercent = 0;
     std::wstring strSetupFile;
     std::wstring strInstallPath;
+    // What the install folder held when the check accepted it, for a failed
+    // install to take back what it wrote (empty for an earlier install's
+    // folder, which is never taken back).
+    InstallTakeBack installTakeBack;
     int bInstallMode = 0;
     PackageHeader packageHeader;
     CWndShadow shadow;

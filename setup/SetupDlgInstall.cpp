@@ -11,6 +11,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Log.h"
+#include "foundation/RegValues.h"
 #include "foundation/TextConv.h"
 #include "foundation/WinVersion.h"
 #include "foundation/ShellFolders.h"
@@ -21,11 +22,13 @@
 #include "package/PackageUnpacker.h"
 #include "setup/CreatedFolders.h"
 #include "setup/FreeSpaceRule.h"
+#include "setup/InstallTarget.h"
 #include "setup/ProductConfig.h"
 #include "setup/ShortcutInfo.h"
 #include "setup/ProductProcesses.h"
 #include "setup/ProgressText.h"
 #include "setup/SetupOptions.h"
+#include "setup/UninstallGuards.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
@@ -36,8 +39,6 @@
 namespace {
 
 constexpr DWORD kReportPauseMs = 200;
-// The folder below the install folder that takes the files in use aside.
-const wchar_t kAsideFolderName[] = L"InstallerTemp";
 
 enum UnpackNotify
 {
@@ -194,11 +195,13 @@ bool SetupDlg::PassInstallCancelPoint()
 bool SetupDlg::CheckInstallTarget()
 {
     const std::wstring title = AnsiToWide(packageHeader.GetProductName());
-    // A silent run has nobody to press a button: the reason goes to the log
-    // and the run closes itself.
-    auto refuse = [&](int textId, const char* reason) {
+    // A silent run has nobody to press a button: the reason goes to the log,
+    // the result report says the run failed and why, and the run closes
+    // itself.
+    auto refuse = [&](int textId, const char* error, const std::string& reason) {
+        LogPrintf("Install target refused: %s.\n", reason.c_str());
         if (IsSilentOption())
-            LogPrintf("Install target refused: %s.\n", reason);
+            ReportRefusedInstall(error);
         else
             ShowSkinMessageBox(m_hWnd, title.c_str(), GetLangText(textId), GetLangText(E_Text_OK));
         return false;
@@ -206,15 +209,15 @@ bool SetupDlg::CheckInstallTarget()
 
     if (packageHeader.Is64Bit() && !Is64BitWindows()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
-        return refuse(E_Text_Need64BitOs, "64-bit Windows required");
+        return refuse(E_Text_Need64BitOs, "Need64BitOsError", "64-bit Windows required");
     }
     if (!IsOsSupported()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
-        return refuse(E_Text_OsNotSupported, "Windows version not supported");
+        return refuse(E_Text_OsNotSupported, "OsNotSupportedError", "Windows version not supported");
     }
     if (!CanInstall()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
-        return refuse(E_Text_OsNotSupported, "install not allowed");
+        return refuse(E_Text_OsNotSupported, "InstallNotAllowedError", "install not allowed");
     }
 
     std::wstring candidate = strInstallPath;
@@ -224,25 +227,31 @@ bool SetupDlg::CheckInstallTarget()
     if (candidate.size() >= MAX_PATH) {
         LogPrintf("Install Path Info : %u characters, a folder path holds fewer than %d.",
                   static_cast<unsigned>(candidate.size()), MAX_PATH);
-        return refuse(E_Text_InvalidPath, "install folder path too long");
+        return refuse(E_Text_InvalidPath, "InvalidPathError", "install folder path too long");
     }
+    std::string candidateText;
+    WideToAnsiString(candidate, candidateText);
+    LogPrintf("Install Path Info : %s .", candidateText.c_str());
+    // Before anything is created: the uninstall deletes this folder whole.
+    const InstallTargetVerdict verdict = JudgeInstallFolder(candidate);
+    if (!verdict.allowed)
+        return refuse(E_Text_InvalidPath, verdict.error.c_str(), verdict.reason);
+
     const std::wstring previous = strInstallPath;
     // Folders made for a target that is then refused are taken back.
     CreatedFolders created;
     created.Create(candidate);
-    std::string candidateText;
-    WideToAnsiString(candidate, candidateText);
-    LogPrintf("Install Path Info : %s .", candidateText.c_str());
-    if (candidate.empty() || !PathFileExistsW(candidate.c_str()))
-        return refuse(E_Text_InvalidPath, "install folder cannot be created");
+    if (!PathFileExistsW(candidate.c_str()))
+        return refuse(E_Text_InvalidPath, "InvalidPathError", "install folder cannot be created");
 
     const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), candidate);
     const long long freeMB = GetDiskFreeMB(static_cast<char>(candidate[0] & 0xFF));
     LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
     if (!HasEnoughSpace(freeMB, requiredMB))
-        return refuse(E_Text_NotEnoughSpace, "not enough free space");
+        return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
 
     created.KeepAll();
+    RecordTakeBack(candidate, verdict);
     // The token checker may be reading the folder right now: it is only
     // replaced when it really changes.
     if (strInstallPath != candidate)
@@ -250,6 +259,65 @@ bool SetupDlg::CheckInstallTarget()
     if (strInstallPath != previous)
         g_ChangeInstallPath = 1;
     return true;
+}
+
+InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
+{
+    InstallTargetFacts facts;
+    facts.folder = folder;
+    std::string own;
+    if (GetInstallLocation(GetUninstallEntryName(), own))
+        facts.ownLocation = AnsiToWide(own);
+    facts.oldLocation = AnsiToWide(FindOldInstallPath());
+    const std::vector<std::wstring> protectedFolders = GetProtectedFolders();
+    // A root or a protected folder is refused as it is, never walked.
+    if (IsFullFolderPath(folder) && !IsProtectedFolderIn(folder, protectedFolders))
+        facts.holdsAnything = HoldsAnything(folder);
+    return JudgeInstallTarget(facts, protectedFolders);
+}
+
+void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict)
+{
+    // What an earlier install left is never taken back; a folder that held
+    // nothing is emptied again should this install fail.
+    if (verdict.earlierInstall)
+        installTakeBack.Forget();
+    else
+        installTakeBack.Record(folder);
+}
+
+void SetupDlg::ReportRefusedInstall(const std::string& error)
+{
+    if (!pStats)
+        return;
+    pStats->OnWorkStarted();
+    pStats->OnWorkFinished(false, 0, error, false);
+}
+
+void SetupDlg::TakeBackFailedInstall()
+{
+    if (!installTakeBack.IsRecorded())
+        return;
+    std::string folderText;
+    WideToAnsiString(strInstallPath, folderText);
+    if (installTakeBack.Run())
+        LogPrintf("Took back what the failed install wrote into (%s).\n", folderText.c_str());
+    else
+        LogPrintf("Could not take back all that the failed install wrote into (%s).\n", folderText.c_str());
+    installTakeBack.Forget();
+}
+
+void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName)
+{
+    TakeBackFailedInstall();
+    // The page state goes before the controls: a late start frame that is
+    // hiding the installing page's controls reads the state afterwards and
+    // puts the finished page's back.
+    bInstallOk = 0;
+    eInstall = E_Install_Finished;
+    UpdateCtrlStatus(E_Install_Finished);
+    if (pStats)
+        pStats->OnWorkFinished(false, errorCode, errorName, false);
 }
 
 void SetupDlg::InstallWorker()
@@ -260,8 +328,23 @@ void SetupDlg::InstallWorker()
         std::string setupText;
         WideToAnsiString(strSetupFile, setupText);
         LogPrintf("Do Install File : %s", setupText.c_str());
-        if (!PathFileExistsW(strInstallPath.c_str()))
+        // The chosen folder has gone since the check: the default folder
+        // takes its place and meets the same check (a folder without room
+        // for the steps fails below).
+        std::string refusal;
+        if (!PathFileExistsW(strInstallPath.c_str())) {
             strInstallPath = GetDefaultInstallPath();
+            const InstallTargetVerdict verdict = HasRoomForInstallSteps(strInstallPath)
+                                                     ? JudgeInstallFolder(strInstallPath)
+                                                     : InstallTargetVerdict{true, false, "", ""};
+            if (verdict.allowed) {
+                RecordTakeBack(strInstallPath, verdict);
+            } else {
+                LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
+                refusal = verdict.error;
+                installTakeBack.Forget();
+            }
+        }
         HRESULT result = E_FAIL;
         bool isOld = false;
         bool isNew = false;
@@ -271,7 +354,9 @@ void SetupDlg::InstallWorker()
         // a relative one, or one whose step paths overflow would make the
         // steps below work in the current folder: the package step ends as
         // for a folder that cannot be written, before anything is touched.
-        if (!HasRoomForInstallSteps(strInstallPath)) {
+        if (!refusal.empty()) {
+            LogPrintf("Nothing is installed into (%s).\n", folderText.c_str());
+        } else if (!HasRoomForInstallSteps(strInstallPath)) {
             LogPrintf("Install folder \"%s\" is empty, not a full path or too long: nothing is installed.\n",
                       folderText.c_str());
             SetPackageErrorCode(PackageError::DirWriteError);
@@ -297,30 +382,26 @@ void SetupDlg::InstallWorker()
         // close says. Either way the close waits for this thread.
         if (!PassInstallCancelPoint()) {
             LogPrintf("Install cancelled: the package step stopped, nothing after it runs.\n");
-            // The page state goes before the controls, here and below: a
-            // late start frame that is hiding the installing page's controls
-            // reads the state afterwards and puts the finished page's back.
-            eInstall = E_Install_Finished;
-            UpdateCtrlStatus(E_Install_Finished);
-            if (pStats)
-                pStats->OnWorkFinished(false, GetPackageErrorCode(), GetPackageErrorName(), false);
+            EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName());
             return;
         }
-        if (FAILED(result)) {
-            LogPrintf("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
-                      GetPackageErrorCode());
-            LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(),
-                      GetPackageErrorName().c_str());
-            eInstall = E_Install_Finished;
-            UpdateCtrlStatus(E_Install_Finished);
-            if (pStats)
-                pStats->OnWorkFinished(false, GetPackageErrorCode(), GetPackageErrorName(), false);
+        if (!refusal.empty() || FAILED(result)) {
+            if (refusal.empty()) {
+                LogPrintf("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
+                          GetPackageErrorCode());
+                LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(),
+                          GetPackageErrorName().c_str());
+                EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName());
+            } else {
+                EndFailedInstall(0, refusal);
+            }
             // Nobody waits on the finished page of a silent run: it closes
             // and sends its result report.
             if (IsSilentOption())
                 RequestCloseFromWorker(*this, "silent");
             return;
         }
+        installTakeBack.Forget();
         nProgress = kProgressMax;
         AfterInstall(isNew ? 1 : 0, isOld);
         LogPrintf("UpdateCtrlStatus(AfterInstall)");

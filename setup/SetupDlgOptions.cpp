@@ -5,6 +5,7 @@
 // closed.
 
 #include "setup/SetupDlg.h"
+#include "setup/InstallTarget.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -324,14 +325,16 @@ void SetupDlg::OnBtnBrower()
     SHGetPathFromIDListW(idl, path);
     CoTaskMemFree(idl);
 
-    const std::wstring folderName = AnsiToWide(packageHeader.GetFolderName());
-    if (!folderName.empty() && !wcsstr(path, folderName.c_str()) && !PathAppendW(path, folderName.c_str())) {
+    // The product gets a folder of its own below the chosen one, unless the
+    // user chose a folder of the product's name.
+    const std::wstring folder = AppendProductFolder(path, AnsiToWide(packageHeader.GetFolderName()));
+    if (folder.empty()) {
         // The product's own folder would not fit into a path: nothing changes.
         LogPrintf("OnBtnBrower() chosen folder too long for the product folder");
         return;
     }
-    created.KeepOnPathOf(path);
-    strInstallPath = path;
+    created.KeepOnPathOf(folder);
+    strInstallPath = folder;
     if (hPathEdit)
-        SetWindowTextW(hPathEdit, path);
+        SetWindowTextW(hPathEdit, folder.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <knownfolders.h>
 #include <shlwapi.h>
 
 #include <cstring>
@@ -17,6 +18,16 @@ std::wstring ShellFolder(int csidl)
     if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
         return std::wstring();
     return path;
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id)
+{
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
+        result = path;
+    CoTaskMemFree(path);
+    return result;
 }
 
 std::wstring EnvironmentFolder(const wchar_t* name)
@@ -103,6 +114,10 @@ std::vector<std::wstring> GetProtectedFolders()
         ShellFolder(CSIDL_PERSONAL),
         ShellFolder(CSIDL_COMMON_DOCUMENTS),
         ShellFolder(CSIDL_DESKTOPDIRECTORY),
+        KnownFolder(FOLDERID_Downloads),
+        ShellFolder(CSIDL_MYPICTURES),
+        ShellFolder(CSIDL_MYMUSIC),
+        ShellFolder(CSIDL_MYVIDEO),
         ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY),
         ShellFolder(CSIDL_APPDATA),
         ShellFolder(CSIDL_LOCAL_APPDATA),
@@ -128,6 +143,11 @@ bool IsProtectedFolderIn(const std::wstring& folder, const std::vector<std::wstr
             return true;
     }
     return false;
+}
+
+bool IsFullFolderPath(const std::wstring& folder)
+{
+    return !Normalize(folder).empty();
 }
 
 bool IsProtectedFolder(const std::wstring& folder)

@@ -11,8 +11,9 @@ struct PackageHeader;
 
 // Folders whose deletion (or the deletion of a folder that contains them)
 // would take the system's or the user's files: the Windows folder, the
-// Program Files roots, the user profile, Documents, Desktop and the AppData
-// roots of this machine.
+// Program Files roots, the user profile, Documents, Desktop, Downloads,
+// Pictures, Music, Videos and the AppData roots of this machine.  The install
+// never goes into one of them, so that no uninstall has to delete one.
 std::vector<std::wstring> GetProtectedFolders();
 
 // True for an empty or relative path, a drive or share root, and any folder
@@ -20,6 +21,10 @@ std::vector<std::wstring> GetProtectedFolders();
 // trailing separators, after "." and ".." are resolved, by the long names of
 // what exists).
 bool IsProtectedFolderIn(const std::wstring& folder, const std::vector<std::wstring>& protectedFolders);
+
+// True for a path that names its drive or share ("C:\..." or
+// "\\server\..."); false for an empty or relative one.
+bool IsFullFolderPath(const std::wstring& folder);
 
 // IsProtectedFolderIn with this machine's protected folders.
 bool IsProtectedFolder(const std::wstring& folder);

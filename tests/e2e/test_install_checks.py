@@ -1,9 +1,16 @@
 """The checks before an install, black-box: a silent run that fails one logs
-why, installs nothing, shows no box and ends by itself."""
+why, installs nothing, shows no box, reports the failure and ends by itself.
+The install folder is checked as the folder its uninstall will delete whole:
+a folder that holds a user's files, the user's own folders and drive roots
+are refused; an earlier install's folder and the main product's are not."""
+import shutil
 import struct
 
+import pytest
 
-from flows_support import RUN_BOUND_S, pack_setup, read_log, run_setup, uninstall_key
+from flows_support import (DEMO_ADDON, MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, default_install_dir, pack_setup, read_log,
+                           run_setup, seed_main_product, tree_digests, uninstall_key)
+from stats_support import report_object
 
 
 def refused_run(prefix, package, target_win, product):
@@ -48,3 +55,135 @@ def test_install_folder_that_cannot_be_made_is_refused(shared_prefix, setup_exe,
     package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Bad Folder")
     log = refused_run(prefix, package, "C:\\Flows\\bad|name", "Bad Folder")
     assert "Install target refused: install folder cannot be created." in log
+
+
+def result_reports(service):
+    return [report_object(r) for r in service.stats_requests("common_soft_install")
+            if report_object(r).get("install_status") not in (None, "start")]
+
+
+def user_files(folder):
+    """A user's notes and a folder with a thesis; returns their digests."""
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "notes.txt").write_text("my notes")
+    (folder / "mystuff").mkdir(exist_ok=True)
+    (folder / "mystuff" / "thesis.docx").write_bytes(b"PK thesis")
+    return tree_digests(folder)
+
+
+def nothing_of_the_product(folder):
+    return not any((folder / name).exists() for name in ("readme.txt", "plugins", "resources"))
+
+
+def empty_folder(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder
+
+
+# (case, prefix -> (the folder named with "/install_path", the folder of the
+# user's that must keep what it holds), the error the result report names, the
+# log's reason)
+REFUSED_FOLDERS = [
+    ("folder-with-a-users-files", lambda p: ("C:\\Tools", p.drive_c / "Tools"), "FolderNotEmptyError",
+     "(C:\\Tools) already holds files and is no install of this product"),
+    ("documents", lambda p: (p.to_win(p.documents), p.documents / "flows-target-check"), "ProtectedFolderError",
+     "is a drive root or holds a system or user folder"),
+    ("empty-downloads", lambda p: (p.to_win(p.user_dir / "Downloads"), empty_folder(p.user_dir / "Downloads")),
+     "ProtectedFolderError", "is a drive root or holds a system or user folder"),
+    ("drive-root", lambda p: ("C:\\", p.drive_c / "flows-target-check"), "ProtectedFolderError",
+     "(C:\\) is a drive root or holds a system or user folder"),
+    ("parent-of-the-users-folders", lambda p: (p.to_win(p.user_dir) + "\\..", p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", "is a drive root or holds a system or user folder"),
+]
+
+
+@pytest.mark.parametrize("case,place,error,reason", REFUSED_FOLDERS, ids=[c[0] for c in REFUSED_FOLDERS])
+def test_a_folder_its_uninstall_could_not_delete_safely_is_refused(prefix, setup_exe, tmp_path, service, case, place,
+                                                                    error, reason):
+    target_win, users = place(prefix)
+    before = {} if case == "empty-downloads" else user_files(users)
+    product = "Dazad Target " + case
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=product)
+    log_before = len(read_log(prefix))
+
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + target_win],
+                              env=service.env)
+
+    assert proc.returncode == 0 and elapsed < RUN_BOUND_S
+    log = read_log(prefix)[log_before:]
+    assert "Install target refused: " in log and reason in log, log
+    assert "OnBtnInstall(OnInstall)" not in log and "Do Install File" not in log
+    assert prefix.reg_query(uninstall_key(product)) is None
+    assert users.is_dir() and tree_digests(users) == before
+    assert nothing_of_the_product(prefix.unix_path(target_win) if case != "parent-of-the-users-folders"
+                                  else prefix.user_dir.parent)
+    results = result_reports(service)
+    assert [r["install_status"] for r in results] == ["failed"], results
+    assert results[0]["install_last_error"] == error
+
+
+def test_an_earlier_install_and_the_main_products_folder_are_accepted(shared_prefix, setup_exe, tmp_path):
+    prefix = shared_prefix
+    # A reinstall over this product's own install: its entry names the folder.
+    product = "Dazad Again"
+    folder_win = "C:\\Flows\\Again\\Rillvane"
+    package = pack_setup(setup_exe, tmp_path / "again-setup.exe", product_name=product)
+    for _ in range(2):
+        log_before = len(read_log(prefix))
+        proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
+        assert proc.returncode == 0
+        log = read_log(prefix)[log_before:]
+        assert "Install target refused" not in log and "Finish(AfterInstall)" in log, log
+    assert tree_digests(prefix.unix_path(folder_win)) == tree_digests(DEMO_ADDON)
+    assert prefix.reg_query(uninstall_key(product), "InstallLocation") == folder_win
+
+    # The add-on's place in the main product's folder, which holds the main
+    # product's own files.
+    main_win = "C:\\Flows\\Main Product\\Rillvane"
+    main = prefix.unix_path(main_win)
+    main.mkdir(parents=True)
+    (main / "Rillvane.exe").write_bytes(b"MZ main product")
+    seed_main_product(prefix, main_win)
+    try:
+        log_before = len(read_log(prefix))
+        proc, _ = run_setup(prefix, pack_setup(setup_exe, tmp_path / "setup.exe"), ["/install", "/very_silent"])
+        assert proc.returncode == 0
+        log = read_log(prefix)[log_before:]
+        assert "Install target refused" not in log and "Finish(AfterInstall)" in log, log
+    finally:
+        for entry in MAIN_PRODUCT_ENTRIES:
+            prefix.reg_delete(uninstall_key(entry))
+    assert (main / "Rillvane.exe").read_bytes() == b"MZ main product"
+    assert (main / "readme.txt").read_bytes() == (DEMO_ADDON / "readme.txt").read_bytes()
+
+
+def test_a_failed_install_is_taken_back_and_the_same_command_installs(shared_prefix, setup_exe, tmp_path):
+    """The default folder, found empty, then a package whose data is
+    damaged: the failed run takes back what it wrote, so that the same
+    command with a sound package installs there."""
+    prefix = shared_prefix
+    product = "Dazad Retry"
+    for entry in MAIN_PRODUCT_ENTRIES:
+        prefix.reg_delete(uninstall_key(entry))
+    folder = default_install_dir(prefix)
+    shutil.rmtree(folder, ignore_errors=True)
+
+    broken = pack_setup(setup_exe, tmp_path / "broken" / "setup.exe", broken="damaged-payload", product_name=product)
+    log_before = len(read_log(prefix))
+    proc, _ = run_setup(prefix, broken, ["/install", "/very_silent"])
+    assert proc.returncode == 0
+    log = read_log(prefix)[log_before:]
+    assert "package error 10008 (UnzipFileError)" in log
+    assert "Took back what the failed install wrote into" in log, log
+    assert prefix.reg_query(uninstall_key(product)) is None
+    assert not [p for p in folder.rglob("*") if not p.is_dir()]
+
+    sound = pack_setup(setup_exe, tmp_path / "sound" / "setup.exe", product_name=product)
+    log_before = len(read_log(prefix))
+    proc, _ = run_setup(prefix, sound, ["/install", "/very_silent"])
+    assert proc.returncode == 0
+    log = read_log(prefix)[log_before:]
+    assert "Install target refused" not in log and "Finish(AfterInstall)" in log, log
+    assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+    assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None

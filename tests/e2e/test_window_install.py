@@ -9,14 +9,15 @@ import time
 import pytest
 
 from conftest import wait_for
-from entry_support import WM_CLOSE, WM_COMMAND, close_install_window, list_windows, post, start, wait_exit
+from entry_support import (BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, close_install_window, list_windows, owned_windows,
+                           post, start, wait_exit)
 from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
     tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF,
                             INSTALLING_START, OPTIONS_OPEN, PAGES, PERCENT_CONTRAST, PLAIN_WINDOW, WELCOME,
                             WELCOME_64, Shot, capture, click_at, click_to_end, failed_probes, main_window, make_slow_tree,
-                            read_pixel, reveal_radius, reveal_target)
+                            read_pixel, reveal_radius, reveal_target, type_into)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -173,6 +174,50 @@ def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tm
     finally:
         if proc.poll() is None:
             proc.kill()
+
+
+def test_typed_folder_with_a_users_files_is_refused_and_the_page_stays(screen_prefix, setup_exe, tmp_path, shots):
+    """The options panel's path box typed over with a folder that holds a
+    user's files: the install button shows the invalid-path box, the page
+    stays as it was, and nothing is installed or touched."""
+    prefix = screen_prefix
+    clean_default_folder(prefix)
+    typed = prefix.drive_c / "Flows" / "Typed Over"
+    (typed / "mystuff").mkdir(parents=True, exist_ok=True)
+    (typed / "notes.txt").write_text("my notes")
+    (typed / "mystuff" / "thesis.docx").write_bytes(b"PK thesis")
+    before = tree_digests(typed)
+    log_before = len(read_log(prefix))
+    proc = start(prefix, [pack_setup(setup_exe, tmp_path / "typed-setup.exe"), "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
+        grown = wait_for(lambda: next((w for w in list_windows(prefix) if w.hwnd == window.hwnd
+                                       and w.size == (622, 580)), None), timeout=30, step=0.3)
+        assert grown, "the options panel did not open"
+        type_into(prefix, grown, "C:\\Flows\\Typed Over")
+        click_at(prefix, grown, *INSTALL_BUTTON_CENTRE)
+
+        boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.3)
+        assert boxes, "no box for the refused folder"
+        shots.keep(capture(prefix, boxes[0])[0], "refused-folder-box")
+        post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
+        assert wait_for(lambda: not owned_windows(prefix, window, "#32770"), timeout=30, step=0.3)
+
+        shots.page(prefix, grown, "options-open-after-refusal", OPTIONS_OPEN)
+        log = read_log(prefix)[log_before:]
+        assert ("Install target refused: (C:\\Flows\\Typed Over) already holds files and is no install of this "
+                "product.") in log, log
+        assert "OnBtnInstall(OnInstall)" not in log and "Do Install File" not in log
+        close_install_window(prefix, grown)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert tree_digests(typed) == before
+    assert not default_install_dir(prefix).exists()
+    assert prefix.reg_query(uninstall_key(PRODUCT)) is None
 
 
 def test_64_bit_package_shows_the_64_bit_logo(screen_prefix, setup_exe, tmp_path, shots):

@@ -202,6 +202,13 @@ def click_at(prefix, window, x, y, release_at=None):
     assert code == 0, f"click at ({x}, {y}) not posted"
 
 
+def type_into(prefix, window, text):
+    """A user's typing into the window's first edit box: all of it selected,
+    then the text typed over it."""
+    code, _ = probe(prefix, "type", f"{window.hwnd:x}", text)
+    assert code == 0, f"typing {text!r} not posted"
+
+
 # -- screenshots ----------------------------------------------------------------
 
 class Screenshots:

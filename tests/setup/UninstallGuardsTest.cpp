@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -69,6 +71,19 @@ TEST(UninstallGuards, ThisMachinesSystemAndUserFoldersAreProtected)
     EXPECT_TRUE(IsProtectedFolder(windows));
     for (const std::wstring& folder : folders)
         EXPECT_TRUE(IsProtectedFolder(folder)) << std::string(folder.begin(), folder.end());
+    // The user's own folders, also where nothing is in them yet: an install
+    // into one of them would delete it with its uninstall.
+    PWSTR downloads = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &downloads)));
+    EXPECT_TRUE(IsProtectedFolder(downloads));
+    EXPECT_TRUE(IsProtectedFolder(std::wstring(downloads) + L"\.."));
+    EXPECT_FALSE(IsProtectedFolder(std::wstring(downloads) + L"\Rillvane"));
+    CoTaskMemFree(downloads);
+    for (int csidl : {CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO}) {
+        wchar_t folder[MAX_PATH] = {};
+        ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) << csidl;
+        EXPECT_TRUE(IsProtectedFolder(folder)) << csidl;
+    }
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     EXPECT_FALSE(IsProtectedFolder(std::wstring(temp) + L"flows-some-product"));

@@ -30,6 +30,10 @@
 //                                    posts mouse move, left button down and up at
 //                                    client coordinates (the release elsewhere
 //                                    when given), as a user's click
+//   window_probe.exe type <hwnd> <text>
+//                                    selects all of the window's first edit
+//                                    control and types the text into it, one
+//                                    character message each, as a user types
 //
 // Exit code 0 on success, 1 when a post or capture failed, 2 on bad
 // arguments, 3 when a capture's condition was not met in time.
@@ -373,6 +377,17 @@ int Click(HWND hwnd, int x, int y, int upX, int upY)
     return bOk ? 0 : 1;
 }
 
+int TypeText(HWND hwnd, const wchar_t* szText)
+{
+    HWND hEdit = FindWindowExW(hwnd, nullptr, L"Edit", nullptr);
+    if (!hEdit)
+        return 1;
+    bool bOk = PostMessageW(hEdit, EM_SETSEL, 0, -1) != FALSE;
+    for (const wchar_t* pc = szText; bOk && *pc; ++pc)
+        bOk = PostMessageW(hEdit, WM_CHAR, *pc, 1) != FALSE;
+    return bOk ? 0 : 1;
+}
+
 int ToInt(const wchar_t* szText)
 {
     return static_cast<int>(std::wcstol(szText, nullptr, 10));
@@ -424,10 +439,13 @@ int wmain(int argc, wchar_t** argv)
         const int y = ToInt(argv[4]);
         return Click(ParseHwnd(argv[2]), x, y, argc == 7 ? ToInt(argv[5]) : x, argc == 7 ? ToInt(argv[6]) : y);
     }
+    if (argc == 4 && std::wcscmp(argv[1], L"type") == 0)
+        return TypeText(ParseHwnd(argv[2]), argv[3]);
     std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n"
                          "       | capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]\n"
                          "       | capture-at <hwnd> <out.bmp> <mapping> <position> <wait ms>\n"
                          "       | watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
-                         "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n");
+                         "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n"
+                         "       | type <hwnd> <text>\n");
     return 2;
 }

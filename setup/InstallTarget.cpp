@@ -1,0 +1,200 @@
+#include "setup/InstallTarget.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include "foundation/TextConv.h"
+#include "setup/UninstallGuards.h"
+
+const wchar_t kAsideFolderName[] = L"InstallerTemp";
+
+namespace {
+
+struct Entry {
+    std::wstring name;
+    DWORD attributes;
+};
+
+bool IsDotEntry(const wchar_t* name)
+{
+    return lstrcmpW(name, L".") == 0 || lstrcmpW(name, L"..") == 0;
+}
+
+// The entries of a folder; false when it cannot be listed (a folder that is
+// not there lists as empty).
+bool ListFolder(const std::wstring& folder, std::vector<Entry>& entries)
+{
+    entries.clear();
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    do {
+        if (!IsDotEntry(data.cFileName))
+            entries.push_back({data.cFileName, data.dwFileAttributes});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return true;
+}
+
+// A folder to walk into: a folder that is no link, junction or other
+// reparse point (what such an entry leads to is not below the folder).
+bool IsPlainFolder(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool IsAsideFolder(const std::wstring& relative)
+{
+    return lstrcmpiW(relative.c_str(), kAsideFolderName) == 0;
+}
+
+bool HoldsAnythingBelow(const std::wstring& folder, bool top)
+{
+    std::vector<Entry> entries;
+    if (!ListFolder(folder, entries))
+        return true;
+    for (const Entry& entry : entries) {
+        if (!IsPlainFolder(entry.attributes))
+            return true;
+        if (top && IsAsideFolder(entry.name))
+            continue;
+        if (HoldsAnythingBelow(folder + L"\\" + entry.name, false))
+            return true;
+    }
+    return false;
+}
+
+std::wstring Lower(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::wstring JoinRelative(const std::wstring& relative, const std::wstring& name)
+{
+    return relative.empty() ? name : relative + L"\\" + name;
+}
+
+void RecordBelow(const std::wstring& folder, const std::wstring& relative, std::set<std::wstring>& names)
+{
+    std::vector<Entry> entries;
+    ListFolder(folder, entries);
+    for (const Entry& entry : entries) {
+        const std::wstring name = JoinRelative(relative, entry.name);
+        names.insert(Lower(name));
+        if (IsPlainFolder(entry.attributes))
+            RecordBelow(folder + L"\\" + entry.name, name, names);
+    }
+}
+
+InstallTargetVerdict Refuse(const char* error, const std::string& reason)
+{
+    InstallTargetVerdict verdict;
+    verdict.error = error;
+    verdict.reason = reason;
+    return verdict;
+}
+
+} // namespace
+
+bool HoldsAnything(const std::wstring& folder)
+{
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    // A file, or a link that leads elsewhere, stands at the folder's name.
+    if (!IsPlainFolder(attributes))
+        return true;
+    return HoldsAnythingBelow(folder, true);
+}
+
+InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
+                                        const std::vector<std::wstring>& protectedFolders)
+{
+    const std::string folder = WideToAnsi(facts.folder);
+    if (!IsFullFolderPath(facts.folder))
+        return Refuse("InvalidPathError", "(" + folder + ") is not a full folder path");
+    if (IsProtectedFolderIn(facts.folder, protectedFolders))
+        return Refuse("ProtectedFolderError", "(" + folder + ") is a drive root or holds a system or user folder");
+    InstallTargetVerdict verdict;
+    verdict.earlierInstall =
+        IsSameFolder(facts.folder, facts.ownLocation) || IsSameFolder(facts.folder, facts.oldLocation);
+    if (facts.holdsAnything && !verdict.earlierInstall)
+        return Refuse("FolderNotEmptyError",
+                      "(" + folder + ") already holds files and is no install of this product");
+    verdict.allowed = true;
+    return verdict;
+}
+
+std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring& folderName)
+{
+    if (folderName.empty())
+        return chosen;
+    std::wstring last = chosen;
+    while (!last.empty() && (last.back() == L'\\' || last.back() == L'/'))
+        last.pop_back();
+    const size_t cut = last.find_last_of(L"\\/:");
+    last = cut == std::wstring::npos ? last : last.substr(cut + 1);
+    if (lstrcmpiW(last.c_str(), folderName.c_str()) == 0)
+        return chosen;
+    wchar_t path[MAX_PATH] = {};
+    if (chosen.size() >= MAX_PATH)
+        return std::wstring();
+    lstrcpynW(path, chosen.c_str(), MAX_PATH);
+    if (!PathAppendW(path, folderName.c_str()))
+        return std::wstring();
+    return path;
+}
+
+void InstallTakeBack::Record(const std::wstring& folder)
+{
+    m_folder = folder;
+    m_before.clear();
+    RecordBelow(folder, std::wstring(), m_before);
+}
+
+void InstallTakeBack::Forget()
+{
+    m_folder.clear();
+    m_before.clear();
+}
+
+bool InstallTakeBack::Run()
+{
+    if (m_folder.empty())
+        return true;
+    return TakeBackBelow(m_folder, std::wstring());
+}
+
+bool InstallTakeBack::TakeBackBelow(const std::wstring& folder, const std::wstring& relative)
+{
+    std::vector<Entry> entries;
+    if (!ListFolder(folder, entries))
+        return false;
+    bool clean = true;
+    for (const Entry& entry : entries) {
+        const std::wstring name = JoinRelative(relative, entry.name);
+        const std::wstring path = folder + L"\\" + entry.name;
+        const bool isNew = m_before.count(Lower(name)) == 0;
+        if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // Not written by the package step; removing a link can reach
+            // what it points at, so it stays.
+            clean = clean && !isNew;
+        } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const bool below = TakeBackBelow(path, name);
+            if (isNew)
+                clean = RemoveDirectoryW(path.c_str()) && below && clean;
+            else
+                clean = below && clean;
+        } else if (isNew) {
+            if (entry.attributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(path.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
+            clean = DeleteFileW(path.c_str()) && clean;
+        }
+    }
+    return clean;
+}

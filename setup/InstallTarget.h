@@ -1,0 +1,70 @@
+#pragma once
+
+// Which folders an install may go into.  The uninstall deletes its install
+// folder whole, so an install only goes where that deletion can never take
+// anything but the product: a folder of its own, or the folder of an install
+// that is already there.
+
+#include <set>
+#include <string>
+#include <vector>
+
+// The folder below the install folder that takes the product's files in use
+// aside while they are replaced.
+extern const wchar_t kAsideFolderName[];
+
+// True when something below the folder is not an empty folder: a file, a
+// link or another reparse point, at any depth, or a sub-folder that cannot
+// be listed; also when a file or a link stands at the folder's own name.
+// The setup's own folder for files in use (kAsideFolderName, directly below)
+// does not count.  A folder that does not exist holds nothing.
+bool HoldsAnything(const std::wstring& folder);
+
+// What the install check learns about a candidate folder.
+struct InstallTargetFacts {
+    std::wstring folder;
+    std::wstring ownLocation; // "InstallLocation" of this product's own uninstall entry; empty when none
+    std::wstring oldLocation; // the folder an earlier install chose for this product; empty when none
+    bool holdsAnything = false; // HoldsAnything(folder)
+};
+
+struct InstallTargetVerdict {
+    bool allowed = false;
+    bool earlierInstall = false; // the folder is ownLocation or oldLocation
+    std::string error;           // for the statistics ("" when allowed)
+    std::string reason;          // for the log ("" when allowed)
+};
+
+// Refuses an empty or relative path, a drive or share root, a folder that is
+// or contains a protected folder, and a folder that already holds anything,
+// unless it is the folder of an earlier install of this product.
+InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
+                                        const std::vector<std::wstring>& protectedFolders);
+
+// The folder the browse dialog's choice stands for: the product's folder
+// name is appended unless the chosen folder's last part already is that
+// name (compared without case).  Empty when the result would not fit in a
+// path.
+std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring& folderName);
+
+// What an install found empty and then failed to fill: the failed run takes
+// back what it wrote, so that the same command can try again into the same
+// folder.  Only entries that were not there when the folder was recorded
+// are removed; links are removed as links, never entered.
+class InstallTakeBack
+{
+public:
+    // Remembers the folder and what it holds now (only empty folders and the
+    // setup's own folder for files in use, since the check found it so).
+    void Record(const std::wstring& folder);
+    void Forget();
+    bool IsRecorded() const { return !m_folder.empty(); }
+    // Removes what appeared since Record; true when nothing new is left.
+    bool Run();
+
+private:
+    bool TakeBackBelow(const std::wstring& folder, const std::wstring& relative);
+
+    std::wstring m_folder;
+    std::set<std::wstring> m_before; // relative paths, lower case
+};

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/Folders.h"
+#include "foundation/TextConv.h"
+#include "setup/InstallTarget.h"
+#include "../support/UnixLinks.h"
+
+namespace {
+
+class Scratch
+{
+public:
+    explicit Scratch(const std::wstring& tag)
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        static unsigned counter = 0;
+        m_path = std::wstring(temp) + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(++counter);
+        CreateDirectoryTree(m_path);
+    }
+    ~Scratch() { DeleteDirectoryTree(m_path); }
+    std::wstring operator/(const std::wstring& relative) const { return m_path + L"\\" + relative; }
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteFile(const std::wstring& path, const char* text = "data")
+{
+    const size_t cut = path.find_last_of(L'\\');
+    CreateDirectoryTree(path.substr(0, cut));
+    std::ofstream(WideToAnsi(path), std::ios::binary) << text;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return WideToAnsi(text);
+}
+
+} // namespace
+
+TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsAsideFolderIsContent)
+{
+    Scratch root(L"target_content");
+    const struct {
+        const wchar_t* folder;
+        std::vector<const wchar_t*> files;   // relative to the folder
+        std::vector<const wchar_t*> folders; // relative to the folder
+        bool holds;
+    } kCases[] = {
+        {L"missing", {}, {}, false},
+        {L"empty", {}, {}, false},
+        {L"empty_tree", {}, {L"a\\b\\c", L"d"}, false},
+        {L"aside_leftovers", {L"InstallerTemp\\0123ABCD\\product.dll"}, {}, false},
+        {L"aside_name_deeper", {L"bin\\InstallerTemp\\x.dll"}, {}, true},
+        {L"user_file", {L"notes.txt"}, {}, true},
+        {L"deep_user_file", {L"mystuff\\year\\thesis.docx"}, {L"other"}, true},
+    };
+    for (const auto& c : kCases) {
+        const std::wstring folder = root / c.folder;
+        if (std::wstring(c.folder) != L"missing")
+            CreateDirectoryTree(folder);
+        for (const wchar_t* name : c.folders)
+            CreateDirectoryTree(folder + L"\\" + name);
+        for (const wchar_t* name : c.files)
+            WriteFile(folder + L"\\" + name);
+        EXPECT_EQ(HoldsAnything(folder), c.holds) << Narrow(c.folder);
+    }
+
+    // A link is somebody else's, even when what it leads to is empty: the
+    // uninstall of this folder could reach it.
+    const std::wstring linked = root / L"linked";
+    CreateDirectoryTree(linked);
+    CreateDirectoryTree(root / L"elsewhere");
+    unixlinks::ScopedUnixLink link(linked + L"\\shortcut", root / L"elsewhere");
+    ASSERT_TRUE(link.Made());
+    EXPECT_TRUE(HoldsAnything(linked));
+    // ...and so is a link or a file at the folder's own name.
+    EXPECT_TRUE(HoldsAnything(linked + L"\\shortcut"));
+    WriteFile(root / L"a_file");
+    EXPECT_TRUE(HoldsAnything(root / L"a_file"));
+}
+
+TEST(InstallTarget, OnlyAFolderOfItsOwnOrOfAnEarlierInstallIsAccepted)
+{
+    const std::vector<std::wstring> protectedFolders = {
+        L"C:\\windows",
+        L"C:\\Program Files",
+        L"C:\\users\\alice",
+        L"C:\\users\\alice\\Documents",
+        L"C:\\users\\alice\\Downloads",
+    };
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* own;
+        const wchar_t* old;
+        bool holds;
+        const char* error; // "" when accepted
+        bool earlier;
+    } kCases[] = {
+        {L"C:\\Tools", L"", L"", false, "", false},
+        {L"C:\\Tools", L"", L"", true, "FolderNotEmptyError", false},
+        {L"C:\\Tools", L"c:\\tools\\", L"", true, "", true},
+        {L"C:\\Tools", L"", L"C:/Tools", true, "", true},
+        {L"C:\\Tools", L"C:\\Tools\\Rillvane", L"D:\\Tools", true, "FolderNotEmptyError", false},
+        {L"C:\\Tools\\Sub\\..", L"C:\\Tools", L"", true, "", true},
+        {L"C:\\Program Files\\Tarnix\\Rillvane", L"", L"", false, "", false},
+        {L"C:\\users\\alice\\Documents\\Tarnix", L"", L"", false, "", false},
+        {L"", L"", L"", false, "InvalidPathError", false},
+        {L"Tools", L"", L"", false, "InvalidPathError", false},
+        {L"\\Tools", L"", L"", false, "InvalidPathError", false},
+        {L"C:\\", L"", L"", false, "ProtectedFolderError", false},
+        {L"D:", L"", L"", false, "InvalidPathError", false},
+        {L"\\\\server\\share", L"", L"", false, "ProtectedFolderError", false},
+        {L"C:\\users\\alice\\Downloads", L"", L"", false, "ProtectedFolderError", false},
+        {L"C:\\Users\\Alice\\Documents\\", L"", L"", false, "ProtectedFolderError", false},
+        {L"C:\\users", L"", L"", false, "ProtectedFolderError", false},
+        // An earlier install in a protected folder does not make it safe.
+        {L"C:\\users\\alice\\Documents", L"C:\\users\\alice\\Documents", L"", true, "ProtectedFolderError", false},
+    };
+    for (const auto& c : kCases) {
+        InstallTargetFacts facts;
+        facts.folder = c.folder;
+        facts.ownLocation = c.own;
+        facts.oldLocation = c.old;
+        facts.holdsAnything = c.holds;
+        const InstallTargetVerdict verdict = JudgeInstallTarget(facts, protectedFolders);
+        const std::string label = Narrow(c.folder) + " own=" + Narrow(c.own) + " old=" + Narrow(c.old);
+        EXPECT_EQ(verdict.allowed, std::string(c.error).empty()) << label;
+        EXPECT_EQ(verdict.error, c.error) << label;
+        EXPECT_EQ(verdict.reason.empty(), verdict.allowed) << label;
+        if (verdict.allowed)
+            EXPECT_EQ(verdict.earlierInstall, c.earlier) << label;
+    }
+}
+
+TEST(InstallTarget, TheBrowsedFolderGetsTheProductFolderUnlessItIsNamedSo)
+{
+    const struct {
+        const wchar_t* chosen;
+        const wchar_t* expected;
+    } kCases[] = {
+        {L"D:\\Rillvane backups", L"D:\\Rillvane backups\\Rillvane"},
+        {L"D:\\My Rillvane", L"D:\\My Rillvane\\Rillvane"},
+        {L"D:\\Rillvane\\Apps", L"D:\\Rillvane\\Apps\\Rillvane"},
+        {L"D:\\Apps\\Rillvane", L"D:\\Apps\\Rillvane"},
+        {L"D:\\Apps\\RILLVANE", L"D:\\Apps\\RILLVANE"},
+        {L"D:\\Apps\\Rillvane\\", L"D:\\Apps\\Rillvane\\"},
+        {L"D:\\", L"D:\\Rillvane"},
+        {L"C:\\Program Files", L"C:\\Program Files\\Rillvane"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Narrow(AppendProductFolder(c.chosen, L"Rillvane")), Narrow(c.expected)) << Narrow(c.chosen);
+
+    // No room for the product's folder: nothing is chosen rather than a cut
+    // path.
+    const std::wstring deep = L"D:\\" + std::wstring(MAX_PATH - 8, L'x');
+    EXPECT_TRUE(AppendProductFolder(deep, L"Rillvane").empty());
+}
+
+TEST(InstallTakeBack, RemovesWhatTheFailedInstallWroteAndNothingElse)
+{
+    Scratch root(L"take_back");
+    const std::wstring folder = root / L"target";
+    CreateDirectoryTree(folder + L"\\keep\\deeper");
+    WriteFile(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll");
+
+    InstallTakeBack takeBack;
+    takeBack.Record(folder);
+    ASSERT_TRUE(takeBack.IsRecorded());
+
+    // What the install wrote, read-only files among them, some below the
+    // folders that were there before.
+    WriteFile(folder + L"\\product.exe");
+    WriteFile(folder + L"\\bin\\lib\\product.dll");
+    WriteFile(folder + L"\\keep\\deeper\\settings.ini");
+    WriteFile(folder + L"\\InstallerTemp\\NEWGUID\\moved.dll");
+    SetFileAttributesW((folder + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_TRUE(takeBack.Run());
+    EXPECT_FALSE(Exists(folder + L"\\product.exe"));
+    EXPECT_FALSE(Exists(folder + L"\\bin"));
+    EXPECT_FALSE(Exists(folder + L"\\keep\\deeper\\settings.ini"));
+    EXPECT_FALSE(Exists(folder + L"\\InstallerTemp\\NEWGUID"));
+    EXPECT_TRUE(Exists(folder + L"\\keep\\deeper"));
+    EXPECT_TRUE(Exists(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll"));
+    EXPECT_FALSE(HoldsAnything(folder));
+}
+
+TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
+{
+    Scratch root(L"take_back_link");
+    const std::wstring folder = root / L"target";
+    const std::wstring users = root / L"users_files";
+    CreateDirectoryTree(folder);
+    WriteFile(users + L"\\thesis.docx", "the user's");
+
+    InstallTakeBack takeBack;
+    takeBack.Record(folder);
+    WriteFile(folder + L"\\product.exe");
+    unixlinks::ScopedUnixLink link(folder + L"\\linked", users);
+    ASSERT_TRUE(link.Made());
+
+    // The link stays (nothing of the install), and so does all behind it.
+    EXPECT_FALSE(takeBack.Run());
+    EXPECT_FALSE(Exists(folder + L"\\product.exe"));
+    EXPECT_TRUE(Exists(users + L"\\thesis.docx"));
+    EXPECT_TRUE(Exists(folder + L"\\linked"));
+
+    // A take-back that was not recorded does nothing.
+    InstallTakeBack none;
+    WriteFile(folder + L"\\other.exe");
+    EXPECT_TRUE(none.Run());
+    EXPECT_TRUE(Exists(folder + L"\\other.exe"));
+}
