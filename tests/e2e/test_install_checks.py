@@ -13,9 +13,9 @@ from flows_support import (DEMO_ADDON, MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, defaul
 from stats_support import report_object
 
 
-def refused_run(prefix, package, target_win, product):
+def refused_run(prefix, package, target_win, product, env=None):
     log_before = len(read_log(prefix))
-    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + target_win])
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + target_win], env=env)
     assert proc.returncode == 0
     assert elapsed < RUN_BOUND_S
     log = read_log(prefix)[log_before:]
@@ -34,8 +34,7 @@ def test_windows_version_outside_the_mask_is_refused(fresh_prefix, setup_exe, tm
     assert not (prefix.drive_c / "Flows" / "OldWindows").exists()
 
 
-def test_not_enough_free_space_is_refused(shared_prefix, setup_exe, tmp_path):
-    prefix = shared_prefix
+def test_not_enough_free_space_is_refused(prefix, setup_exe, tmp_path, service):
     package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Huge Payload")
     # Claim a payload of 16 TiB in the header: no disk of the test machine
     # holds 3.7 times that.
@@ -43,9 +42,12 @@ def test_not_enough_free_space_is_refused(shared_prefix, setup_exe, tmp_path):
     header = struct.unpack_from("<Q", data, 32)[0]
     struct.pack_into("<Q", data, header + 32, 16 << 40)
     package.write_bytes(bytes(data))
-    log = refused_run(prefix, package, "C:\\Flows\\Huge", "Huge Payload")
+    log = refused_run(prefix, package, "C:\\Flows\\Huge", "Huge Payload", env=service.env)
     assert "FreeSpace Info : " in log
     assert "Install target refused: not enough free space." in log
+    # Nobody cancelled: the run failed, and the report says why.
+    results = result_reports(service)
+    assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "NotEnoughSpaceError")]
     # The folder was made before the space was known; the refusal takes it back.
     assert not (prefix.drive_c / "Flows" / "Huge").exists()
 
