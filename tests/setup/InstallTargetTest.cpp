@@ -2,47 +2,22 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "foundation/Folders.h"
 #include "foundation/TextConv.h"
 #include "setup/InstallTarget.h"
+#include "../foundation/ScratchFolder.h"
 #include "../support/UnixLinks.h"
 
 namespace {
 
-class Scratch
-{
-public:
-    explicit Scratch(const std::wstring& tag)
-    {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        static unsigned counter = 0;
-        m_path = std::wstring(temp) + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                 std::to_wstring(++counter);
-        CreateDirectoryTree(m_path);
-    }
-    ~Scratch() { DeleteDirectoryTree(m_path); }
-    std::wstring operator/(const std::wstring& relative) const { return m_path + L"\\" + relative; }
-    const std::wstring& Path() const { return m_path; }
-
-private:
-    std::wstring m_path;
-};
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void WriteFile(const std::wstring& path, const char* text = "data")
+// A file with its folders.
+void PlantFile(const std::wstring& path, const char* text = "data")
 {
     const size_t cut = path.find_last_of(L'\\');
     CreateDirectoryTree(path.substr(0, cut));
-    std::ofstream(WideToAnsi(path), std::ios::binary) << text;
+    WriteWholeFile(path, text);
 }
 
 std::string Narrow(const std::wstring& text)
@@ -54,7 +29,7 @@ std::string Narrow(const std::wstring& text)
 
 TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsAsideFolderIsContent)
 {
-    Scratch root(L"target_content");
+    ScratchFolder root(L"target_content");
     const struct {
         const wchar_t* folder;
         std::vector<const wchar_t*> files;   // relative to the folder
@@ -76,7 +51,7 @@ TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsAsideFolderIsContent)
         for (const wchar_t* name : c.folders)
             CreateDirectoryTree(folder + L"\\" + name);
         for (const wchar_t* name : c.files)
-            WriteFile(folder + L"\\" + name);
+            PlantFile(folder + L"\\" + name);
         EXPECT_EQ(HoldsAnything(folder), c.holds) << Narrow(c.folder);
     }
 
@@ -90,7 +65,7 @@ TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsAsideFolderIsContent)
     EXPECT_TRUE(HoldsAnything(linked));
     // ...and so is a link or a file at the folder's own name.
     EXPECT_TRUE(HoldsAnything(linked + L"\\shortcut"));
-    WriteFile(root / L"a_file");
+    PlantFile(root / L"a_file");
     EXPECT_TRUE(HoldsAnything(root / L"a_file"));
 }
 
@@ -142,8 +117,9 @@ TEST(InstallTarget, OnlyAFolderOfItsOwnOrOfAnEarlierInstallIsAccepted)
         EXPECT_EQ(verdict.allowed, std::string(c.error).empty()) << label;
         EXPECT_EQ(verdict.error, c.error) << label;
         EXPECT_EQ(verdict.reason.empty(), verdict.allowed) << label;
-        if (verdict.allowed)
+        if (verdict.allowed) {
             EXPECT_EQ(verdict.earlierInstall, c.earlier) << label;
+        }
     }
 }
 
@@ -173,10 +149,10 @@ TEST(InstallTarget, TheBrowsedFolderGetsTheProductFolderUnlessItIsNamedSo)
 
 TEST(InstallTakeBack, RemovesWhatTheFailedInstallWroteAndNothingElse)
 {
-    Scratch root(L"take_back");
+    ScratchFolder root(L"take_back");
     const std::wstring folder = root / L"target";
     CreateDirectoryTree(folder + L"\\keep\\deeper");
-    WriteFile(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll");
+    PlantFile(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll");
 
     InstallTakeBack takeBack;
     takeBack.Record(folder);
@@ -184,45 +160,45 @@ TEST(InstallTakeBack, RemovesWhatTheFailedInstallWroteAndNothingElse)
 
     // What the install wrote, read-only files among them, some below the
     // folders that were there before.
-    WriteFile(folder + L"\\product.exe");
-    WriteFile(folder + L"\\bin\\lib\\product.dll");
-    WriteFile(folder + L"\\keep\\deeper\\settings.ini");
-    WriteFile(folder + L"\\InstallerTemp\\NEWGUID\\moved.dll");
+    PlantFile(folder + L"\\product.exe");
+    PlantFile(folder + L"\\bin\\lib\\product.dll");
+    PlantFile(folder + L"\\keep\\deeper\\settings.ini");
+    PlantFile(folder + L"\\InstallerTemp\\NEWGUID\\moved.dll");
     SetFileAttributesW((folder + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY);
 
     EXPECT_TRUE(takeBack.Run());
-    EXPECT_FALSE(Exists(folder + L"\\product.exe"));
-    EXPECT_FALSE(Exists(folder + L"\\bin"));
-    EXPECT_FALSE(Exists(folder + L"\\keep\\deeper\\settings.ini"));
-    EXPECT_FALSE(Exists(folder + L"\\InstallerTemp\\NEWGUID"));
-    EXPECT_TRUE(Exists(folder + L"\\keep\\deeper"));
-    EXPECT_TRUE(Exists(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll"));
+    EXPECT_FALSE(PathExists(folder + L"\\product.exe"));
+    EXPECT_FALSE(PathExists(folder + L"\\bin"));
+    EXPECT_FALSE(PathExists(folder + L"\\keep\\deeper\\settings.ini"));
+    EXPECT_FALSE(PathExists(folder + L"\\InstallerTemp\\NEWGUID"));
+    EXPECT_TRUE(PathExists(folder + L"\\keep\\deeper"));
+    EXPECT_TRUE(PathExists(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll"));
     EXPECT_FALSE(HoldsAnything(folder));
 }
 
 TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
 {
-    Scratch root(L"take_back_link");
+    ScratchFolder root(L"take_back_link");
     const std::wstring folder = root / L"target";
     const std::wstring users = root / L"users_files";
     CreateDirectoryTree(folder);
-    WriteFile(users + L"\\thesis.docx", "the user's");
+    PlantFile(users + L"\\thesis.docx", "the user's");
 
     InstallTakeBack takeBack;
     takeBack.Record(folder);
-    WriteFile(folder + L"\\product.exe");
+    PlantFile(folder + L"\\product.exe");
     unixlinks::ScopedUnixLink link(folder + L"\\linked", users);
     ASSERT_TRUE(link.Made());
 
     // The link stays (nothing of the install), and so does all behind it.
     EXPECT_FALSE(takeBack.Run());
-    EXPECT_FALSE(Exists(folder + L"\\product.exe"));
-    EXPECT_TRUE(Exists(users + L"\\thesis.docx"));
-    EXPECT_TRUE(Exists(folder + L"\\linked"));
+    EXPECT_FALSE(PathExists(folder + L"\\product.exe"));
+    EXPECT_TRUE(PathExists(users + L"\\thesis.docx"));
+    EXPECT_TRUE(PathExists(folder + L"\\linked"));
 
     // A take-back that was not recorded does nothing.
     InstallTakeBack none;
-    WriteFile(folder + L"\\other.exe");
+    PlantFile(folder + L"\\other.exe");
     EXPECT_TRUE(none.Run());
-    EXPECT_TRUE(Exists(folder + L"\\other.exe"));
+    EXPECT_TRUE(PathExists(folder + L"\\other.exe"));
 }
