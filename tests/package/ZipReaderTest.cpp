@@ -346,6 +346,26 @@ TEST(ZipReader, ASecondOpenClosesTheFirst)
     EXPECT_FALSE(unzip.UnzipAll());
 }
 
+TEST(ZipReader, UnzipAllFailsWhenAnItemInTheMiddleCannotBeLookedUp)
+{
+    ScratchFolder folder;
+    std::string strZip = WriteZip({{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}});
+    // The second item's local header loses its signature: the directory
+    // still lists the item, but it cannot be looked up.
+    strZip[LocalHeaders(strZip)[1]] ^= 0x55;
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr));
+    ZipItemInfo info;
+    EXPECT_EQ(ZipErrCorrupt, UnzipGetItem(unzip.GetHandle(), 1, &info));
+    EXPECT_EQ(ZipErrArgs, UnzipGetItem(unzip.GetHandle(), 3, &info));  // the end of the list
+
+    ASSERT_TRUE(unzip.SetBaseDir((folder / L"out").c_str()));
+    EXPECT_FALSE(unzip.UnzipAll());
+    // The items on either side of it are unzipped all the same.
+    const std::map<std::wstring, std::string> expected = {{L"a.txt", "a"}, {L"c.txt", "c"}};
+    EXPECT_EQ(expected, Tree(folder / L"out"));
+}
+
 TEST(ZipReader, CallerErrorsAndResultCodes)
 {
     ScratchFolder folder;
