@@ -366,6 +366,31 @@ TEST(ZipReader, UnzipAllFailsWhenAnItemInTheMiddleCannotBeLookedUp)
     EXPECT_EQ(expected, Tree(folder / L"out"));
 }
 
+TEST(ZipReader, AFolderItemFailsWhereAFileStandsAtItsName)
+{
+    ScratchFolder folder;
+    const std::string strZip = WriteZip({{L"a.txt", "a"}}, nullptr, {L"plugins", L"extras"});
+    WriteBytes(folder / L"plugins", "a file, not the folder");
+    ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr);
+    ASSERT_NE(nullptr, hZip);
+    ASSERT_EQ(ZipOk, UnzipSetBaseDir(hZip, folder.Path().c_str()));
+    ZipItemInfo info;
+    ASSERT_EQ(ZipOk, UnzipGetItem(hZip, 1, &info));
+    ASSERT_STREQ(L"plugins/", info.szName);
+    EXPECT_EQ(ZipErrNoFile, UnzipItemToFile(hZip, 1, info.szName));
+    EXPECT_EQ("a file, not the folder", ReadAll(folder / L"plugins"));
+    // Where nothing stands, the folder is made.
+    ASSERT_EQ(ZipOk, UnzipGetItem(hZip, 2, &info));
+    EXPECT_EQ(ZipOk, UnzipItemToFile(hZip, 2, info.szName));
+    EXPECT_TRUE(GetFileAttributesW((folder / L"extras").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(ZipOk, UnzipClose(hZip));
+
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr));
+    ASSERT_TRUE(unzip.SetBaseDir(folder.Path().c_str()));
+    EXPECT_FALSE(unzip.UnzipAll());
+}
+
 TEST(ZipReader, CallerErrorsAndResultCodes)
 {
     ScratchFolder folder;
