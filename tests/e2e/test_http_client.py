@@ -4,6 +4,7 @@ verified TLS, the 2xx rule and the regional fallback."""
 import base64
 import json
 import shutil
+import time
 
 import pytest
 
@@ -109,6 +110,25 @@ def test_a_slow_but_steady_get_is_bounded_only_by_its_owner(prefix, service, wor
     else:
         assert out["error"] == "Timeout was reached"
         assert list(work_dir.iterdir()) == []
+
+
+@pytest.mark.parametrize("timeout", [None, 4294967295], ids=["no-whole-bound", "owner-bound-beyond-libcurl"])
+def test_a_get_longer_than_20_s_runs_to_its_end_unless_its_owner_bounds_it(prefix, service, work_dir, timeout):
+    """The answer trickles in for about 24 s, longer than the 20 s whole
+    bound that the shared curl set-up gives every request: a download runs
+    to its end without a bound of its owner's, and with one beyond what
+    libcurl takes in seconds (about 24.8 days), which is cut to the largest
+    it takes instead of being refused and leaving the 20 s in place."""
+    service.modes["files.tarnix.example"] = "trickle"
+    service.trickle_step_s = 2.0
+    service.stats_reply = lambda req: {"payload": "x" * 100}
+    target = work_dir / "download.json"
+    args = {"timeout": timeout} if timeout else {}
+    started = time.monotonic()
+    out = http(prefix, service, kind="get", url=FILES_URL, out=prefix.to_win(target), **args)
+    assert out["ok"] == "1", out
+    assert time.monotonic() - started > 22
+    assert json.loads(target.read_text()) == {"payload": "x" * 100}
 
 
 def test_fallback_moves_on_after_transfer_and_status_failures(prefix, service):
