@@ -314,10 +314,13 @@ bool CCurlHttpClient::PostWithFallback(bool (CCurlHttpClient::*pfnPost)(const st
         if (!m_pSelector->GetIndex().empty())
             strUrl += "?index=" + m_pSelector->GetIndex();
         SetUrl(strUrl);
+        // What this region appends is cut off again when it fails; what the
+        // buffer held before (earlier POSTs' bodies) stays.
+        const size_t nKept = m_response.size();
         if ((this->*pfnPost)(strBody))
             return true;
         m_pSelector->DisableEntry(i);
-        m_response.clear();
+        m_response.resize(nKept);
     }
     DebugLogPrintf("Error: there is no available url");
     return false;

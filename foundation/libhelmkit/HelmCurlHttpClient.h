@@ -87,8 +87,10 @@ public:
     // and renamed on success, so a failed transfer leaves no partial file),
     // else into the response buffer, emptied first.
     bool Get();
-    // The buffer keeps only the answer of the region that took the POST:
-    // what a failed region sent is dropped before the next one is tried.
+    // The buffer is appended to as by a single POST, with the answer of the
+    // region that took it: what a failed region appended is cut off again
+    // before the next one is tried, so the bodies of earlier POSTs stay, and
+    // when no region takes it the buffer is as it was before the call.
     bool PostFormWithFallback();
     bool PostJsonWithFallback(const std::string& strBody);
 

@@ -2,6 +2,7 @@
 stats_driver.exe: form and JSON POSTs, GETs into memory and into a file,
 verified TLS, the 2xx rule and the regional fallback."""
 import base64
+import itertools
 import json
 import shutil
 import time
@@ -144,6 +145,28 @@ def test_fallback_moves_on_after_transfer_and_status_failures(prefix, service):
     assert last.host == REGION_HOSTS["GER"]
     assert last.path == "/api/common_json_post/" and last.query == {"index": "public_client_report"}
     assert out["response"] == json.dumps({"ok": True}) + "\\0"
+
+
+@pytest.mark.parametrize("second, kept", [("moves-on", [1, 2]), ("fails", [1])])
+def test_a_fallback_post_keeps_the_bodies_of_earlier_posts(prefix, service, second, kept):
+    """Two fallback POSTs on one client, the second refused by the preferred
+    region: what that region sent is cut off again, and the first POST's
+    body stays in the buffer, whether another region takes the second POST
+    or none does."""
+    replies = itertools.count(1)
+
+    def reply(req):
+        n = next(replies)
+        if n == 1:
+            return {"n": 1}
+        if second == "fails" or req.host == REGION_HOSTS["JPN"]:
+            return 500, {"refused": n}
+        return {"n": 2}
+    service.stats_reply = reply
+    out = http(prefix, service, kind="json,json", api="common_json_post", region="JPN", body="{}")
+    assert out["tries"] == ("1,1" if second == "moves-on" else "1,0"), out
+    assert out["response"] == "".join(json.dumps({"n": n}) + "\\0" for n in kept)
+    assert service.tunnels[:2] == [REGION_HOSTS["JPN"]] * 2
 
 
 def test_fallback_order_and_exhaustion(prefix, service):
