@@ -37,10 +37,20 @@ bool JUnzip::UnzipAll()
 {
     if (!m_hZip)
         return false;
-    bool bAll = true;
+    // Every item the directory lists, by its count: looking items up until
+    // one fails would take a damaged item (ZipErrCorrupt or ZipErrRead) for
+    // the end of the list (ZipErrArgs).  A damaged item fails the call, and
+    // the items after it are still unzipped.
     ZipItemInfo info;
-    for (int nIndex = 0; UnzipGetItem(m_hZip, nIndex, &info) == ZipOk; ++nIndex)
-        bAll = UnzipItemToFile(m_hZip, nIndex, info.szName) == ZipOk && bAll;
+    if (UnzipGetItem(m_hZip, -1, &info) != ZipOk)
+        return false;
+    const int nCount = info.nIndex;
+    bool bAll = true;
+    for (int nIndex = 0; nIndex < nCount; ++nIndex) {
+        const bool bDone = UnzipGetItem(m_hZip, nIndex, &info) == ZipOk &&
+                           UnzipItemToFile(m_hZip, nIndex, info.szName) == ZipOk;
+        bAll = bDone && bAll;
+    }
     return bAll;
 }
 

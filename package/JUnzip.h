@@ -33,8 +33,9 @@ public:
     // the copy stops, and the call fails.
     virtual bool UnzipItemByName(const wchar_t* szName, const wchar_t* szDestination, int* pCancel);
 
-    // Every item below the base folder by its name; true when all of them
-    // were unzipped.
+    // Every item below the base folder by its name; true only when every
+    // item the archive lists was unzipped.  An item that cannot be read or
+    // written fails the call; the others are unzipped all the same.
     bool UnzipAll();
     bool ListItems(std::vector<JUnzipItem>& items);
     int CountItems();

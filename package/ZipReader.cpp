@@ -377,7 +377,12 @@ ZipResult ZipReader::ItemToFile(int nIndex, const wchar_t* szPath)
     if (strPath.empty())
         return ZipErrNoFile;
     if (info.dwAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // CreateDirectoryTree reports no failure: the folder must be there
+        // afterwards (a file standing at its name keeps it from being made).
         CreateDirectoryTree(strPath);
+        const DWORD dwMade = GetFileAttributesW(strPath.c_str());
+        if (dwMade == INVALID_FILE_ATTRIBUTES || !(dwMade & FILE_ATTRIBUTE_DIRECTORY))
+            return ZipErrNoFile;
         return ZipOk;
     }
     CreateParentDirectory(strPath);

@@ -88,7 +88,8 @@ ZipHandle UnzipOpenHandle(HANDLE hFile, const char* szPassword);
 // Index -1 gives the number of items in the index field.
 ZipResult UnzipGetItem(ZipHandle hZip, int nIndex, ZipItemInfo* pInfo);
 ZipResult UnzipFindItem(ZipHandle hZip, const wchar_t* szName, bool bIgnoreCase, int* pIndex, ZipItemInfo* pInfo);
-// A relative path is placed below the base folder and may not leave it.
+// A relative path is placed below the base folder and may not leave it.  A
+// folder item succeeds only when the folder is there afterwards.
 ZipResult UnzipItemToFile(ZipHandle hZip, int nIndex, const wchar_t* szPath);
 ZipResult UnzipItemToHandle(ZipHandle hZip, int nIndex, HANDLE hFile);
 // Reads the next part of the item: ZipOk at its end, ZipErrMore while more

@@ -129,7 +129,7 @@ TransferBounds CCurlHttpClient::GetTransferBounds() const
     return TransferBounds{kConnectTimeoutSeconds, static_cast<long>(m_nStallSeconds), static_cast<long>(m_nTimeout)};
 }
 
-void CCurlHttpClient::ApplyCommonOptions()
+bool CCurlHttpClient::ApplyCommonOptions()
 {
     CURL* curl = m_curl.Get();
     ApplySecureTransferOptions(curl);
@@ -144,15 +144,23 @@ void CCurlHttpClient::ApplyCommonOptions()
     curl_easy_setopt(curl, CURLOPT_PROGRESSDATA, m_pfnProgress ? m_pProgressData : nullptr);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, m_strUserAgent.c_str());
     // A download of a large file may take long on a slow line: only a
     // transfer that stalls is given up, and the whole transfer is bounded
-    // only when the owner asked for it.
+    // only when the owner asked for it.  A bound that libcurl refuses would
+    // leave the one set before in place (the shared set-up's 20 s whole
+    // bound, or the last transfer's): the transfer does not start then.
     const TransferBounds bounds = GetTransferBounds();
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, bounds.nConnectSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.nStallSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, bounds.nWholeSeconds);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, m_strUserAgent.c_str());
+    if (curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, bounds.nConnectSeconds) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, bounds.nStallSeconds) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, bounds.nWholeSeconds) != CURLE_OK) {
+        m_strLastError = "transfer bound refused by libcurl";
+        DebugLogPrintf("%s (connect %ld s, stall %ld s, whole %ld s)\n", m_strLastError.c_str(),
+                       bounds.nConnectSeconds, bounds.nStallSeconds, bounds.nWholeSeconds);
+        return false;
+    }
+    return true;
 }
 
 // Runs the prepared transfer; true for a 2xx answer.  A failure leaves its
@@ -188,7 +196,8 @@ bool CCurlHttpClient::PostForm()
         return false;
     CURL* curl = m_curl.Get();
     curl_easy_setopt(curl, CURLOPT_URL, m_strUrl.c_str());
-    ApplyCommonOptions();
+    if (!ApplyCommonOptions())
+        return false;
     if (m_bVerifyTls && !ApplyTlsVerification())
         return false;
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -222,9 +231,8 @@ bool CCurlHttpClient::PostJson(const std::string& strBody)
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, strBody.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(strBody.size()));
-    ApplyCommonOptions();
     bool bOk = false;
-    if (!m_bVerifyTls || ApplyTlsVerification()) {
+    if (ApplyCommonOptions() && (!m_bVerifyTls || ApplyTlsVerification())) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlAppendToString);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_response);
@@ -253,7 +261,8 @@ bool CCurlHttpClient::GetInto(const std::wstring& strOutputFile)
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    ApplyCommonOptions();
+    if (!ApplyCommonOptions())
+        return false;
     if (m_bVerifyTls && !ApplyTlsVerification())
         return false;
 
@@ -305,10 +314,13 @@ bool CCurlHttpClient::PostWithFallback(bool (CCurlHttpClient::*pfnPost)(const st
         if (!m_pSelector->GetIndex().empty())
             strUrl += "?index=" + m_pSelector->GetIndex();
         SetUrl(strUrl);
+        // What this region appends is cut off again when it fails; what the
+        // buffer held before (earlier POSTs' bodies) stays.
+        const size_t nKept = m_response.size();
         if ((this->*pfnPost)(strBody))
             return true;
         m_pSelector->DisableEntry(i);
-        m_response.clear();
+        m_response.resize(nKept);
     }
     DebugLogPrintf("Error: there is no available url");
     return false;

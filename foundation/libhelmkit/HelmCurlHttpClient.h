@@ -10,6 +10,7 @@
 
 #include <curl/curl.h>
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ constexpr size_t kProxyTextSize = 260;
 constexpr long kStallBytesPerSecond = 1;
 constexpr unsigned kStallSeconds = 20;
 
+// The longest whole bound, in seconds: the largest that libcurl takes
+// (CURLOPT_TIMEOUT refuses more than INT_MAX / 1000, about 24.8 days).
+constexpr unsigned kMaxWholeSeconds = INT_MAX / 1000;
+
 // What a transfer gives up after, in seconds.
 struct TransferBounds {
     long nConnectSeconds;   // to reach the server, TLS included
@@ -56,7 +61,8 @@ public:
     void AddFormField(const std::string& strName, const std::string& strValue, bool bIsFile);
     void ClearFormFields() { m_fields.clear(); }
     // Seconds for a whole transfer; 0: none (a stalled transfer still ends).
-    void SetTimeout(unsigned nSeconds) { m_nTimeout = nSeconds; }
+    // More than kMaxWholeSeconds is cut to it.
+    void SetTimeout(unsigned nSeconds) { m_nTimeout = nSeconds < kMaxWholeSeconds ? nSeconds : kMaxWholeSeconds; }
     void SetIndex(const std::string& strIndex);
     // A null function switches progress reports off again.
     void SetProgressCallback(curl_progress_callback pfnProgress, void* pData);
@@ -71,16 +77,20 @@ public:
     bool SetProxyCredentials(const std::string& strUser, const std::string& strPassword);
 
     // Each returns true only for a completed transfer answered with a 2xx
-    // status.  A POST appends its body and one zero byte to the response
-    // buffer, after the bodies of earlier POSTs (ClearResponse empties it).
+    // status.  A transfer whose bounds libcurl refuses does not start (the
+    // last error says so).  A POST appends its body and one zero byte to the
+    // response buffer, after the bodies of earlier POSTs (ClearResponse
+    // empties it).
     bool PostForm();
     bool PostJson(const std::string& strBody);
     // Into m_strOutputFile when set (written to a temporary file beside it
     // and renamed on success, so a failed transfer leaves no partial file),
     // else into the response buffer, emptied first.
     bool Get();
-    // The buffer keeps only the answer of the region that took the POST:
-    // what a failed region sent is dropped before the next one is tried.
+    // The buffer is appended to as by a single POST, with the answer of the
+    // region that took it: what a failed region appended is cut off again
+    // before the next one is tried, so the bodies of earlier POSTs stay, and
+    // when no region takes it the buffer is as it was before the call.
     bool PostFormWithFallback();
     bool PostJsonWithFallback(const std::string& strBody);
 
@@ -95,7 +105,8 @@ public:
     // the Windows root store alone.
     std::string m_strCaFile;
     std::string m_strOutputFile;   // ANSI path
-    // How long a transfer may move less than kStallBytesPerSecond.
+    // How long a transfer may move less than kStallBytesPerSecond.  libcurl
+    // takes a long: more than LONG_MAX is refused, and transfers fail.
     unsigned m_nStallSeconds = kStallSeconds;
 
 protected:
@@ -106,7 +117,8 @@ protected:
 private:
     bool PostWithFallback(bool (CCurlHttpClient::*pfnPost)(const std::string&), const std::string& strBody);
     bool PostFormBody(const std::string&) { return PostForm(); }
-    void ApplyCommonOptions();
+    // False, with the last error set, when libcurl refuses a bound.
+    bool ApplyCommonOptions();
     bool ApplyTlsVerification();
     // Stores the reason as the last error; false.
     bool RefuseCaFile(const char* szReason);

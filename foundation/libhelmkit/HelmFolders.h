@@ -54,7 +54,9 @@ int ListMatchingFiles(const char* pszPattern, std::vector<std::string>& vecFiles
 // doing anything when the path does not fit the buffer.
 int CreateUniqueTempFolder(char* pszOut, size_t nSize);
 // "<Documents>/<name>/" with the Documents folder created when missing;
-// "C:/" when that folder cannot be found. Cut to the buffer.
+// "C:/" when that folder cannot be found or the path does not fit the
+// buffer: a path is never cut (only "C:/" itself is, in a buffer of fewer
+// than 4 bytes).
 void GetDocumentsSubfolder(const char* pszName, char* pszOut, size_t nSize);
 // The local application-data folder in its 8.3 form; empty on failure.
 std::string GetLocalAppDataShortPath();

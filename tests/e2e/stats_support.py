@@ -247,7 +247,8 @@ class StatsService:
     Per host a mode (modes, else default_mode): "ok" (answer), "down" (refuse the tunnel), "hang" (take
     the request and never answer), "stall" (answer with the headers and the
     first byte of the body, then nothing more), "trickle" (the answer in
-    TRICKLE_PIECES pieces, TRICKLE_STEP_S apart), "untrusted" (certificate of
+    TRICKLE_PIECES pieces, trickle_step_s apart: TRICKLE_STEP_S unless a
+    test sets it), "untrusted" (certificate of
     a CA that no prefix trusts), "wrong-name" (trusted certificate for another
     host).
     """
@@ -260,6 +261,7 @@ class StatsService:
         self.tunnels = []          # hosts of every CONNECT, answered or not
         self.modes = {}
         self.default_mode = "ok"
+        self.trickle_step_s = self.TRICKLE_STEP_S
         self.stats_reply = lambda req: ACCEPTED
         self.profile_reply = lambda req: {"cscode": 1, "msg": "unknown machine"}
         self._lock = threading.Lock()
@@ -401,7 +403,7 @@ class StatsService:
                 tls.sendall(head)
                 size = -(-len(payload) // self.TRICKLE_PIECES)
                 for start in range(0, len(payload), size):
-                    time.sleep(self.TRICKLE_STEP_S)
+                    time.sleep(self.trickle_step_s)
                     tls.sendall(payload[start:start + size])
             else:
                 tls.sendall(head + payload)

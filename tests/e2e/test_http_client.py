@@ -2,8 +2,10 @@
 stats_driver.exe: form and JSON POSTs, GETs into memory and into a file,
 verified TLS, the 2xx rule and the regional fallback."""
 import base64
+import itertools
 import json
 import shutil
+import time
 
 import pytest
 
@@ -111,6 +113,25 @@ def test_a_slow_but_steady_get_is_bounded_only_by_its_owner(prefix, service, wor
         assert list(work_dir.iterdir()) == []
 
 
+@pytest.mark.parametrize("timeout", [None, 4294967295], ids=["no-whole-bound", "owner-bound-beyond-libcurl"])
+def test_a_get_longer_than_20_s_runs_to_its_end_unless_its_owner_bounds_it(prefix, service, work_dir, timeout):
+    """The answer trickles in for about 24 s, longer than the 20 s whole
+    bound that the shared curl set-up gives every request: a download runs
+    to its end without a bound of its owner's, and with one beyond what
+    libcurl takes in seconds (about 24.8 days), which is cut to the largest
+    it takes instead of being refused and leaving the 20 s in place."""
+    service.modes["files.tarnix.example"] = "trickle"
+    service.trickle_step_s = 2.0
+    service.stats_reply = lambda req: {"payload": "x" * 100}
+    target = work_dir / "download.json"
+    args = {"timeout": timeout} if timeout else {}
+    started = time.monotonic()
+    out = http(prefix, service, kind="get", url=FILES_URL, out=prefix.to_win(target), **args)
+    assert out["ok"] == "1", out
+    assert time.monotonic() - started > 22
+    assert json.loads(target.read_text()) == {"payload": "x" * 100}
+
+
 def test_fallback_moves_on_after_transfer_and_status_failures(prefix, service):
     # The preferred region's tunnel is refused and the next answers 500: the
     # third region takes the report, with the index in its address.
@@ -124,6 +145,28 @@ def test_fallback_moves_on_after_transfer_and_status_failures(prefix, service):
     assert last.host == REGION_HOSTS["GER"]
     assert last.path == "/api/common_json_post/" and last.query == {"index": "public_client_report"}
     assert out["response"] == json.dumps({"ok": True}) + "\\0"
+
+
+@pytest.mark.parametrize("second, kept", [("moves-on", [1, 2]), ("fails", [1])])
+def test_a_fallback_post_keeps_the_bodies_of_earlier_posts(prefix, service, second, kept):
+    """Two fallback POSTs on one client, the second refused by the preferred
+    region: what that region sent is cut off again, and the first POST's
+    body stays in the buffer, whether another region takes the second POST
+    or none does."""
+    replies = itertools.count(1)
+
+    def reply(req):
+        n = next(replies)
+        if n == 1:
+            return {"n": 1}
+        if second == "fails" or req.host == REGION_HOSTS["JPN"]:
+            return 500, {"refused": n}
+        return {"n": 2}
+    service.stats_reply = reply
+    out = http(prefix, service, kind="json,json", api="common_json_post", region="JPN", body="{}")
+    assert out["tries"] == ("1,1" if second == "moves-on" else "1,0"), out
+    assert out["response"] == "".join(json.dumps({"n": n}) + "\\0" for n in kept)
+    assert service.tunnels[:2] == [REGION_HOSTS["JPN"]] * 2
 
 
 def test_fallback_order_and_exhaustion(prefix, service):

@@ -15,9 +15,10 @@ from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, d
     tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF,
-                            INSTALLING_START, OPTIONS_OPEN, PAGES, PERCENT_CONTRAST, PLAIN_WINDOW, WELCOME,
-                            WELCOME_64, Shot, capture, click_at, click_to_end, failed_probes, main_window, make_slow_tree,
-                            read_pixel, reveal_radius, reveal_target, type_into)
+                            INSTALLING_START, OPTIONS_OPEN, PAGES, PERCENT_CONTRAST, PICTURE_CORNERS, PLAIN_WINDOW,
+                            RINGS_OVER_CORNER_S, WELCOME, WELCOME_64, Shot, capture, click_at, click_to_end,
+                            failed_probes, main_window, make_slow_tree, read_pixel, reveal_radius, reveal_target,
+                            type_into)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -69,6 +70,18 @@ def test_probes_fail_on_a_black_window(screen_prefix, shots):
             proc.kill()
 
 
+def test_the_half_way_corner_probe_fails_on_pure_white_and_holds_on_the_rings():
+    """Where the rings cover the product picture's corner, a square of its
+    see-through white (pure white) fails the half-way page; every grey the
+    rings draw there (0xE6 to 0xF4) passes."""
+    corner = [p for p in INSTALLING_HALF if p.where == PICTURE_CORNERS[0]]
+    assert len(corner) == 1
+    for grey in (0xFF, 0xFE, 0xFB, 0xDF):
+        assert failed_probes(Shot.filled(622, 405, (grey,) * 3), corner), hex(grey)
+    for grey in range(0xE6, 0xF5):
+        assert not failed_probes(Shot.filled(622, 405, (grey,) * 3), corner), hex(grey)
+
+
 def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, setup_exe, slow_setup, slow_tree,
                                                                 shots, tmp_path):
     """Welcome, a click on the install button, the installing page at its
@@ -96,6 +109,8 @@ def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, se
 
         click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
         start_shot = shots.page(prefix, window, "installing-start", INSTALLING_START)
+        # Half way is caught once the rings cover the picture's corner.
+        time.sleep(RINGS_OVER_CORNER_S)
         half_shot, half = shots.at_progress(prefix, window, "installing-half", MAPPING, 500, INSTALLING_HALF)
         full_shot, full = shots.at_progress(prefix, window, "installing-full", MAPPING, 1000, INSTALLING_FULL)
         # The circle that reveals the finished page grows with the progress,

@@ -349,8 +349,21 @@ START_TEXT = 0xBF5300      # the finished page's start button text
 START_TEXT_HOVER = 0x9300DF  # ... under the pointer (where the install click left it)
 WELCOME_X = 0xF2D0D9       # the close button's cross (welcome page), rgb(217, 208, 242)
 FINISHED_X = 0xFBECF0      # the close button's cross (finished page), rgb(240, 236, 251)
-RINGS = 0xEBEBEB           # the installing page's white with its grey rings: 0xD7 to 0xFF
-RINGS_TOLERANCE = 20
+# The installing page around the product picture: white in the start frame,
+# then the grey rings spreading from the reveal centre; within 20 of
+# 0xEBEBEB is either (0xD7 to 0xFF).
+WHITE_OR_RINGS = 0xEBEBEB
+WHITE_OR_RINGS_TOLERANCE = 20
+# The rings where they cover the product picture's top left corner (320
+# pixels from the reveal centre): greys of 0xE6 to 0xF4 at any frame pace
+# (setup/Ripple.cpp's model), within 10 of 0xECECEC.  Pure white, what a
+# square of the picture's see-through white would show, is 19 away.
+RINGS_AT_CORNER = 0xECECEC
+RINGS_AT_CORNER_TOLERANCE = 10
+# The rings cover that corner at the latest this long after the start
+# frame showed: 0.3 s of start frame, then 320 pixels at 0.178 pixels a
+# millisecond (1.8 s) and the pace of the frames.
+RINGS_OVER_CORNER_S = 2.5
 QUESTION = 0x8CA623        # question of the uninstall page
 KEEP_LABEL = 0xBAD93C      # label of the keep-configuration box
 BAR_EMPTY = 0xE3E3E3       # the uninstall progress bar before it fills
@@ -402,24 +415,34 @@ WELCOME_64 = [p for p in WELCOME if p.where != LOGO_64_MARK] + [
     Probe("64-bit mark in the logo", LOGO_64_MARK, ORANGE)]
 # Just after the start: the product picture on white, its mark drawn in
 # near-white (a see-through mark would show the page behind it: pure white
-# in the start frame, grey rings later), its corners see-through.
+# in the start frame, grey rings later).  The start frame is white by
+# design (the first picture is drawn on white; the rings reach the top left
+# corner only after about 1.8 s), and the picture's see-through white is
+# pure white too: its corners show white whether they are seen through or
+# not, so these probes cannot see a square.  They tell the installing page
+# (its white, or the rings once they spread) from the welcome page behind;
+# the half-way page is the one checked for a square.
 INSTALLING_START = [
-    Probe("corner of the product picture: the page's white, no square", PICTURE_CORNERS[0], RINGS,
-          tolerance=RINGS_TOLERANCE),
+    Probe("corner of the product picture: the installing page's white or rings", PICTURE_CORNERS[0],
+          WHITE_OR_RINGS, tolerance=WHITE_OR_RINGS_TOLERANCE),
     Probe("disc of the product picture", (311, 100), ORANGE),
     Probe("mark of the picture, drawn", (307, 179), NEAR_WHITE, tolerance=0),
-    Probe("other corner of the product picture", PICTURE_CORNERS[1], RINGS, tolerance=RINGS_TOLERANCE),
+    Probe("other corner of the product picture: the installing page's white or rings", PICTURE_CORNERS[1],
+          WHITE_OR_RINGS, tolerance=WHITE_OR_RINGS_TOLERANCE),
     Probe("install button hidden", (192, 374), ORANGE, unlike=True),
     Probe("logo hidden", (22, 10), ORANGE, unlike=True),
 ]
 # Half way and at the end (caught by the progress the setup reports): the
 # percentage shows in white over the revealed page, the logo and the buttons
 # are hidden; half way the top of the picture is still there, on the rings.
+# The half-way capture is taken no earlier than RINGS_OVER_CORNER_S after
+# the start frame, when the rings cover the picture's top left corner: a
+# square of its see-through white would show pure white there, and fails.
 INSTALLING_HALF = [
     Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
     Probe("top of the product picture, not yet revealed", (311, 100), ORANGE),
-    Probe("corner of the product picture: the rings, no square", PICTURE_CORNERS[0], RINGS,
-          tolerance=RINGS_TOLERANCE),
+    Probe("corner of the product picture: the rings, no square", PICTURE_CORNERS[0], RINGS_AT_CORNER,
+          tolerance=RINGS_AT_CORNER_TOLERANCE),
     Probe("logo hidden", (22, 10), ORANGE, unlike=True),
 ]
 INSTALLING_FULL = [

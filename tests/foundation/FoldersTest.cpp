@@ -68,8 +68,11 @@ bool MakeUnixFolderLink(const std::wstring& strTarget, const std::wstring& strLi
     return false;
 }
 
-// Wine cannot remove a folder link through Win32: the test's links are
-// removed from the Unix side when the test ends.
+// Under Wine the Win32 calls do not remove a Unix link to a folder:
+// DeleteFileW is refused, and RemoveDirectoryW fails while the link's target
+// holds anything and, once the target is empty, removes the target and
+// leaves the link.  The test's links are removed from the Unix side when the
+// test ends.
 struct UnixLinkCleanup {
     std::vector<std::wstring> vecLinks;
     ~UnixLinkCleanup()
@@ -212,8 +215,10 @@ TEST_F(FolderTreeTest, FolderLinksAreNeverFollowed)
     const std::wstring strLink = m_strRoot + L"\\dirlink";
     const std::wstring strTopLink = m_scratch / L"toplink";
     UnixLinkCleanup cleanup{{strLink, strTopLink}};
-    if (!MakeUnixFolderLink(strOutside, strLink) || !MakeUnixFolderLink(strOutside, strTopLink))
-        GTEST_SKIP() << "folder links are made from the Unix side of Wine";
+    // Under Wine "ln -s" always makes one: a link that cannot be made is a
+    // broken set-up, never a reason to skip.
+    ASSERT_TRUE(MakeUnixFolderLink(strOutside, strLink)) << "no folder link made from the Unix side of Wine";
+    ASSERT_TRUE(MakeUnixFolderLink(strOutside, strTopLink)) << "no folder link made from the Unix side of Wine";
 
     // Wine shows a Unix symbolic link as a directory reparse point without a
     // tag; it counts as a link all the same.
@@ -233,8 +238,9 @@ TEST_F(FolderTreeTest, FolderLinksAreNeverFollowed)
     EXPECT_EQ(vecFiles.size(), 5u);
 
     // Everything of the tree goes; what the link points at stays. Windows
-    // removes the link itself as well, Wine cannot remove it, and the result
-    // says whether the tree is gone.
+    // removes the link itself as well; under Wine RemoveDirectoryW on the
+    // link fails, its target holding files, so the link and the tree's
+    // folder stay.  Either way the result says whether the tree is gone.
     const bool bDeleted = DeleteDirectoryTree(m_strRoot);
     EXPECT_EQ(ReadWholeFile(strOutside + L"\\keep.txt"), "precious");
     EXPECT_EQ(ReadWholeFile(strOutside + L"\\nested\\keep.txt"), "precious");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "foundation/libhelmkit/HelmApiUrlSelector.h"
 #include "foundation/libhelmkit/HelmCurlHttpClient.h"
 
@@ -62,18 +64,41 @@ void PointAtClosedPort(Client& client)
 }
 }  // namespace
 
-TEST(HelmCurlHttpClient, OnlyAStalledTransferIsBoundUnlessTheOwnerBoundsItAll)
-{
-    CCurlHttpClient client;
-    TransferBounds bounds = client.GetTransferBounds();
-    EXPECT_GT(bounds.nConnectSeconds, 0);
-    EXPECT_GT(bounds.nStallSeconds, 0);
-    EXPECT_EQ(bounds.nWholeSeconds, 0) << "a long download on a slow line may run to its end";
+// The bounds themselves are shown on real transfers by the end-to-end tests
+// (tests/e2e/test_http_client.py: a stalled GET gives up, a slow but steady
+// one runs past the stall time and past the shared set-up's 20 s, and an
+// owner's whole bound cuts it short).
 
-    client.SetTimeout(30);
-    EXPECT_EQ(client.GetTransferBounds().nWholeSeconds, 30);
-    client.SetTimeout(0);
-    EXPECT_EQ(client.GetTransferBounds().nWholeSeconds, 0);
+TEST(HelmCurlHttpClient, ABoundThatLibcurlRefusesStopsTheTransferWithItsReason)
+{
+    // libcurl takes a stall time as a long and refuses a negative one: this
+    // one, cast, is.  The transfer must not start with the handle's earlier
+    // bound left in its place.
+    CCurlHttpClient client;
+    PointAtClosedPort(client);
+    client.m_nStallSeconds = 0xFFFFFFFFu;
+    EXPECT_FALSE(client.Get());
+    EXPECT_EQ(client.GetLastErrorText(), "transfer bound refused by libcurl");
+    client.SetLastErrorText("");
+    EXPECT_FALSE(client.PostJson("{}"));
+    EXPECT_EQ(client.GetLastErrorText(), "transfer bound refused by libcurl");
+    client.SetLastErrorText("");
+    EXPECT_FALSE(client.PostForm());
+    EXPECT_EQ(client.GetLastErrorText(), "transfer bound refused by libcurl");
+
+    // A whole bound beyond what libcurl takes is cut to the largest it
+    // takes, never refused: the transfer starts and meets the closed port.
+    // CURLOPT_TIMEOUT takes up to INT_MAX / 1000 seconds (about 24.8 days).
+    const unsigned kLargest = INT_MAX / 1000;
+    client.m_nStallSeconds = kStallSeconds;
+    for (unsigned nSeconds : {kLargest, kLargest + 1, 0xFFFFFFFFu}) {
+        client.SetTimeout(nSeconds);
+        EXPECT_EQ(client.GetTransferBounds().nWholeSeconds, static_cast<long>(kLargest)) << nSeconds;
+        client.SetLastErrorText("");
+        EXPECT_FALSE(client.Get());
+        EXPECT_NE(client.GetLastErrorText(), "transfer bound refused by libcurl") << nSeconds;
+        EXPECT_NE(client.GetLastErrorText(), "") << nSeconds;
+    }
 }
 
 TEST(HelmCurlHttpClient, ARefusedCaFileStopsTheTransferWithItsReason)

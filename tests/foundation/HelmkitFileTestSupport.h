@@ -93,8 +93,10 @@ inline bool AwaitLink(const std::string& strPath, bool bGone)
     return IsLink(strPath) != bGone;
 }
 
-// Under Wine a Unix symbolic link is a reparse point. The Win32 calls cannot
-// remove it again, so the test removes it with RemoveUnixLink.
+// Under Wine a Unix symbolic link is a reparse point. The Win32 calls do not
+// remove it again (DeleteFileW is refused; RemoveDirectoryW fails while the
+// target holds anything, and on an empty target removes the target and
+// leaves the link), so the test removes it with RemoveUnixLink.
 inline bool MakeUnixFolderLink(const std::string& strLink, const std::string& strTarget)
 {
     return StartUnixCommand("/bin/ln -s", {strTarget, strLink}) && AwaitLink(strLink, false);

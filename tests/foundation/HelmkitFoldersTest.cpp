@@ -265,8 +265,9 @@ TEST_F(HelmkitFoldersTest, TreeWalksNeverFollowLinks)
     ASSERT_EQ(1, CreateFolder(strOutside.c_str()));
     WriteText(strOutside + "precious.txt", "keep");
     const std::string strTree = MakeTree();
-    if (!MakeFolderLink(strTree + "link", strOutside))
-        GTEST_SKIP() << "no folder links on this system";
+    // Under Wine "ln -s" always makes one: a link that cannot be made is a
+    // broken set-up, never a reason to skip.
+    ASSERT_TRUE(MakeFolderLink(strTree + "link", strOutside)) << "no folder link could be made";
 
     // The link is skipped, which leaves the copy short of it: reported.
     const std::string strCopy = m_strRoot + "copy/";
@@ -280,8 +281,10 @@ TEST_F(HelmkitFoldersTest, TreeWalksNeverFollowLinks)
     EXPECT_EQ(1, FolderHasNoFiles(strTree.c_str()));  // the link's file is not in the tree
     EXPECT_EQ("keep", ReadText(strOutside + "precious.txt"));
 
-    // Wine cannot remove a Unix link through the Win32 calls; whether or not
-    // the link went, the result must say so, and its target stays.
+    // Windows removes the link itself; under Wine RemoveDirectoryW on the
+    // link fails while its target holds a file (on an empty target it would
+    // remove the target and leave the link).  Whether or not the link went,
+    // the result must say so, and its target stays.
     const int nResult = DeleteFolderTree(strTree.c_str(), DeleteTreeAll);
     EXPECT_EQ(Exists(strTree + "link") ? 0 : 1, nResult);
     EXPECT_FALSE(Exists(strTree + "a.txt"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "package/ArchiveEngine.h"
 #include "package/C7ZDriver.h"
@@ -55,6 +56,23 @@ std::string DamagePackedData(std::string strArchive)
     for (uint64_t i = 32 + nPacked / 4; i < 32 + nPacked * 3 / 4; i += 97)
         strArchive[static_cast<size_t>(i)] ^= 0x5A;
     return strArchive;
+}
+
+// The names and attributes of a folder's entries ("." and ".." left out);
+// the folder is given with its closing separator.
+std::vector<std::pair<std::wstring, DWORD>> Entries(const std::wstring& strFolder)
+{
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = FindFirstFileW((strFolder + L"*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        if (std::wcscmp(data.cFileName, L".") != 0 && std::wcscmp(data.cFileName, L"..") != 0)
+            entries.emplace_back(data.cFileName, data.dwFileAttributes);
+    } while (FindNextFileW(hFind, &data));
+    FindClose(hFind);
+    return entries;
 }
 
 class ArchiveEngine : public ::testing::Test {
@@ -292,6 +310,52 @@ TEST(ArchiveDriver, FailedWriteOfTheTemporaryArchive)
     EXPECT_FALSE(bOk);
     EXPECT_EQ("Write 7z file error", strError);
     EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+}
+
+TEST(ArchiveDriver, AWriteThatFailsAfterTheTickFolderWasMadeLeavesItEmpty)
+{
+    // A temporary folder whose <tick>/ still fits MAX_PATH but whose
+    // archive, <tick>/_7z/7ZFile.7z (13 characters more), does not: the
+    // write fails once <tick>/ has been made.  The tick is written in hex.
+    ScratchFolder work{L"failedwrite"};
+    wchar_t szTick[16];
+    const size_t nTickDigits = static_cast<size_t>(swprintf(szTick, 16, L"%lx", GetTickCount()));
+    const size_t nTempLength = MAX_PATH - 13 - 1 - nTickDigits;  // with its closing '\'
+    const std::wstring strTemp =
+        work.Path() + L"\\" + std::wstring(nTempLength - work.Path().size() - 2, L't') + L"\\";
+    ASSERT_EQ(nTempLength, strTemp.size());
+    ASSERT_TRUE(CreateDirectoryW(strTemp.c_str(), nullptr));
+    // A user's file in the temporary folder, which the clean-up must leave.
+    ASSERT_TRUE(WriteBytes(strTemp + L"user.txt", "the user's"));
+
+    wchar_t szOld[MAX_PATH] = {};
+    const DWORD dwOld = GetEnvironmentVariableW(L"TMP", szOld, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", strTemp.c_str());
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback(reports.Callback());
+    std::string strError;
+    const std::string strData = "7z whatever";
+    const bool bOk = op.ExtractFromBuffer(strData.data(), static_cast<int>(strData.size()),
+                                          Narrow(work / L"out").c_str(), nullptr, strError, true);
+    SetEnvironmentVariableW(L"TMP", dwOld ? szOld : nullptr);
+    EXPECT_FALSE(bOk);
+    EXPECT_EQ("Write 7z file error", strError);
+    EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+
+    // What is left in the temporary folder: the user's file and the one
+    // <tick>/ folder, empty.
+    EXPECT_EQ("the user's", ReadAll(strTemp + L"user.txt"));
+    std::vector<std::pair<std::wstring, DWORD>> left = Entries(strTemp);
+    left.erase(std::remove_if(left.begin(), left.end(), [](const auto& e) { return e.first == L"user.txt"; }),
+               left.end());
+    ASSERT_EQ(1u, left.size());
+    const std::wstring strTick = strTemp + left[0].first;
+    EXPECT_TRUE(left[0].second & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(nTickDigits, left[0].first.size()) << strTick;
+    const std::vector<std::pair<std::wstring, DWORD>> inside = Entries(strTick + L"\\");
+    EXPECT_TRUE(inside.empty()) << inside.front().first;
+    EXPECT_FALSE(Exists(work / L"out"));
 }
 
 TEST(ArchiveDriver, ProgressHandedOnNeverFallsNorPassesAHundred)

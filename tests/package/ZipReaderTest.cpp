@@ -346,6 +346,51 @@ TEST(ZipReader, ASecondOpenClosesTheFirst)
     EXPECT_FALSE(unzip.UnzipAll());
 }
 
+TEST(ZipReader, UnzipAllFailsWhenAnItemInTheMiddleCannotBeLookedUp)
+{
+    ScratchFolder folder;
+    std::string strZip = WriteZip({{L"a.txt", "a"}, {L"b.txt", "b"}, {L"c.txt", "c"}});
+    // The second item's local header loses its signature: the directory
+    // still lists the item, but it cannot be looked up.
+    strZip[LocalHeaders(strZip)[1]] ^= 0x55;
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr));
+    ZipItemInfo info;
+    EXPECT_EQ(ZipErrCorrupt, UnzipGetItem(unzip.GetHandle(), 1, &info));
+    EXPECT_EQ(ZipErrArgs, UnzipGetItem(unzip.GetHandle(), 3, &info));  // the end of the list
+
+    ASSERT_TRUE(unzip.SetBaseDir((folder / L"out").c_str()));
+    EXPECT_FALSE(unzip.UnzipAll());
+    // The items on either side of it are unzipped all the same.
+    const std::map<std::wstring, std::string> expected = {{L"a.txt", "a"}, {L"c.txt", "c"}};
+    EXPECT_EQ(expected, Tree(folder / L"out"));
+}
+
+TEST(ZipReader, AFolderItemFailsWhereAFileStandsAtItsName)
+{
+    ScratchFolder folder;
+    const std::string strZip = WriteZip({{L"a.txt", "a"}}, nullptr, {L"plugins", L"extras"});
+    WriteBytes(folder / L"plugins", "a file, not the folder");
+    ZipHandle hZip = UnzipOpenMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr);
+    ASSERT_NE(nullptr, hZip);
+    ASSERT_EQ(ZipOk, UnzipSetBaseDir(hZip, folder.Path().c_str()));
+    ZipItemInfo info;
+    ASSERT_EQ(ZipOk, UnzipGetItem(hZip, 1, &info));
+    ASSERT_STREQ(L"plugins/", info.szName);
+    EXPECT_EQ(ZipErrNoFile, UnzipItemToFile(hZip, 1, info.szName));
+    EXPECT_EQ("a file, not the folder", ReadAll(folder / L"plugins"));
+    // Where nothing stands, the folder is made.
+    ASSERT_EQ(ZipOk, UnzipGetItem(hZip, 2, &info));
+    EXPECT_EQ(ZipOk, UnzipItemToFile(hZip, 2, info.szName));
+    EXPECT_TRUE(GetFileAttributesW((folder / L"extras").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(ZipOk, UnzipClose(hZip));
+
+    JUnzip unzip;
+    ASSERT_TRUE(unzip.OpenFromMemory(strZip.data(), static_cast<uint32_t>(strZip.size()), nullptr));
+    ASSERT_TRUE(unzip.SetBaseDir(folder.Path().c_str()));
+    EXPECT_FALSE(unzip.UnzipAll());
+}
+
 TEST(ZipReader, CallerErrorsAndResultCodes)
 {
     ScratchFolder folder;

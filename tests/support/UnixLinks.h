@@ -5,8 +5,12 @@
 // folder as a folder with FILE_ATTRIBUTE_REPARSE_POINT but reparse tag 0
 // (in a listing and by handle alike) and follows it even when opened with
 // FILE_FLAG_OPEN_REPARSE_POINT; a link to a file shows as that file, a link
-// to nothing not at all. On Windows these stand for a junction or a
-// symbolic link that a user planted.
+// to nothing not at all. The Win32 calls do not remove such a folder link:
+// DeleteFileW fails with ERROR_ACCESS_DENIED, and RemoveDirectoryW fails with
+// ERROR_DIR_NOT_EMPTY while the target holds anything and, on an empty
+// target, removes the target and leaves the link (which then shows as
+// nothing). On Windows these stand for a junction or a symbolic link that a
+// user planted.
 
 #include <windows.h>
 
@@ -78,7 +82,8 @@ inline bool MakeUnixLink(const std::wstring& strLink, const std::wstring& strTar
            RunUnixShell("ln -s " + ShellQuote(strUnixTarget) + " " + ShellQuote(strUnixLink));
 }
 
-// Removes the link itself (Win32 calls cannot remove one under Wine).
+// Removes the link itself, from the Unix side (under Wine the Win32 calls
+// leave a folder link in place; see above).
 inline bool RemoveUnixLink(const std::wstring& strLink)
 {
     const std::string strUnixLink = UnixPathOf(strLink);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -101,9 +102,9 @@ int RunHttpWith(const DriverArgs& args)
     SetOutputFile(*client, args.Get("out"));
     client->m_strCaFile = args.Get("ca");
     if (!args.Get("timeout").empty())
-        client->SetTimeout(static_cast<unsigned>(std::atoi(args.Get("timeout").c_str())));
+        client->SetTimeout(static_cast<unsigned>(std::strtoul(args.Get("timeout").c_str(), nullptr, 10)));
     if (!args.Get("stall").empty())
-        client->m_nStallSeconds = static_cast<unsigned>(std::atoi(args.Get("stall").c_str()));
+        client->m_nStallSeconds = static_cast<unsigned>(std::strtoul(args.Get("stall").c_str(), nullptr, 10));
     if (args.Get("progress") == "abort")
         client->SetProgressCallback(AbortTransfer, nullptr);
     const int nProgressOffAfter = std::atoi(args.Get("progress_off_after", "-1").c_str());
