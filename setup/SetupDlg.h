@@ -199,6 +199,7 @@ public:
 
     // Uninstall flow.
     void StartUninstall();
+    void StartUninstallWorker();
     void UninstallWorker();
     // Whether the folder of the "/file" uninstaller is an install of this
     // product that the run may stop and delete; with the reason when not.
@@ -217,9 +218,10 @@ public:
 
     // Closing.
     void CloseWithReason(std::string reason);
-    // A close waits until the install worker has finished its last step, at
-    // most until the GetTickCount64 value; true when it has (or none runs).
-    bool WaitForInstallWorker(ULONGLONG until);
+    // A close waits until the install or uninstall worker has finished its
+    // last step, at most until the GetTickCount64 value; true when it has
+    // (or none runs).
+    bool WaitForWorkers(ULONGLONG until);
     void CollectUninstallFeedback();
 
     // Progress mapping.
@@ -402,6 +404,10 @@ public:
     // process.
     HANDLE hInstallThread = nullptr;
     unsigned nInstallThreadId = 0;
+    // The uninstall worker's thread (null before the uninstall starts), kept
+    // for the same reason: its last steps come after the finish button.
+    HANDLE hUninstallThread = nullptr;
+    unsigned nUninstallThreadId = 0;
     // Guards bCancelInstall's setting and bInstallCommitted: the worker is
     // past its package step and the install finishes whatever a close says.
     std::mutex mtxInstallCancel;

@@ -126,7 +126,7 @@ void SetupDlg::StartUninstall()
             pProgress->SetPos(0);
             pProgress->SetVisible(true);
         }
-        _beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, nullptr);
+        StartUninstallWorker();
         return;
     }
 
@@ -167,7 +167,22 @@ void SetupDlg::StartUninstall()
         return;
     }
     SetTimer(m_hWnd, TIMER_UNINSTALL_REMAINING, kSetupTimerPeriodMs, nullptr);
-    _beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, nullptr);
+    StartUninstallWorker();
+}
+
+void SetupDlg::StartUninstallWorker()
+{
+    // Another start after an earlier one: that worker has ended or ends
+    // first, so that only one deletes.
+    if (hUninstallThread) {
+        WaitForSingleObject(hUninstallThread, INFINITE);
+        CloseHandle(hUninstallThread);
+    }
+    unsigned threadId = 0;
+    hUninstallThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, &threadId));
+    nUninstallThreadId = hUninstallThread ? threadId : 0;
+    if (!hUninstallThread)
+        LogPrintf("The uninstall worker could not be started.\n");
 }
 
 void SetupDlg::UninstallWorker()

@@ -13,6 +13,7 @@
 #include "foundation/RegValues.h"
 #include "foundation/TextConv.h"
 #include "package/PackageHeader.h"
+#include "setup/CloseDeadline.h"
 #include "setup/UninstallGuards.h"
 
 using namespace maintest;
@@ -254,6 +255,63 @@ TEST_F(UninstallWork, AnEmptyFolderInUseIsRemovedAtTheNextRestart)
     CharLowerBuffW(&expected[0], static_cast<DWORD>(expected.size()));
     EXPECT_NE(PendingText().find(expected), std::wstring::npos);
     EXPECT_TRUE(LogRecorder::Contains("it is removed at the next restart"));
+}
+
+// A silent uninstall on a dialog window of this thread (the real run's
+// window is a dialog box) whose worker, as the real one does at its end,
+// closes the dialog itself: here once a close on the window's own thread (a
+// click on Finish, a close message from outside) has begun and waits for
+// the worker.
+class SelfClosingUninstall : public RillvaneDazadSetupDlg
+{
+public:
+    SelfClosingUninstall()
+    {
+        // No controls, no menu, no class of its own, no title.
+        struct EmptyDialog
+        {
+            DLGTEMPLATE dialog;
+            WORD menu, windowClass, title;
+        };
+        alignas(4) static const EmptyDialog kTemplate = {{WS_POPUP, 0, 0, 0, 0, 100, 100}, 0, 0, 0};
+        m_hWnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &kTemplate.dialog, nullptr, &Ignore, 0);
+    }
+    ~SelfClosingUninstall() override
+    {
+        // The worker never outlives the object it works on.
+        if (hUninstallThread)
+            WaitForSingleObject(hUninstallThread, 2 * kCloseDeadlineMs);
+        DestroyWindow(m_hWnd);
+        ResetCloseDeadline();
+    }
+
+    void UninstallWork() override
+    {
+        while (!bStop)
+            Sleep(5);
+        OnCloseRequest();
+    }
+
+private:
+    static INT_PTR CALLBACK Ignore(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+};
+
+TEST(UninstallClose, AWindowCloseWaitsForTheWorkerThatClosesTheWindowToo)
+{
+    OptionsFromArgs options({L"setup.exe", L"/uninstall", L"/silent"});
+    LogRecorder log;
+    SelfClosingUninstall dialog;
+    ASSERT_NE(dialog.GetHwnd(), nullptr);
+    dialog.StartUninstallWorker();
+    ASSERT_NE(dialog.hUninstallThread, nullptr);
+
+    EXPECT_EQ(dialog.OnCloseRequest(), 0);
+    // The worker's own close hid and ended the window from the worker's
+    // thread; the waiting close let that through and ended after it.
+    EXPECT_EQ(WaitForSingleObject(dialog.hUninstallThread, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(LogRecorder::Contains("Waiting for the uninstall worker to finish."));
+    EXPECT_FALSE(LogRecorder::Contains("The worker is still running"));
+    EXPECT_FALSE(LogRecorder::Contains("did not finish before the close deadline"));
 }
 
 } // namespace
