@@ -60,10 +60,11 @@ std::wstring PendingText()
     return text;
 }
 
-// An install folder in the temporary folder with files, a sub-folder, the
-// uninstaller and (optionally) its header copy naming kProduct; the dialog
-// is the uninstall run that "/file" names that uninstaller for.  The
-// folder, the entry and the restart list are put back afterwards.
+// A folder in the temporary folder with files, a sub-folder, the
+// uninstaller and (optionally) its header copy naming kProduct, and a
+// user's file beside it; the dialog is the uninstall run that "/file" names
+// that uninstaller for.  The folders, the entry and the restart list are
+// put back afterwards.
 class UninstallWork : public ::testing::Test
 {
 protected:
@@ -73,8 +74,12 @@ protected:
     {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"dazad-uninstall-" + std::to_wstring(GetCurrentProcessId());
-        RemoveTree(folder);
+        root = std::wstring(temp) + L"dazad-uninstall-" + std::to_wstring(GetCurrentProcessId());
+        folder = root + L"\\Rillvane";
+        RemoveTree(root);
+        CreateDirectoryW(root.c_str(), nullptr);
+        beside = root + L"\\notes.txt";
+        WriteFile(beside, "mine");
         CreateDirectoryW(folder.c_str(), nullptr);
         CreateDirectoryW((folder + L"\\photos").c_str(), nullptr);
         WriteFile(folder + L"\\document.txt", "mine");
@@ -89,7 +94,7 @@ protected:
     ~UninstallWork() override
     {
         SetCurrentDirectoryW(L"C:\\");
-        RemoveTree(folder);
+        RemoveTree(root);
         DeleteUninstallKey(kProduct);
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
@@ -119,6 +124,19 @@ protected:
             FindClose(find);
         }
         RemoveDirectoryW(path.c_str());
+    }
+
+    // The folder as an install of the product leaves it: the product's files
+    // and sub-folders beside the uninstaller, nothing of the user's.
+    void LayOutInstall()
+    {
+        RemoveTree(folder);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\plugins").c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\plugins\\dazad").c_str(), nullptr);
+        WriteFile(folder + L"\\readme.txt", "readme");
+        WriteFile(folder + L"\\plugins\\dazad\\dazad.dat", "data");
+        WriteFile(uninstaller, "MZ");
     }
 
     // The header copy beside the uninstaller, as the dialog read it at its
@@ -157,7 +175,9 @@ protected:
         EXPECT_FALSE(LogRecorder::Contains("Uninstall work SUCCEE."));
     }
 
+    std::wstring root;
     std::wstring folder;
+    std::wstring beside;
     std::wstring uninstaller;
     RillvaneDazadSetupDlg dialog;
     std::string savedPending;
@@ -216,9 +236,11 @@ TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
 
 TEST_F(UninstallWork, TheInstallFolderGoesWhole)
 {
+    LayOutInstall();
     PlaceHeaderCopy();
     EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
     EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(Exists(beside));
 }
 
 TEST_F(UninstallWork, AHeldFileKeepsTheUninstallerAndItsHeaderCopy)
