@@ -211,7 +211,9 @@ public:
     void ReportUninstallEnd(bool removed, const std::string& error);
     // Deletes the install folder tree, the uninstaller last; an empty folder
     // that cannot be removed now is removed at the next restart.  False,
-    // with what is left in the log, when anything else is still there.
+    // with what is left in the log, while anything of the product keeps the
+    // uninstaller there.  True once the uninstaller is gone: the product is
+    // removed, and what keeps the folder itself is logged with the reason.
     bool DeleteInstallFolder(const std::wstring& folder);
     void RemoveDataFolders();
     int OnUninstallProgress(unsigned kind, unsigned value, long extra);

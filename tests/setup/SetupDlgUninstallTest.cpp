@@ -243,6 +243,45 @@ TEST_F(UninstallWork, TheInstallFolderGoesWhole)
     EXPECT_TRUE(Exists(beside));
 }
 
+// Once the uninstaller and its header copy are gone an entry would name
+// nothing: the product counts as removed, whatever keeps the folder itself.
+TEST_F(UninstallWork, WhatAppearsAfterTheUninstallerWentStaysAndTheProductIsRemoved)
+{
+    LayOutInstall();
+    PlaceHeaderCopy();
+    const std::wstring arrived = folder + L"\\arrived.txt";
+    LogRecorder log("The uninstaller in the install folder", [&] { WriteFile(arrived, "mine"); });
+    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+
+    EXPECT_TRUE(Exists(arrived));
+    EXPECT_FALSE(Exists(uninstaller));
+    EXPECT_FALSE(Exists(uninstaller + L".bin"));
+    EXPECT_FALSE(Exists(folder + L"\\plugins"));
+    EXPECT_TRUE(Exists(beside));
+    EXPECT_TRUE(LogRecorder::Contains("stays: it holds what appeared while it was deleted (arrived.txt)"));
+}
+
+TEST_F(UninstallWork, AnEmptyFolderThatCannotGoEvenAtTheNextRestartStaysAndTheProductIsRemoved)
+{
+    LayOutInstall();
+    PlaceHeaderCopy();
+    // The folder is another program's current folder, and the restart list
+    // is one the system cannot add to (a value of another type).
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    const wchar_t spoilt[] = L"spoilt";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", REG_SZ, spoilt,
+                              sizeof(spoilt)),
+              ERROR_SUCCESS);
+    LogRecorder log;
+    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+
+    EXPECT_TRUE(Exists(folder));
+    EXPECT_FALSE(Exists(uninstaller));
+    EXPECT_FALSE(Exists(uninstaller + L".bin"));
+    EXPECT_TRUE(Exists(beside));
+    EXPECT_TRUE(LogRecorder::Contains("could not be scheduled for removal at the next restart"));
+}
+
 TEST_F(UninstallWork, AHeldFileKeepsTheUninstallerAndItsHeaderCopy)
 {
     PlaceHeaderCopy();
