@@ -39,6 +39,8 @@ SetupDlg::~SetupDlg()
     CloseProgressMemory();
     if (hInstallThread)
         CloseHandle(hInstallThread);
+    if (hUninstallThread)
+        CloseHandle(hUninstallThread);
 }
 
 void SetupDlg::OnCreate()

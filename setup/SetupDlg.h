@@ -212,6 +212,7 @@ public:
 
     // Uninstall flow.
     void StartUninstall();
+    void StartUninstallWorker();
     void UninstallWorker();
     // Whether the folder of the "/file" uninstaller is an install of this
     // product that the run may stop and delete; with the reason when not.
@@ -223,16 +224,19 @@ public:
     void ReportUninstallEnd(bool removed, const std::string& error);
     // Deletes the install folder tree, the uninstaller last; an empty folder
     // that cannot be removed now is removed at the next restart.  False,
-    // with what is left in the log, when anything else is still there.
+    // with what is left in the log, while anything of the product keeps the
+    // uninstaller there.  True once the uninstaller is gone: the product is
+    // removed, and what keeps the folder itself is logged with the reason.
     bool DeleteInstallFolder(const std::wstring& folder);
     void RemoveDataFolders();
     int OnUninstallProgress(unsigned kind, unsigned value, long extra);
 
     // Closing.
     void CloseWithReason(std::string reason);
-    // A close waits until the install worker has finished its last step, at
-    // most until the GetTickCount64 value; true when it has (or none runs).
-    bool WaitForInstallWorker(ULONGLONG until);
+    // A close waits until the install or uninstall worker has finished its
+    // last step, at most until the GetTickCount64 value; true when it has
+    // (or none runs).
+    bool WaitForWorkers(ULONGLONG until);
     void CollectUninstallFeedback();
 
     // Progress mapping.
@@ -419,6 +423,10 @@ public:
     // process.
     HANDLE hInstallThread = nullptr;
     unsigned nInstallThreadId = 0;
+    // The uninstall worker's thread (null before the uninstall starts), kept
+    // for the same reason: its last steps come after the finish button.
+    HANDLE hUninstallThread = nullptr;
+    unsigned nUninstallThreadId = 0;
     // Guards bCancelInstall's setting and bInstallCommitted: the worker is
     // past its package step and the install finishes whatever a close says.
     std::mutex mtxInstallCancel;

@@ -39,6 +39,33 @@ constexpr DWORD kStartReportWaitStepMs = 200;
 constexpr DWORD kTokenCheckerWaitMs = 2000;
 constexpr int kCommentChars = 780;
 
+// Waits until a worker thread has ended, at most until the GetTickCount64
+// value; true when it has (or none was started).  A worker's own close
+// request (a silent uninstall closes from its worker) never waits for
+// itself.  Messages that other threads send to this thread's windows are
+// answered meanwhile: a silent uninstall's worker ends the dialog from its
+// own close, which waits for the dialog's thread.
+bool WaitForWorker(HANDLE thread, unsigned threadId, const char* name, ULONGLONG until)
+{
+    if (!thread || GetCurrentThreadId() == threadId)
+        return true;
+    if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+        return true;
+    LogPrintf("Waiting for the %s worker to finish.\n", name);
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG left = until > now ? until - now : 0;
+        const DWORD waitMs = left < INFINITE ? static_cast<DWORD>(left) : INFINITE - 1;
+        const DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, waitMs, QS_SENDMESSAGE);
+        if (result != WAIT_OBJECT_0 + 1)
+            return result == WAIT_OBJECT_0;
+        // Delivers the sent messages only; posted ones stay for the dialog's
+        // own loop.
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 } // namespace
 
 void SetupDlg::OnBtnClose()
@@ -101,10 +128,12 @@ int SetupDlg::OnCloseRequest()
     // The close worker ends by itself at the deadline; should an upload hang
     // past it, the window still ends a little later.
     const ULONGLONG hardStop = GetTickCount64() + CloseDeadlineRemainingMs() + kCloseGraceMs;
-    // The result report says how the install ended: the install worker
-    // finishes first, as long as the report still keeps its own time.
-    if (!WaitForInstallWorker(GetTickCount64() + CloseDeadlineRemainingAfterMs(ResultReportReserveMs())))
-        LogPrintf("The install worker is still running; the final report goes first.\n");
+    // The result report says how the work ended: the install or uninstall
+    // worker finishes first, as long as the report still keeps its own time.
+    // (The uninstall page shows its finish button before the worker has
+    // reported and deleted the per-user data.)
+    if (!WaitForWorkers(GetTickCount64() + CloseDeadlineRemainingAfterMs(ResultReportReserveMs())))
+        LogPrintf("The worker is still running; the final report goes first.\n");
     if (first) {
         bReportDone = 0;
         _beginthreadex(nullptr, 0, ReportThreadProc, this, 0, nullptr);
@@ -115,8 +144,8 @@ int SetupDlg::OnCloseRequest()
         LogPrintf("Final report not finished before the close deadline.\n");
     // Nothing of the worker (its log lines, its page update, its result)
     // may run into the end of the dialog and of the process.
-    if (!WaitForInstallWorker(hardStop))
-        LogPrintf("The install worker did not finish before the close deadline.\n");
+    if (!WaitForWorkers(hardStop))
+        LogPrintf("The worker did not finish before the close deadline.\n");
 
     if (!bInstallMode && bFromStore)
         RemoveDataFolders();
@@ -124,18 +153,11 @@ int SetupDlg::OnCloseRequest()
     return 0;
 }
 
-bool SetupDlg::WaitForInstallWorker(ULONGLONG until)
+bool SetupDlg::WaitForWorkers(ULONGLONG until)
 {
-    // The worker's own close request never waits for the worker.
-    if (!hInstallThread || GetCurrentThreadId() == nInstallThreadId)
-        return true;
-    if (WaitForSingleObject(hInstallThread, 0) == WAIT_OBJECT_0)
-        return true;
-    LogPrintf("Waiting for the install worker to finish.\n");
-    const ULONGLONG now = GetTickCount64();
-    const ULONGLONG left = until > now ? until - now : 0;
-    const DWORD waitMs = left < INFINITE ? static_cast<DWORD>(left) : INFINITE - 1;
-    return WaitForSingleObject(hInstallThread, waitMs) == WAIT_OBJECT_0;
+    const bool installDone = WaitForWorker(hInstallThread, nInstallThreadId, "install", until);
+    const bool uninstallDone = WaitForWorker(hUninstallThread, nUninstallThreadId, "uninstall", until);
+    return installDone && uninstallDone;
 }
 
 int SetupDlg::ReportAndWait()

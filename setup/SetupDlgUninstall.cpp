@@ -64,6 +64,54 @@ std::wstring CompanyDataFolder()
     return buffer;
 }
 
+std::wstring JoinNames(const std::vector<std::wstring>& names)
+{
+    std::wstring joined;
+    for (const std::wstring& name : names)
+        joined += (joined.empty() ? L"" : L", ") + name;
+    return joined;
+}
+
+void LogFolderStays(const std::wstring& folder, const std::string& why)
+{
+    LogPrintf("The product is removed; its install folder (%s) stays: %s.\n", WideToAnsi(folder).c_str(),
+              why.c_str());
+}
+
+// The install folder once the product's files, its uninstaller and (when it
+// could go) its header copy are deleted: it goes now, or at the next
+// restart when another process has it in use; what appeared in it
+// meanwhile is not the product's and stays with it.
+void RemoveEmptiedInstallFolder(const std::wstring& folder, const std::wstring& headerCopy)
+{
+    if (RemoveDirectoryW(folder.c_str()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+
+    std::vector<std::wstring> still = ListFilesRecursive(folder, true);
+    const bool onlyHeaderCopy =
+        still.empty() || (still.size() == 1 && lstrcmpiW(still[0].c_str(), headerCopy.c_str()) == 0);
+    const std::vector<std::wstring> folders = ListFoldersRecursive(folder, true);
+    if (!onlyHeaderCopy || !folders.empty()) {
+        still.insert(still.end(), folders.begin(), folders.end());
+        LogFolderStays(folder, "it holds what appeared while it was deleted (" + WideToAnsi(JoinNames(still)) + ")");
+        return;
+    }
+    // Nothing of the product is left but the folder itself (another process
+    // may have it as its current folder) and perhaps the header copy: both
+    // go at the next restart, the file before its folder.
+    const std::wstring headerCopyPath = PathJoin(folder, headerCopy);
+    const bool scheduled =
+        (still.empty() || MoveFileExW(headerCopyPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) &&
+        MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (!scheduled) {
+        const DWORD error = GetLastError();
+        LogFolderStays(folder, "it is in use and could not be scheduled for removal at the next restart (error " +
+                                   std::to_string(error) + ")");
+        return;
+    }
+    LogPrintf("The install folder (%s) is in use: it is removed at the next restart.\n", WideToAnsi(folder).c_str());
+}
+
 template <class Control>
 void SetVisible(Control* control, bool visible)
 {
@@ -126,7 +174,7 @@ void SetupDlg::StartUninstall()
             pProgress->SetPos(0);
             pProgress->SetVisible(true);
         }
-        _beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, nullptr);
+        StartUninstallWorker();
         return;
     }
 
@@ -167,7 +215,22 @@ void SetupDlg::StartUninstall()
         return;
     }
     SetTimer(m_hWnd, TIMER_UNINSTALL_REMAINING, kSetupTimerPeriodMs, nullptr);
-    _beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, nullptr);
+    StartUninstallWorker();
+}
+
+void SetupDlg::StartUninstallWorker()
+{
+    // Another start after an earlier one: that worker has ended or ends
+    // first, so that only one deletes.
+    if (hUninstallThread) {
+        WaitForSingleObject(hUninstallThread, INFINITE);
+        CloseHandle(hUninstallThread);
+    }
+    unsigned threadId = 0;
+    hUninstallThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, &threadId));
+    nUninstallThreadId = hUninstallThread ? threadId : 0;
+    if (!hUninstallThread)
+        LogPrintf("The uninstall worker could not be started.\n");
 }
 
 void SetupDlg::UninstallWorker()
@@ -246,11 +309,11 @@ void SetupDlg::UninstallWork()
     LogPrintf("RefreshIcons.");
     LogPrintf("End Remove AppConfig.");
 
-    // What could not be deleted stays registered, so that the user can run
-    // the uninstall again once the file is free.
+    // What could not be deleted stays registered with its uninstaller, so
+    // that the user can run the uninstall again once the file is free.
     const std::string entry = GetUninstallEntryName();
     if (!removed)
-        LogPrintf("Keep the uninstall entry (%s): the install folder is still there.\n", entry.c_str());
+        LogPrintf("Keep the uninstall entry (%s): its uninstaller is still there.\n", entry.c_str());
     else
         DeleteUninstallKey(entry);
     LogPrintf("End DeleteUninstallItem. szProgram(%s)", entry.c_str());
@@ -313,10 +376,7 @@ bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
     const std::vector<std::wstring> left = entries(true);
     if (!left.empty()) {
         // Held open by another process, or refused to us: name what is left.
-        std::wstring names;
-        for (const std::wstring& name : left)
-            names += (names.empty() ? L"" : L", ") + name;
-        logLeft(WideToAnsi(names));
+        logLeft(WideToAnsi(JoinNames(left)));
         return false;
     }
 
@@ -329,28 +389,10 @@ bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
         return false;
     }
     DeleteFileW(headerCopyPath.c_str());
-    if (RemoveDirectoryW(folder.c_str()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return true;
-
-    // Nothing of the product is left but the folder itself (another process
-    // may have it as its current folder) and perhaps the header copy: both
-    // go at the next restart, the file before its folder.
-    const std::vector<std::wstring> still = ListFilesRecursive(folder, true);
-    const bool onlyHeaderCopy = still.empty() || (still.size() == 1 && lstrcmpiW(still[0].c_str(), headerCopy.c_str()) == 0);
-    if (!onlyHeaderCopy || !ListFoldersRecursive(folder, false).empty()) {
-        logLeft("what appeared while it was deleted");
-        return false;
-    }
-    const bool scheduled =
-        (still.empty() || MoveFileExW(headerCopyPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) &&
-        MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    if (!scheduled) {
-        LogPrintf("Could not delete the install folder (%s) nor schedule it for the next restart (error %lu).\n",
-                  WideToAnsi(folder).c_str(), GetLastError());
-        return false;
-    }
-    LogPrintf("The install folder (%s) is in use: it is removed at the next restart.\n",
-              WideToAnsi(folder).c_str());
+    LogPrintf("The uninstaller in the install folder (%s) is deleted.\n", WideToAnsi(folder).c_str());
+    // From here on an entry would name a missing uninstaller: the product is
+    // removed, whatever keeps the folder itself.
+    RemoveEmptiedInstallFolder(folder, headerCopy);
     return true;
 }
 

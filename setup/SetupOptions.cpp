@@ -89,7 +89,9 @@ void ParseCommandLineArgs(const std::vector<std::wstring>& vecArgs)
             opt.nMode = static_cast<int>(SetupMode::Install);
         if (strArg == L"/uninstall")
             opt.nMode = static_cast<int>(SetupMode::Uninstall);
-        if (strArg == L"/silent")
+        // Uninstall entries carry "/SILENT" in their quiet uninstall string;
+        // a management tool runs it as written.
+        if (strArg == L"/silent" || strArg == L"/SILENT")
             opt.nSilent = 1;
         if (strArg == L"/very_silent")
         {

@@ -4,6 +4,7 @@ uninstall through "/file", and what it must and must not delete: only a
 folder whose header copy names an uninstall entry with that folder as its
 install location goes; any other run deletes nothing and reports failure."""
 
+import re
 import shutil
 
 import pytest
@@ -349,3 +350,28 @@ def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_p
     assert wait_for(lambda: not folder.exists(), timeout=RUN_BOUND_S)
     assert wait_for(lambda: prefix.reg_query(uninstall_key(product)) is None, timeout=30)
     prefix.wait_idle(timeout=RUN_BOUND_S)
+
+
+def test_quiet_uninstall_string_removes_the_product_unattended(prefix, setup_exe, tmp_path, service):
+    """The entry's quiet uninstall string run as written, as a management
+    tool runs it with nobody at the screen: the product and its entry go,
+    and every process ends by itself (the close waits at most its deadline,
+    well within the bound)."""
+    product = "Dazad Quiet String"
+    folder_win = "C:\\Flows\\Quiet String\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    beside = folder.parent / "notes.txt"
+    beside.write_text("mine")
+    quiet = prefix.reg_query(uninstall_key(product), "QuietUninstallString")
+    written = re.fullmatch(r'"([^"]+)" (/SILENT)', quiet or "")
+    assert written and written[1] == folder_win + "\\uninstall.exe", quiet
+
+    proc, _ = run_setup(prefix, written[1], [written[2]], env=service.env)
+    assert proc.returncode == 0
+    prefix.wait_idle(timeout=RUN_BOUND_S)
+
+    assert not folder.exists()
+    assert prefix.reg_query(uninstall_key(product)) is None
+    assert beside.read_text() == "mine"
+    assert [r["install_status"] for r in result_reports(service)] == ["success"]

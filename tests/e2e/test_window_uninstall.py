@@ -8,12 +8,13 @@ from entry_support import start, wait_exit
 from flows_support import (RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup, tree_digests,
                            uninstall_key)
 from stats_support import report_object, trust_test_ca
-from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, click_to_end, main_window,
-                            make_slow_tree, window_gone)
+from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, click_to_end,
+                            click_when_shown, main_window, make_slow_tree, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 UNINSTALL_BUTTON_CENTRE = (452, 372)   # id 1625 at 402, 356, 502, 388
 FINISH_BUTTON_CENTRE = (562, 372)      # the cancel button's place, which the finish button takes
+KEEP_BOX_CENTRE = (19, 371)            # the keep-configuration box at 12, 364, 26, 378
 
 
 def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix, setup_exe, tmp_path, shots):
@@ -93,3 +94,57 @@ def test_plain_start_in_a_download_folder_fails_its_uninstall_and_deletes_nothin
     results = [report_object(r) for r in service.stats_requests("common_soft_install")
                if report_object(r).get("install_status") != "start"]
     assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "HeaderCopyError")]
+
+
+def test_finish_pressed_the_moment_it_appears_ends_after_the_uninstall(screen_prefix, setup_exe, tmp_path, shots,
+                                                                       service):
+    """The finish button shows before the uninstall work has reported and
+    deleted the per-user data; pressed at once, the close still waits for
+    that work: the report says success and the data folder (keep box
+    unticked) is gone, while the user's files beside it stay.  The data's
+    cache of many files takes longer to delete than the close's own steps:
+    a close that did not wait would end the process in the middle of it."""
+    prefix = screen_prefix
+    trust_test_ca(prefix)
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+    folder_win = "C:\\Window\\Quick Finish\\Rillvane"
+    folder = prefix.unix_path(folder_win)
+    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
+    assert proc.returncode == 0
+    place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
+    company = prefix.user_dir / "AppData" / "Roaming" / "Tarnix"
+    data = company / "Rillvane"
+    (data / "settings").mkdir(parents=True, exist_ok=True)
+    (data / "settings" / "user.json").write_text("{}")
+    for i in range(40000):
+        cache = data / "cache" / f"{i % 200:03d}"
+        cache.mkdir(parents=True, exist_ok=True)
+        (cache / f"item{i:05d}.bin").write_bytes(b"cached")
+    beside_data = company / "notes.txt"
+    beside_data.write_text("mine")
+    beside_install = folder.parent / "notes.txt"
+    beside_install.write_text("mine")
+    runner = copy_stub(setup_exe, prefix.drive_c / "Window" / "Runner")
+
+    proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"], env=service.env)
+    try:
+        window = main_window(prefix)
+        assert window, "no uninstall window"
+        shots.page(prefix, window, "uninstall-start", UNINSTALL_START)
+        click_at(prefix, window, *KEEP_BOX_CENTRE)
+        with click_when_shown(prefix, window, UNINSTALL_DONE[0], wait_s=RUN_BOUND_S) as finish_clicked:
+            click_at(prefix, window, *UNINSTALL_BUTTON_CENTRE)
+            assert finish_clicked(), "no finish button"
+        assert window_gone(prefix, window, timeout=RUN_BOUND_S)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+    results = [report_object(r) for r in service.stats_requests("common_soft_install")
+               if report_object(r).get("install_status") != "start"]
+    assert [(r["install_status"], r["full_uninstall"]) for r in results] == [("success", "true")]
+    assert not data.exists()
+    assert not folder.exists()
+    assert beside_data.read_text() == "mine"
+    assert beside_install.read_text() == "mine"

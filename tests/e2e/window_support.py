@@ -8,10 +8,13 @@ PNG below <build>/screenshots/<test>/<page>.png (build artefacts to look at).
 Colours are written as the painters use them, COLORREF 0x00BBGGRR, and
 compared per channel with a tolerance.
 """
+import contextlib
 import functools
+import os
 import random
 import re
 import struct
+import subprocess
 import tempfile
 import time
 import zlib
@@ -19,7 +22,7 @@ from pathlib import Path
 import sys
 
 from conftest import BUILD_DIR, wait_for
-from entry_support import WINDOW_TITLE, list_windows, probe, wait_exit
+from entry_support import WINDOW_PROBE, WINDOW_TITLE, list_windows, probe, wait_exit
 from flows_support import RUN_BOUND_S
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "resources"))
@@ -207,6 +210,28 @@ def type_into(prefix, window, text):
     then the text typed over it."""
     code, _ = probe(prefix, "type", f"{window.hwnd:x}", text)
     assert code == 0, f"typing {text!r} not posted"
+
+
+@contextlib.contextmanager
+def click_when_shown(prefix, window, until, wait_s):
+    """A click at a point Probe's place the moment it turns to hold (the
+    probe polls every 2 ms): a user who presses a button as soon as it
+    appears.  Armed when the block starts; yields a function that waits for
+    the click and says whether it was made."""
+    wait_ms, x, y, colour, tolerance = _condition_args(until, wait_s)
+    with tempfile.TemporaryFile() as out:
+        # Output through a file, as probe() does: no pipe for Wine's desktop
+        # process to hold.
+        proc = subprocess.Popen(["wine", str(WINDOW_PROBE), "click-when", f"{window.hwnd:x}", str(x), str(y), colour,
+                                 str(tolerance), str(wait_ms)], env=prefix.env, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=subprocess.DEVNULL)
+        try:
+            assert wait_for(lambda: os.pread(out.fileno(), 5, 0) == b"ready" or proc.poll() is not None, timeout=60)
+            assert proc.poll() is None, "the click probe ended before it was armed"
+            yield lambda: proc.wait(timeout=wait_s + 60) == 0
+        finally:
+            if proc.poll() is None:
+                proc.kill()
 
 
 # -- screenshots ----------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "foundation/RegValues.h"
 #include "foundation/TextConv.h"
 #include "package/PackageHeader.h"
+#include "setup/CloseDeadline.h"
 #include "setup/UninstallGuards.h"
 
 using namespace maintest;
@@ -59,10 +60,11 @@ std::wstring PendingText()
     return text;
 }
 
-// An install folder in the temporary folder with files, a sub-folder, the
-// uninstaller and (optionally) its header copy naming kProduct; the dialog
-// is the uninstall run that "/file" names that uninstaller for.  The
-// folder, the entry and the restart list are put back afterwards.
+// A folder in the temporary folder with files, a sub-folder, the
+// uninstaller and (optionally) its header copy naming kProduct, and a
+// user's file beside it; the dialog is the uninstall run that "/file" names
+// that uninstaller for.  The folders, the entry and the restart list are
+// put back afterwards.
 class UninstallWork : public ::testing::Test
 {
 protected:
@@ -72,8 +74,12 @@ protected:
     {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"dazad-uninstall-" + std::to_wstring(GetCurrentProcessId());
-        RemoveTree(folder);
+        root = std::wstring(temp) + L"dazad-uninstall-" + std::to_wstring(GetCurrentProcessId());
+        folder = root + L"\\Rillvane";
+        RemoveTree(root);
+        CreateDirectoryW(root.c_str(), nullptr);
+        beside = root + L"\\notes.txt";
+        WriteFile(beside, "mine");
         CreateDirectoryW(folder.c_str(), nullptr);
         CreateDirectoryW((folder + L"\\photos").c_str(), nullptr);
         WriteFile(folder + L"\\document.txt", "mine");
@@ -88,7 +94,7 @@ protected:
     ~UninstallWork() override
     {
         SetCurrentDirectoryW(L"C:\\");
-        RemoveTree(folder);
+        RemoveTree(root);
         DeleteUninstallKey(kProduct);
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
@@ -118,6 +124,19 @@ protected:
             FindClose(find);
         }
         RemoveDirectoryW(path.c_str());
+    }
+
+    // The folder as an install of the product leaves it: the product's files
+    // and sub-folders beside the uninstaller, nothing of the user's.
+    void LayOutInstall()
+    {
+        RemoveTree(folder);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\plugins").c_str(), nullptr);
+        CreateDirectoryW((folder + L"\\plugins\\dazad").c_str(), nullptr);
+        WriteFile(folder + L"\\readme.txt", "readme");
+        WriteFile(folder + L"\\plugins\\dazad\\dazad.dat", "data");
+        WriteFile(uninstaller, "MZ");
     }
 
     // The header copy beside the uninstaller, as the dialog read it at its
@@ -156,7 +175,9 @@ protected:
         EXPECT_FALSE(LogRecorder::Contains("Uninstall work SUCCEE."));
     }
 
+    std::wstring root;
     std::wstring folder;
+    std::wstring beside;
     std::wstring uninstaller;
     RillvaneDazadSetupDlg dialog;
     std::string savedPending;
@@ -215,9 +236,50 @@ TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
 
 TEST_F(UninstallWork, TheInstallFolderGoesWhole)
 {
+    LayOutInstall();
     PlaceHeaderCopy();
     EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
     EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(Exists(beside));
+}
+
+// Once the uninstaller and its header copy are gone an entry would name
+// nothing: the product counts as removed, whatever keeps the folder itself.
+TEST_F(UninstallWork, WhatAppearsAfterTheUninstallerWentStaysAndTheProductIsRemoved)
+{
+    LayOutInstall();
+    PlaceHeaderCopy();
+    const std::wstring arrived = folder + L"\\arrived.txt";
+    LogRecorder log("The uninstaller in the install folder", [&] { WriteFile(arrived, "mine"); });
+    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+
+    EXPECT_TRUE(Exists(arrived));
+    EXPECT_FALSE(Exists(uninstaller));
+    EXPECT_FALSE(Exists(uninstaller + L".bin"));
+    EXPECT_FALSE(Exists(folder + L"\\plugins"));
+    EXPECT_TRUE(Exists(beside));
+    EXPECT_TRUE(LogRecorder::Contains("stays: it holds what appeared while it was deleted (arrived.txt)"));
+}
+
+TEST_F(UninstallWork, AnEmptyFolderThatCannotGoEvenAtTheNextRestartStaysAndTheProductIsRemoved)
+{
+    LayOutInstall();
+    PlaceHeaderCopy();
+    // The folder is another program's current folder, and the restart list
+    // is one the system cannot add to (a value of another type).
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    const wchar_t spoilt[] = L"spoilt";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", REG_SZ, spoilt,
+                              sizeof(spoilt)),
+              ERROR_SUCCESS);
+    LogRecorder log;
+    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+
+    EXPECT_TRUE(Exists(folder));
+    EXPECT_FALSE(Exists(uninstaller));
+    EXPECT_FALSE(Exists(uninstaller + L".bin"));
+    EXPECT_TRUE(Exists(beside));
+    EXPECT_TRUE(LogRecorder::Contains("could not be scheduled for removal at the next restart"));
 }
 
 TEST_F(UninstallWork, AHeldFileKeepsTheUninstallerAndItsHeaderCopy)
@@ -254,6 +316,63 @@ TEST_F(UninstallWork, AnEmptyFolderInUseIsRemovedAtTheNextRestart)
     CharLowerBuffW(&expected[0], static_cast<DWORD>(expected.size()));
     EXPECT_NE(PendingText().find(expected), std::wstring::npos);
     EXPECT_TRUE(LogRecorder::Contains("it is removed at the next restart"));
+}
+
+// A silent uninstall on a dialog window of this thread (the real run's
+// window is a dialog box) whose worker, as the real one does at its end,
+// closes the dialog itself: here once a close on the window's own thread (a
+// click on Finish, a close message from outside) has begun and waits for
+// the worker.
+class SelfClosingUninstall : public RillvaneDazadSetupDlg
+{
+public:
+    SelfClosingUninstall()
+    {
+        // No controls, no menu, no class of its own, no title.
+        struct EmptyDialog
+        {
+            DLGTEMPLATE dialog;
+            WORD menu, windowClass, title;
+        };
+        alignas(4) static const EmptyDialog kTemplate = {{WS_POPUP, 0, 0, 0, 0, 100, 100}, 0, 0, 0};
+        m_hWnd = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &kTemplate.dialog, nullptr, &Ignore, 0);
+    }
+    ~SelfClosingUninstall() override
+    {
+        // The worker never outlives the object it works on.
+        if (hUninstallThread)
+            WaitForSingleObject(hUninstallThread, 2 * kCloseDeadlineMs);
+        DestroyWindow(m_hWnd);
+        ResetCloseDeadline();
+    }
+
+    void UninstallWork() override
+    {
+        while (!bStop)
+            Sleep(5);
+        OnCloseRequest();
+    }
+
+private:
+    static INT_PTR CALLBACK Ignore(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+};
+
+TEST(UninstallClose, AWindowCloseWaitsForTheWorkerThatClosesTheWindowToo)
+{
+    OptionsFromArgs options({L"setup.exe", L"/uninstall", L"/silent"});
+    LogRecorder log;
+    SelfClosingUninstall dialog;
+    ASSERT_NE(dialog.GetHwnd(), nullptr);
+    dialog.StartUninstallWorker();
+    ASSERT_NE(dialog.hUninstallThread, nullptr);
+
+    EXPECT_EQ(dialog.OnCloseRequest(), 0);
+    // The worker's own close hid and ended the window from the worker's
+    // thread; the waiting close let that through and ended after it.
+    EXPECT_EQ(WaitForSingleObject(dialog.hUninstallThread, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(LogRecorder::Contains("Waiting for the uninstall worker to finish."));
+    EXPECT_FALSE(LogRecorder::Contains("The worker is still running"));
+    EXPECT_FALSE(LogRecorder::Contains("did not finish before the close deadline"));
 }
 
 } // namespace

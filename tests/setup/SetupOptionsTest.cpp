@@ -137,8 +137,11 @@ TEST_F(SetupOptionsTest, ArgumentVectorsGiveTheirOptions)
         {{L"/thank_you", L"/very_silent"}, [](Seen& e) { e.silent = 1; e.showUi = 0; e.desktop = 0; }},
         {{L"/silent", L"/no_desktop", L"/no_add_plan", L"/runapp", L"/start_mode_online"}, [](Seen& e) {
              e.silent = 1; e.desktop = 0; e.addPlan = 0; e.runApp = 1; e.startOnline = 1; }},
-        // Switches are case-sensitive and flag switches match whole arguments.
-        {{L"/SILENT", L"/Install", L"/silent2", L"x/install"}, [](Seen&) {}},
+        // The quiet uninstall string that uninstall entries carry ends in
+        // "/SILENT": that one spelling is taken too.
+        {{L"/SILENT"}, [](Seen& e) { e.silent = 1; }},
+        // Otherwise switches are case-sensitive and flag switches match whole arguments.
+        {{L"/Silent", L"/SILENT2", L"/Install", L"/silent2", L"x/install"}, [](Seen&) {}},
         {{L"/output_progress"}, [](Seen& e) { e.outputProgress = 1; }},
         {{L"/output_progress:SetupProgress42"}, [](Seen& e) { e.outputProgress = 1; e.progressName = L"SetupProgress42"; }},
         {{L"/app_from:winstore"}, [](Seen& e) { e.appFrom = L"winstore"; e.fromStore = true; }},

@@ -6,10 +6,13 @@
 //
 // A recorder made with a text and a time holds the thread that logs a line
 // containing that text for that long before it goes on: a test widens the
-// moment after that line to meet it there.
+// moment after that line to meet it there.  Made with a text and an action,
+// it runs the action on that thread there instead: a test changes what the
+// flow finds next at exactly that moment.
 
 #include <windows.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,12 +24,16 @@ namespace testsupport {
 class LogRecorder {
 public:
     explicit LogRecorder(std::string strHoldAt = std::string(), DWORD dwHoldMs = 0)
+        : LogRecorder(std::move(strHoldAt), [dwHoldMs] { Sleep(dwHoldMs); })
+    {
+    }
+    LogRecorder(std::string strAt, std::function<void()> fnAt)
     {
         {
             std::lock_guard<std::mutex> lock(Mutex());
             State() = {};
-            State().strHoldAt = std::move(strHoldAt);
-            State().dwHoldMs = dwHoldMs;
+            State().strAt = std::move(strAt);
+            State().fnAt = std::move(fnAt);
         }
         GetLogInstance()->SetCallback(&LogRecorder::Record);
     }
@@ -34,7 +41,8 @@ public:
     {
         GetLogInstance()->SetCallback(nullptr);
         std::lock_guard<std::mutex> lock(Mutex());
-        State().strHoldAt.clear();
+        State().strAt.clear();
+        State().fnAt = nullptr;
     }
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;
@@ -56,8 +64,8 @@ public:
 private:
     struct Recorded {
         std::vector<std::string> lines;
-        std::string strHoldAt;
-        DWORD dwHoldMs = 0;
+        std::string strAt;
+        std::function<void()> fnAt;
     };
 
     static std::mutex& Mutex()
@@ -73,14 +81,15 @@ private:
     static int Record(const char* szText)
     {
         const std::string strLine = szText ? szText : "";
-        DWORD dwHoldMs = 0;
+        std::function<void()> fnAt;
         {
             std::lock_guard<std::mutex> lock(Mutex());
             const Recorded& state = State();
-            if (!state.strHoldAt.empty() && strLine.find(state.strHoldAt) != std::string::npos)
-                dwHoldMs = state.dwHoldMs;
+            if (!state.strAt.empty() && strLine.find(state.strAt) != std::string::npos)
+                fnAt = state.fnAt;
         }
-        Sleep(dwHoldMs);
+        if (fnAt)
+            fnAt();
         std::lock_guard<std::mutex> lock(Mutex());
         State().lines.push_back(strLine);
         return 0;

@@ -34,9 +34,15 @@
 //                                    selects all of the window's first edit
 //                                    control and types the text into it, one
 //                                    character message each, as a user types
+//   window_probe.exe click-when <hwnd> <x> <y> <rrggbb> <tolerance> <wait ms>
+//                                    prints "ready", polls the client pixel (x, y)
+//                                    every 2 ms and clicks there (as click) as
+//                                    soon as it turns to the colour after having
+//                                    shown another: a user who presses a button
+//                                    the moment it appears
 //
 // Exit code 0 on success, 1 when a post or capture failed, 2 on bad
-// arguments, 3 when a capture's condition was not met in time.
+// arguments, 3 when a capture's or click's condition was not met in time.
 
 #include <windows.h>
 
@@ -388,6 +394,28 @@ int TypeText(HWND hwnd, const wchar_t* szText)
     return bOk ? 0 : 1;
 }
 
+// The pixel must first show another colour: a button that is already there
+// when the probe starts has not just appeared (its place may hold another
+// button of the same look until the page changes).
+int ClickWhen(HWND hwnd, const PixelCondition& condition, DWORD dwWaitMs)
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const ULONGLONG deadline = GetTickCount64() + dwWaitMs;
+    bool bSeenOther = false;
+    while (GetTickCount64() < deadline) {
+        uint32_t rgb = 0;
+        if (ReadClientPixel(hwnd, condition.x, condition.y, rgb)) {
+            const bool bShown = condition.Matches(rgb);
+            if (bShown && bSeenOther)
+                return Click(hwnd, condition.x, condition.y, condition.x, condition.y);
+            bSeenOther = bSeenOther || !bShown;
+        }
+        Sleep(2);
+    }
+    return 3;
+}
+
 int ToInt(const wchar_t* szText)
 {
     return static_cast<int>(std::wcstol(szText, nullptr, 10));
@@ -441,11 +469,18 @@ int wmain(int argc, wchar_t** argv)
     }
     if (argc == 4 && std::wcscmp(argv[1], L"type") == 0)
         return TypeText(ParseHwnd(argv[2]), argv[3]);
+    if (argc == 8 && std::wcscmp(argv[1], L"click-when") == 0)
+    {
+        const PixelCondition condition = {ToInt(argv[3]), ToInt(argv[4]),
+                                          static_cast<uint32_t>(std::wcstoul(argv[5], nullptr, 16)), ToInt(argv[6])};
+        return ClickWhen(ParseHwnd(argv[2]), condition, static_cast<DWORD>(ToInt(argv[7])));
+    }
     std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n"
                          "       | capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]\n"
                          "       | capture-at <hwnd> <out.bmp> <mapping> <position> <wait ms>\n"
                          "       | watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
                          "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n"
-                         "       | type <hwnd> <text>\n");
+                         "       | type <hwnd> <text>\n"
+                         "       | click-when <hwnd> <x> <y> <rrggbb> <tolerance> <wait ms>\n");
     return 2;
 }
