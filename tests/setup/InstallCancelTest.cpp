@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -117,6 +118,16 @@ private:
     boost::shared_ptr<IProductConfig> m_saved;
 };
 
+void WriteWholeFile(const std::wstring& path, const char* text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    ::WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+}
+
 // The install dialog with a stand-in package step and after-install step.
 class StubInstallDlg : public RillvaneDazadSetupDlg
 {
@@ -145,7 +156,13 @@ public:
     HRESULT InstallPackage(std::wstring, std::wstring) override
     {
         packageCalls++;
+        if (!packageWrites.empty())
+            WriteWholeFile(packageWrites, "written by the package step");
+        if (packageCancels)
+            RequestInstallCancel();
         SetEvent(packageEntered);
+        if (packageFails)
+            return E_FAIL;
         for (int i = 0; !packageRelease && (packageSpins < 0 || i < packageSpins); ++i) {
             if (bCancelInstall)
                 return E_ABORT;
@@ -184,7 +201,13 @@ public:
     std::atomic<bool> afterInstallStarted{false};
     std::atomic<bool> afterInstallDone{false};
     std::wstring defaultPath;
+    // The package step writes this file, then ends as a cancelled step
+    // (packageCancels) or a failed one (packageFails).
+    std::wstring packageWrites;
+    bool packageCancels = false;
+    bool packageFails = false;
 };
+
 
 bool Finished(HANDLE thread)
 {
@@ -309,6 +332,52 @@ TEST(InstallCancel, AnEmptyInstallFolderEndsInDirWriteErrorAndCreatesNothingHere
         EXPECT_EQ(restart, 0);
     }
     EXPECT_TRUE(Entries(here.Path()).empty()) << "made relative to the current folder";
+}
+
+TEST(InstallCancel, AGoneFolderFallsBackToADefaultFolderThatMeetsTheSameCheck)
+{
+    SilentRun silent;
+    LogRecorder log;
+    Scratch base(L"cancel_default");
+    const std::wstring notes = base.Path() + L"\\notes.txt";
+    WriteWholeFile(notes, "my notes");
+    StubInstallDlg dialog(base.Path() + L"\\gone\\Rillvane");
+    dialog.defaultPath = base.Path();
+    dialog.packageSpins = 0;
+    dialog.InstallWorker();
+
+    EXPECT_EQ(dialog.packageCalls, 0);
+    EXPECT_FALSE(dialog.afterInstallStarted);
+    EXPECT_EQ(dialog.eInstall, E_Install_Finished);
+    EXPECT_EQ(Entries(base.Path()), std::vector<std::wstring>{L"notes.txt"});
+    EXPECT_TRUE(LogRecorder::Contains("already holds files and is no install of this product."));
+}
+
+// What the package step wrote into a folder that the check found empty is
+// taken back, whether the step failed or a close cancelled it: the same
+// command can then install there.
+TEST(InstallCancel, AFailedOrCancelledInstallTakesBackWhatItWroteIntoAFolderFoundEmpty)
+{
+    for (const bool cancel : {false, true}) {
+        SilentRun silent;
+        LogRecorder log;
+        Scratch folder(L"cancel_take_back");
+        Scratch beside(L"cancel_beside");
+        WriteWholeFile(beside.Path() + L"\\mine.txt", "mine");
+        StubInstallDlg dialog(folder.Path());
+        dialog.installTakeBack.Record(folder.Path());
+        dialog.packageWrites = folder.Path() + L"\\product.dll";
+        dialog.packageCancels = cancel;
+        dialog.packageFails = !cancel;
+        dialog.InstallWorker();
+
+        EXPECT_EQ(dialog.packageCalls, 1) << cancel;
+        EXPECT_FALSE(dialog.afterInstallStarted) << cancel;
+        // The aside folder of this run goes too.
+        EXPECT_TRUE(Entries(folder.Path()).empty()) << cancel;
+        EXPECT_EQ(Entries(beside.Path()), std::vector<std::wstring>{L"mine.txt"}) << cancel;
+        EXPECT_TRUE(LogRecorder::Contains("Took back what the failed install wrote into")) << cancel;
+    }
 }
 
 TEST(InstallCancel, AnInstallFolderWhosePathsOverflowEndsInDirWriteError)
