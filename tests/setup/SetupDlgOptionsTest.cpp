@@ -336,38 +336,33 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     EXPECT_TRUE(Exists(start));
 }
 
+// The product gets a folder of its own below the chosen one: its name
+// elsewhere in the path does not make a folder the product's own; a chosen
+// folder of its name (in any case) is kept as it is.
 TEST_F(OptionsPanel, FolderDialogPutsTheProductInAFolderOfItsOwn)
 {
-    ScratchFolder scratch(L"pages-named-Demo");
-    WindowedDlg dialog(true);
-    dialog.CreateMainControls();
-    std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
-    // The product's name elsewhere in the path does not make a folder the
-    // product's own: a folder of its own goes below it.
-    dialog.strInstallPath = scratch / L"Sub";
-    {
-        BoxDriver choose(WM_COMMAND, IDOK);
-        dialog.OnBtnBrower();
-        EXPECT_TRUE(choose.Seen());
+    const struct {
+        const wchar_t* chosen;
+        const wchar_t* expected;
+    } kCases[] = {
+        {L"Sub", L"Sub\\Demo"},
+        {L"DEMO", L"DEMO"},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder scratch(L"pages-named-Demo");
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
+        dialog.strInstallPath = scratch / c.chosen;
+        {
+            BoxDriver choose(WM_COMMAND, IDOK);
+            dialog.OnBtnBrower();
+            EXPECT_TRUE(choose.Seen());
+        }
+        EXPECT_EQ(dialog.strInstallPath, scratch / c.expected);
+        EXPECT_EQ(EditText(dialog.hPathEdit), scratch / c.expected);
+        EXPECT_TRUE(Exists(scratch / c.chosen));
     }
-    EXPECT_EQ(dialog.strInstallPath, scratch / L"Sub\\Demo");
-    EXPECT_EQ(EditText(dialog.hPathEdit), scratch / L"Sub\\Demo");
-}
-
-TEST_F(OptionsPanel, FolderDialogKeepsAChosenFolderOfTheProductsNameAsItIs)
-{
-    ScratchFolder scratch(L"pages-product-named");
-    WindowedDlg dialog(true);
-    dialog.CreateMainControls();
-    std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
-    dialog.strInstallPath = scratch / L"DEMO";
-    {
-        BoxDriver choose(WM_COMMAND, IDOK);
-        dialog.OnBtnBrower();
-        EXPECT_TRUE(choose.Seen());
-    }
-    EXPECT_EQ(dialog.strInstallPath, scratch / L"DEMO");
-    EXPECT_TRUE(Exists(scratch / L"DEMO"));
 }
 
 // The page is painted at its 96-dpi size, so the window takes that size
