@@ -189,6 +189,9 @@ public:
     // would delete anything but the product (InstallTarget.h).
     InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder);
     void RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict);
+    // The install worker's default folder in place of a chosen folder that
+    // has gone; the statistics' error name when it is refused, else empty.
+    std::string FallBackToDefaultFolder();
     // A silent run's refused target: its result report says the run failed
     // and names the reason (error).
     void ReportRefusedInstall(const std::string& error);

@@ -276,6 +276,25 @@ InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
     return JudgeInstallTarget(facts, protectedFolders);
 }
 
+std::string SetupDlg::FallBackToDefaultFolder()
+{
+    strInstallPath = GetDefaultInstallPath();
+    // A default folder without room for the install steps fails the package
+    // step itself, as any such folder does.
+    if (!HasRoomForInstallSteps(strInstallPath)) {
+        installTakeBack.Forget();
+        return std::string();
+    }
+    const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath);
+    if (!verdict.allowed) {
+        LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
+        installTakeBack.Forget();
+        return verdict.error;
+    }
+    RecordTakeBack(strInstallPath, verdict);
+    return std::string();
+}
+
 void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict)
 {
     // What an earlier install left is never taken back; a folder that held
@@ -329,20 +348,14 @@ void SetupDlg::InstallWorker()
         WideToAnsiString(strSetupFile, setupText);
         LogPrintf("Do Install File : %s", setupText.c_str());
         // The chosen folder has gone since the check: the default folder
-        // takes its place and meets the same check (a folder without room
-        // for the steps fails below).
-        std::string refusal;
+        // takes its place and meets the same check.
         if (!PathFileExistsW(strInstallPath.c_str())) {
-            strInstallPath = GetDefaultInstallPath();
-            const InstallTargetVerdict verdict = HasRoomForInstallSteps(strInstallPath)
-                                                     ? JudgeInstallFolder(strInstallPath)
-                                                     : InstallTargetVerdict{true, false, "", ""};
-            if (verdict.allowed) {
-                RecordTakeBack(strInstallPath, verdict);
-            } else {
-                LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
-                refusal = verdict.error;
-                installTakeBack.Forget();
+            const std::string refusal = FallBackToDefaultFolder();
+            if (!refusal.empty()) {
+                EndFailedInstall(0, refusal);
+                if (IsSilentOption())
+                    RequestCloseFromWorker(*this, "silent");
+                return;
             }
         }
         HRESULT result = E_FAIL;
@@ -354,9 +367,7 @@ void SetupDlg::InstallWorker()
         // a relative one, or one whose step paths overflow would make the
         // steps below work in the current folder: the package step ends as
         // for a folder that cannot be written, before anything is touched.
-        if (!refusal.empty()) {
-            LogPrintf("Nothing is installed into (%s).\n", folderText.c_str());
-        } else if (!HasRoomForInstallSteps(strInstallPath)) {
+        if (!HasRoomForInstallSteps(strInstallPath)) {
             LogPrintf("Install folder \"%s\" is empty, not a full path or too long: nothing is installed.\n",
                       folderText.c_str());
             SetPackageErrorCode(PackageError::DirWriteError);
@@ -385,16 +396,12 @@ void SetupDlg::InstallWorker()
             EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName());
             return;
         }
-        if (!refusal.empty() || FAILED(result)) {
-            if (refusal.empty()) {
-                LogPrintf("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
-                          GetPackageErrorCode());
-                LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(),
-                          GetPackageErrorName().c_str());
-                EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName());
-            } else {
-                EndFailedInstall(0, refusal);
-            }
+        if (FAILED(result)) {
+            LogPrintf("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
+                      GetPackageErrorCode());
+            LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(),
+                      GetPackageErrorName().c_str());
+            EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName());
             // Nobody waits on the finished page of a silent run: it closes
             // and sends its result report.
             if (IsSilentOption())
