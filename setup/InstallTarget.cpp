@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "foundation/TextConv.h"
+#include "setup/FolderIdentity.h"
 #include "setup/UninstallGuards.h"
 
 const wchar_t kAsideFolderName[] = L"InstallerTemp";
@@ -51,7 +52,71 @@ bool IsAsideFolder(const std::wstring& relative)
     return lstrcmpiW(relative.c_str(), kAsideFolderName) == 0;
 }
 
-bool HoldsAnythingBelow(const std::wstring& folder, bool top)
+// A name the setup gives a folder of its own: 32 upper-case hex digits.
+bool IsGuidName(const std::wstring& name)
+{
+    if (name.size() != 32)
+        return false;
+    for (wchar_t c : name)
+        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F')))
+            return false;
+    return true;
+}
+
+bool SameName(const std::wstring& first, const wchar_t* second, size_t length)
+{
+    return first.size() == length && CompareStringOrdinal(first.c_str(), static_cast<int>(length), second,
+                                                          static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+// A name of the product-file list (a file) or a folder on the way to one.
+bool IsListed(const std::wstring& relative, bool folder, const std::vector<std::wstring>& names)
+{
+    for (const std::wstring& name : names) {
+        if (!folder && SameName(relative, name.c_str(), name.size()))
+            return true;
+        if (folder && name.size() > relative.size() && name[relative.size()] == L'\\' &&
+            SameName(relative, name.c_str(), relative.size()))
+            return true;
+    }
+    return false;
+}
+
+// Below a GUID-named folder of the setup's: the product's files it moved
+// aside there, nothing else.
+bool HoldsMoreThanMovedFiles(const std::wstring& folder, const std::wstring& relative,
+                             const std::vector<std::wstring>& movedNames)
+{
+    std::vector<Entry> entries;
+    if (!ListFolder(folder, entries))
+        return true;
+    for (const Entry& entry : entries) {
+        const std::wstring name = relative.empty() ? entry.name : relative + L"\\" + entry.name;
+        const bool isFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsListed(name, isFolder, movedNames))
+            return true;
+        if (isFolder && HoldsMoreThanMovedFiles(folder + L"\\" + entry.name, name, movedNames))
+            return true;
+    }
+    return false;
+}
+
+// The setup's folder for files in use holds what the setup puts there:
+// GUID-named folders with moved product files.  Anything else in it is the
+// user's.
+bool HoldsMoreThanTheSetupsOwn(const std::wstring& asideFolder, const std::vector<std::wstring>& movedNames)
+{
+    std::vector<Entry> entries;
+    if (!ListFolder(asideFolder, entries))
+        return true;
+    for (const Entry& entry : entries)
+        if (!IsPlainFolder(entry.attributes) || !IsGuidName(entry.name) ||
+            HoldsMoreThanMovedFiles(asideFolder + L"\\" + entry.name, std::wstring(), movedNames))
+            return true;
+    return false;
+}
+
+bool HoldsAnythingBelow(const std::wstring& folder, bool top, const std::vector<std::wstring>& movedNames)
 {
     std::vector<Entry> entries;
     if (!ListFolder(folder, entries))
@@ -59,9 +124,10 @@ bool HoldsAnythingBelow(const std::wstring& folder, bool top)
     for (const Entry& entry : entries) {
         if (!IsPlainFolder(entry.attributes))
             return true;
-        if (top && IsAsideFolder(entry.name))
-            continue;
-        if (HoldsAnythingBelow(folder + L"\\" + entry.name, false))
+        const std::wstring path = folder + L"\\" + entry.name;
+        const bool holds = top && IsAsideFolder(entry.name) ? HoldsMoreThanTheSetupsOwn(path, movedNames)
+                                                            : HoldsAnythingBelow(path, false, movedNames);
+        if (holds)
             return true;
     }
     return false;
@@ -101,23 +167,32 @@ InstallTargetVerdict Refuse(const char* error, const std::string& reason)
 
 } // namespace
 
-bool HoldsAnything(const std::wstring& folder)
+bool HoldsAnything(const std::wstring& folder, const std::vector<std::wstring>& movedNames)
 {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    // "C:\Link\" names the link itself, as "C:\Link" does.
+    std::wstring path = folder;
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
     // A file, or a link that leads elsewhere, stands at the folder's name.
     if (!IsPlainFolder(attributes))
         return true;
-    return HoldsAnythingBelow(folder, true);
+    return HoldsAnythingBelow(path, true, movedNames);
 }
 
 InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
                                         const std::vector<std::wstring>& protectedFolders)
 {
-    const std::string folder = WideToAnsi(facts.folder);
+    // The log names where the path leads when that is not what its text
+    // says: "(C:\Alias\Music, which leads to c:\users\bob\music)".
+    std::string folder = WideToAnsi(facts.folder);
     if (!IsFullFolderPath(facts.folder))
         return Refuse("InvalidPathError", "(" + folder + ") is not a full folder path");
+    const std::wstring final = FinalFolderPath(facts.folder);
+    if (final != FolderText(facts.folder))
+        folder += ", which leads to " + WideToAnsi(final);
     if (IsProtectedFolderIn(facts.folder, protectedFolders))
         return Refuse("ProtectedFolderError", "(" + folder + ") is a drive root or holds a system or user folder");
     InstallTargetVerdict verdict;

@@ -15,17 +15,20 @@ extern const wchar_t kAsideFolderName[];
 
 // True when something below the folder is not an empty folder: a file, a
 // link or another reparse point, at any depth, or a sub-folder that cannot
-// be listed; also when a file or a link stands at the folder's own name.
-// The setup's own folder for files in use (kAsideFolderName, directly below)
-// does not count.  A folder that does not exist holds nothing.
-bool HoldsAnything(const std::wstring& folder);
+// be listed; also when a file or a link stands at the folder's own name
+// (with or without a trailing separator).  The setup's own folder for files
+// in use (kAsideFolderName, directly below) does not count as long as it
+// holds only what the setup puts there: folders named by a GUID holding
+// nothing but the product files in movedNames.  A folder that does not
+// exist holds nothing.
+bool HoldsAnything(const std::wstring& folder, const std::vector<std::wstring>& movedNames);
 
 // What the install check learns about a candidate folder.
 struct InstallTargetFacts {
     std::wstring folder;
     std::wstring ownLocation; // "InstallLocation" of this product's own uninstall entry; empty when none
     std::wstring oldLocation; // the folder an earlier install chose for this product; empty when none
-    bool holdsAnything = false; // HoldsAnything(folder)
+    bool holdsAnything = false; // HoldsAnything of the folder or of what it leads to
 };
 
 struct InstallTargetVerdict {
@@ -37,7 +40,8 @@ struct InstallTargetVerdict {
 
 // Refuses an empty or relative path, a drive or share root, a folder that is
 // or contains a protected folder, and a folder that already holds anything,
-// unless it is the folder of an earlier install of this product.
+// unless it is the folder of an earlier install of this product.  Each rule
+// looks at the folder the path leads to as well as at its text.
 InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
                                         const std::vector<std::wstring>& protectedFolders);
 

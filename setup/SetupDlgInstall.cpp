@@ -21,6 +21,7 @@
 #include "package/PackageError.h"
 #include "package/PackageUnpacker.h"
 #include "setup/CreatedFolders.h"
+#include "setup/FolderIdentity.h"
 #include "setup/FreeSpaceRule.h"
 #include "setup/InstallTarget.h"
 #include "setup/ProductConfig.h"
@@ -245,7 +246,9 @@ bool SetupDlg::CheckInstallTarget()
         return refuse(E_Text_InvalidPath, "InvalidPathError", "install folder cannot be created");
 
     const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), candidate);
-    const long long freeMB = GetDiskFreeMB(static_cast<char>(candidate[0] & 0xFF));
+    // The drive the folder is on, also when the path names it another way
+    // (a device path, a share of this machine).
+    const long long freeMB = GetDiskFreeMB(static_cast<char>(FinalFolderPath(candidate)[0] & 0xFF));
     LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
     if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
@@ -270,9 +273,13 @@ InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
         facts.ownLocation = AnsiToWide(own);
     facts.oldLocation = AnsiToWide(FindOldInstallPath());
     const std::vector<std::wstring> protectedFolders = GetProtectedFolders();
-    // A root or a protected folder is refused as it is, never walked.
-    if (IsFullFolderPath(folder) && !IsProtectedFolderIn(folder, protectedFolders))
-        facts.holdsAnything = HoldsAnything(folder);
+    // A root or a protected folder is refused as it is, never walked. The
+    // folder is walked by its text and by where it leads: a link in a
+    // parent or another drive letter shows another folder's content there.
+    if (IsFullFolderPath(folder) && !IsProtectedFolderIn(folder, protectedFolders)) {
+        const std::vector<std::wstring> movedNames = GetProductFiles();
+        facts.holdsAnything = HoldsAnything(folder, movedNames) || HoldsAnything(FinalFolderPath(folder), movedNames);
+    }
     return JudgeInstallTarget(facts, protectedFolders);
 }
 

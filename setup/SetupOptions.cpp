@@ -13,13 +13,13 @@ SetupOptions g_SetupOptions;
 namespace {
 
 // A value that fits the 260-character buffers the values end up in; a longer
-// one is logged and refused.
-bool AcceptValue(const wchar_t* szSwitch, const std::wstring& strValue)
+// one is logged with what becomes of it (by default, it is refused).
+bool AcceptValue(const wchar_t* szSwitch, const std::wstring& strValue, const char* szOutcome = "ignored")
 {
     if (strValue.size() < kMaxOptionValueLength)
         return true;
-    LogPrintf("Command line value of %s is too long (%u characters), ignored.\n",
-              WideToOem(szSwitch).c_str(), static_cast<unsigned>(strValue.size()));
+    LogPrintf("Command line value of %s is too long (%u characters), %s.\n", WideToOem(szSwitch).c_str(),
+              static_cast<unsigned>(strValue.size()), szOutcome);
     return false;
 }
 
@@ -133,9 +133,11 @@ void ParseCommandLineArgs(const std::vector<std::wstring>& vecArgs)
         }
         if (Contains(strArg, L"/install_path"))
         {
-            const std::wstring strPath = strArg.substr(13);
-            if (AcceptValue(L"/install_path", strPath))
-                opt.strInstallPath = strPath;
+            // A folder that cannot be used is still the caller's choice:
+            // the install check refuses it, rather than the install going
+            // into another folder.
+            opt.strInstallPath = strArg.substr(13);
+            AcceptValue(L"/install_path", opt.strInstallPath, "kept for the install check, which refuses it");
         }
     }
 

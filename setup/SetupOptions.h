@@ -38,7 +38,9 @@ struct SetupOptions
 extern SetupOptions g_SetupOptions;
 
 // Values of 260 characters or more are refused (and logged): no path or
-// name that long is usable by the functions the values are handed to.
+// name that long is usable by the functions the values are handed to.  An
+// "/install_path" that long is kept (and logged): the install check refuses
+// it, so that the install never goes into a folder the caller did not name.
 constexpr size_t kMaxOptionValueLength = 260;
 
 // Parses the process's command line into g_SetupOptions and logs it.

@@ -2,13 +2,15 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <knownfolders.h>
 #include <shlwapi.h>
 
 #include <cstring>
+#include <set>
 
 #include "foundation/TextConv.h"
 #include "package/PackageHeader.h"
+#include "setup/FolderIdentity.h"
+#include "setup/KnownFolderPaths.h"
 
 namespace {
 
@@ -20,16 +22,6 @@ std::wstring ShellFolder(int csidl)
     return path;
 }
 
-std::wstring KnownFolder(REFKNOWNFOLDERID id)
-{
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
-        result = path;
-    CoTaskMemFree(path);
-    return result;
-}
-
 std::wstring EnvironmentFolder(const wchar_t* name)
 {
     wchar_t path[MAX_PATH] = {};
@@ -37,46 +29,50 @@ std::wstring EnvironmentFolder(const wchar_t* name)
     return length > 0 && length < MAX_PATH ? std::wstring(path) : std::wstring();
 }
 
-// Full path with "." and ".." resolved, "/" turned into "\", the long name
-// where the path exists, no trailing separator, lower case; empty when the
-// text is not an absolute path.
-std::wstring Normalize(const std::wstring& path)
+// The ways a path names its folder: its text and where it leads.
+struct FolderNames {
+    std::wstring text;
+    std::wstring final;
+};
+
+FolderNames NamesOf(const std::wstring& path)
 {
-    if (path.empty())
-        return std::wstring();
-    std::wstring text = path;
-    for (wchar_t& c : text)
-        if (c == L'/')
-            c = L'\\';
-    const bool absolute = (text.size() >= 3 && text[1] == L':' && text[2] == L'\\') ||
-                          (text.size() >= 2 && text[0] == L'\\' && text[1] == L'\\');
-    if (!absolute)
-        return std::wstring();
-    wchar_t full[MAX_PATH * 2] = {};
-    const DWORD length = GetFullPathNameW(text.c_str(), MAX_PATH * 2, full, nullptr);
-    if (length == 0 || length >= MAX_PATH * 2)
-        return std::wstring();
-    // The long name of what exists, so that a short 8.3 name and its long
-    // name compare equal.
-    wchar_t longName[MAX_PATH * 2] = {};
-    const DWORD longLength = GetLongPathNameW(full, longName, MAX_PATH * 2);
-    std::wstring result = longLength > 0 && longLength < MAX_PATH * 2 ? longName : full;
-    while (!result.empty() && result.back() == L'\\')
-        result.pop_back();
-    CharLowerBuffW(&result[0], static_cast<DWORD>(result.size()));
-    return result;
+    FolderNames names;
+    names.text = FolderText(path);
+    if (!names.text.empty())
+        names.final = FinalFolderPath(path);
+    return names;
 }
 
-bool IsRoot(const std::wstring& normalized)
+// A path that leads to a share: its final path names the server, not the
+// folder, which may well be one of this machine's under a name no text
+// shows (the machine's address, a share of a protected folder).  Only the
+// folder's identity tells.
+bool LeadsToShare(const FolderNames& names)
 {
-    if (normalized.size() <= 2) // "c:" (or what is left of "\\")
-        return true;
-    if (normalized.compare(0, 2, L"\\\\") == 0) {
-        // \\server\share is the root of a share.
-        const size_t server = normalized.find(L'\\', 2);
-        return server == std::wstring::npos || normalized.find(L'\\', server + 1) == std::wstring::npos;
+    return names.final.compare(0, 2, L"\\\\") == 0;
+}
+
+// The protected folders and every folder that contains one, by identity:
+// a name that reaches one of them by a way no text shows (a share of this
+// machine under any of its names) still leads to the same object.
+std::set<FileIdentity> IdentitiesOfProtectedAndTheirParents(const std::vector<FolderNames>& protectedNames)
+{
+    std::set<std::wstring> seen;
+    std::set<FileIdentity> identities;
+    for (const FolderNames& names : protectedNames) {
+        std::wstring folder = names.final;
+        while (!folder.empty() && seen.insert(folder).second) {
+            FileIdentity identity;
+            if (GetFileIdentity(folder, identity))
+                identities.insert(identity);
+            const size_t cut = folder.find_last_of(L'\\');
+            if (cut == std::wstring::npos || IsRootFolderText(folder))
+                break;
+            folder.resize(cut);
+        }
     }
-    return false;
+    return identities;
 }
 
 UninstallVerdict Refuse(const char* error, const std::string& reason)
@@ -87,18 +83,7 @@ UninstallVerdict Refuse(const char* error, const std::string& reason)
     return verdict;
 }
 
-bool EqualsOrContains(const std::wstring& folder, const std::wstring& other)
-{
-    if (other.size() < folder.size())
-        return false;
-    if (other.compare(0, folder.size(), folder) != 0)
-        return false;
-    return other.size() == folder.size() || other[folder.size()] == L'\\';
-}
-
-} // namespace
-
-std::vector<std::wstring> GetProtectedFolders()
+std::vector<std::wstring> MakeProtectedFolders()
 {
     std::vector<std::wstring> folders = {
         ShellFolder(CSIDL_WINDOWS),
@@ -114,7 +99,6 @@ std::vector<std::wstring> GetProtectedFolders()
         ShellFolder(CSIDL_PERSONAL),
         ShellFolder(CSIDL_COMMON_DOCUMENTS),
         ShellFolder(CSIDL_DESKTOPDIRECTORY),
-        KnownFolder(FOLDERID_Downloads),
         ShellFolder(CSIDL_MYPICTURES),
         ShellFolder(CSIDL_MYMUSIC),
         ShellFolder(CSIDL_MYVIDEO),
@@ -125,29 +109,52 @@ std::vector<std::wstring> GetProtectedFolders()
         ShellFolder(CSIDL_PROGRAMS),
         ShellFolder(CSIDL_COMMON_PROGRAMS),
     };
+    // Every known folder too, so that no folder of the user's depends on
+    // this list naming it.
+    for (std::wstring& folder : GetKnownFolderPaths())
+        folders.push_back(std::move(folder));
     std::vector<std::wstring> result;
+    std::set<std::wstring> seen;
     for (const std::wstring& folder : folders)
-        if (!folder.empty())
+        if (!folder.empty() && seen.insert(FolderText(folder)).second)
             result.push_back(folder);
     return result;
 }
 
+} // namespace
+
+std::vector<std::wstring> GetProtectedFolders()
+{
+    // Asking for every known folder takes a while (the registry is read for
+    // each) and a run asks several times: the list is made once per process.
+    static const std::vector<std::wstring> s_folders = MakeProtectedFolders();
+    return s_folders;
+}
+
 bool IsProtectedFolderIn(const std::wstring& folder, const std::vector<std::wstring>& protectedFolders)
 {
-    const std::wstring target = Normalize(folder);
-    if (target.empty() || IsRoot(target))
+    const FolderNames target = NamesOf(folder);
+    if (target.text.empty() || IsRootFolderText(target.text) || IsRootFolderText(target.final))
         return true;
+    std::vector<FolderNames> protectedNames;
     for (const std::wstring& other : protectedFolders) {
-        const std::wstring normalized = Normalize(other);
-        if (!normalized.empty() && EqualsOrContains(target, normalized))
-            return true;
+        FolderNames names = NamesOf(other);
+        if (names.text.empty())
+            continue;
+        for (const std::wstring& mine : {target.text, target.final})
+            for (const std::wstring& theirs : {names.text, names.final})
+                if (FolderTextEqualsOrContains(mine, theirs))
+                    return true;
+        protectedNames.push_back(std::move(names));
     }
-    return false;
+    FileIdentity identity;
+    return LeadsToShare(target) && GetFileIdentity(folder, identity) &&
+           IdentitiesOfProtectedAndTheirParents(protectedNames).count(identity) != 0;
 }
 
 bool IsFullFolderPath(const std::wstring& folder)
 {
-    return !Normalize(folder).empty();
+    return !FolderText(folder).empty();
 }
 
 bool IsProtectedFolder(const std::wstring& folder)
@@ -175,8 +182,16 @@ bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std
 
 bool IsSameFolder(const std::wstring& first, const std::wstring& second)
 {
-    const std::wstring a = Normalize(first);
-    return !a.empty() && a == Normalize(second);
+    const FolderNames a = NamesOf(first);
+    const FolderNames b = NamesOf(second);
+    if (a.text.empty() || b.text.empty())
+        return false;
+    if (a.text == b.text || a.final == b.final)
+        return true;
+    FileIdentity identityA;
+    FileIdentity identityB;
+    return (LeadsToShare(a) || LeadsToShare(b)) && GetFileIdentity(first, identityA) &&
+           GetFileIdentity(second, identityB) && identityA == identityB;
 }
 
 bool IsValidPackageHeader(const PackageHeader& header)

@@ -11,15 +11,19 @@ struct PackageHeader;
 
 // Folders whose deletion (or the deletion of a folder that contains them)
 // would take the system's or the user's files: the Windows folder, the
-// Program Files roots, the user profile, Documents, Desktop, Downloads,
-// Pictures, Music, Videos and the AppData roots of this machine.  The install
+// Program Files roots, the user profile, the AppData roots and every known
+// folder of the system for the current user and the common ones
+// (Documents, Desktop, Downloads, Saved Games, Public, ...).  The install
 // never goes into one of them, so that no uninstall has to delete one.
 std::vector<std::wstring> GetProtectedFolders();
 
 // True for an empty or relative path, a drive or share root, and any folder
-// that equals or contains one of the given folders (compared without case and
-// trailing separators, after "." and ".." are resolved, by the long names of
-// what exists).
+// that equals or contains one of the given folders.  Both are compared as
+// their texts (without case and trailing separators, "." and ".." resolved,
+// long names) and as the folders they lead to (FinalFolderPath: through
+// links, other drive letters, device paths and this machine's drive
+// shares); a path that leads to a share is also compared by the identity of
+// what it reaches.
 bool IsProtectedFolderIn(const std::wstring& folder, const std::vector<std::wstring>& protectedFolders);
 
 // True for a path that names its drive or share ("C:\..." or
@@ -33,8 +37,8 @@ bool IsProtectedFolder(const std::wstring& folder);
 // path of an existing file equal to setupFile.
 bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std::wstring& setupFile);
 
-// True when both texts name the same folder (compared as IsProtectedFolderIn
-// compares); an empty or relative path names no folder.
+// True when both paths lead to the same folder (compared as
+// IsProtectedFolderIn compares); an empty or relative path names no folder.
 bool IsSameFolder(const std::wstring& first, const std::wstring& second);
 
 // True when the header holds what every package header of this product

@@ -27,19 +27,34 @@ std::string Narrow(const std::wstring& text)
 
 } // namespace
 
-TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsAsideFolderIsContent)
+TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsOwnAsideFoldersIsContent)
 {
     ScratchFolder root(L"target_content");
+    // A product that moves these files aside while they are replaced.
+    const std::vector<std::wstring> moved = {L"product.dll", L"bin\\helper.exe"};
+    const wchar_t* const guid = L"0123456789ABCDEF0123456789ABCDEF";
     const struct {
         const wchar_t* folder;
-        std::vector<const wchar_t*> files;   // relative to the folder
-        std::vector<const wchar_t*> folders; // relative to the folder
+        std::vector<std::wstring> files;   // relative to the folder
+        std::vector<std::wstring> folders; // relative to the folder
         bool holds;
     } kCases[] = {
         {L"missing", {}, {}, false},
         {L"empty", {}, {}, false},
         {L"empty_tree", {}, {L"a\\b\\c", L"d"}, false},
-        {L"aside_leftovers", {L"InstallerTemp\\0123ABCD\\product.dll"}, {}, false},
+        {L"aside_empty", {}, {L"InstallerTemp\\" + std::wstring(guid)}, false},
+        {L"aside_moved_files",
+         {L"InstallerTemp\\" + std::wstring(guid) + L"\\product.dll",
+          L"InstallerTemp\\" + std::wstring(guid) + L"\\bin\\helper.exe"},
+         {},
+         false},
+        // What the setup never puts there is the user's.
+        {L"aside_users_file", {L"InstallerTemp\\thesis.docx"}, {}, true},
+        {L"aside_users_folder", {L"InstallerTemp\\mystuff\\thesis.docx"}, {}, true},
+        {L"aside_users_empty_folder", {}, {L"InstallerTemp\\mystuff"}, true},
+        {L"aside_lower_case_guid", {}, {L"InstallerTemp\\0123456789abcdef0123456789abcdef"}, true},
+        {L"aside_guid_with_users_file", {L"InstallerTemp\\" + std::wstring(guid) + L"\\thesis.docx"}, {}, true},
+        {L"aside_guid_with_unlisted_folder", {}, {L"InstallerTemp\\" + std::wstring(guid) + L"\\lib"}, true},
         {L"aside_name_deeper", {L"bin\\InstallerTemp\\x.dll"}, {}, true},
         {L"user_file", {L"notes.txt"}, {}, true},
         {L"deep_user_file", {L"mystuff\\year\\thesis.docx"}, {L"other"}, true},
@@ -48,12 +63,15 @@ TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsAsideFolderIsContent)
         const std::wstring folder = root / c.folder;
         if (std::wstring(c.folder) != L"missing")
             CreateDirectoryTree(folder);
-        for (const wchar_t* name : c.folders)
+        for (const std::wstring& name : c.folders)
             CreateDirectoryTree(folder + L"\\" + name);
-        for (const wchar_t* name : c.files)
+        for (const std::wstring& name : c.files)
             PlantFile(folder + L"\\" + name);
-        EXPECT_EQ(HoldsAnything(folder), c.holds) << Narrow(c.folder);
+        EXPECT_EQ(HoldsAnything(folder, moved), c.holds) << Narrow(c.folder);
     }
+    // This product moves nothing aside: only empty GUID-named folders are its.
+    EXPECT_FALSE(HoldsAnything(root / L"aside_empty", {}));
+    EXPECT_TRUE(HoldsAnything(root / L"aside_moved_files", {}));
 
     // A link is somebody else's, even when what it leads to is empty: the
     // uninstall of this folder could reach it.
@@ -62,11 +80,14 @@ TEST(InstallTarget, AnythingButEmptyFoldersAndTheSetupsAsideFolderIsContent)
     CreateDirectoryTree(root / L"elsewhere");
     unixlinks::ScopedUnixLink link(linked + L"\\shortcut", root / L"elsewhere");
     ASSERT_TRUE(link.Made());
-    EXPECT_TRUE(HoldsAnything(linked));
-    // ...and so is a link or a file at the folder's own name.
-    EXPECT_TRUE(HoldsAnything(linked + L"\\shortcut"));
+    EXPECT_TRUE(HoldsAnything(linked, {}));
+    // ...and so is a link or a file at the folder's own name, with or
+    // without a trailing separator.
+    EXPECT_TRUE(HoldsAnything(linked + L"\\shortcut", {}));
+    EXPECT_TRUE(HoldsAnything(linked + L"\\shortcut\\", {}));
+    EXPECT_TRUE(HoldsAnything(linked + L"\\shortcut\\\\", {}));
     PlantFile(root / L"a_file");
-    EXPECT_TRUE(HoldsAnything(root / L"a_file"));
+    EXPECT_TRUE(HoldsAnything(root / L"a_file", {}));
 }
 
 TEST(InstallTarget, OnlyAFolderOfItsOwnOrOfAnEarlierInstallIsAccepted)
@@ -152,7 +173,8 @@ TEST(InstallTakeBack, RemovesWhatTheFailedInstallWroteAndNothingElse)
     ScratchFolder root(L"take_back");
     const std::wstring folder = root / L"target";
     CreateDirectoryTree(folder + L"\\keep\\deeper");
-    PlantFile(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll");
+    const std::wstring oldAside = folder + L"\\InstallerTemp\\00000000000000000000000000000001";
+    PlantFile(oldAside + L"\\leftover.dll");
 
     InstallTakeBack takeBack;
     takeBack.Record(folder);
@@ -163,17 +185,17 @@ TEST(InstallTakeBack, RemovesWhatTheFailedInstallWroteAndNothingElse)
     PlantFile(folder + L"\\product.exe");
     PlantFile(folder + L"\\bin\\lib\\product.dll");
     PlantFile(folder + L"\\keep\\deeper\\settings.ini");
-    PlantFile(folder + L"\\InstallerTemp\\NEWGUID\\moved.dll");
+    PlantFile(folder + L"\\InstallerTemp\\00000000000000000000000000000002\\leftover.dll");
     SetFileAttributesW((folder + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY);
 
     EXPECT_TRUE(takeBack.Run());
     EXPECT_FALSE(PathExists(folder + L"\\product.exe"));
     EXPECT_FALSE(PathExists(folder + L"\\bin"));
     EXPECT_FALSE(PathExists(folder + L"\\keep\\deeper\\settings.ini"));
-    EXPECT_FALSE(PathExists(folder + L"\\InstallerTemp\\NEWGUID"));
+    EXPECT_FALSE(PathExists(folder + L"\\InstallerTemp\\00000000000000000000000000000002"));
     EXPECT_TRUE(PathExists(folder + L"\\keep\\deeper"));
-    EXPECT_TRUE(PathExists(folder + L"\\InstallerTemp\\OLDGUID\\leftover.dll"));
-    EXPECT_FALSE(HoldsAnything(folder));
+    EXPECT_TRUE(PathExists(oldAside + L"\\leftover.dll"));
+    EXPECT_FALSE(HoldsAnything(folder, {L"leftover.dll"}));
 }
 
 TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
@@ -201,4 +223,27 @@ TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
     PlantFile(folder + L"\\other.exe");
     EXPECT_TRUE(none.Run());
     EXPECT_TRUE(PathExists(folder + L"\\other.exe"));
+}
+
+// The install check judges where the path leads and says so in its reason:
+// a link in a parent makes a protected folder look like a new one.
+TEST(InstallTarget, APathThatLeadsIntoAProtectedFolderIsRefusedWithWhereItLeads)
+{
+    ScratchFolder root(L"target_leads");
+    const std::wstring documents = root / L"users\\Public\\Documents";
+    CreateDirectoryTree(documents);
+    unixlinks::ScopedUnixLink link(root / L"PubLink", root / L"users\\Public");
+    ASSERT_TRUE(link.Made());
+
+    InstallTargetFacts facts;
+    facts.folder = root / L"PubLink\\Documents";
+    const InstallTargetVerdict verdict = JudgeInstallTarget(facts, {documents});
+    EXPECT_FALSE(verdict.allowed);
+    EXPECT_EQ(verdict.error, "ProtectedFolderError");
+    EXPECT_NE(verdict.reason.find(Narrow(facts.folder) + ", which leads to "), std::string::npos) << verdict.reason;
+    EXPECT_NE(verdict.reason.find("\\users\\public\\documents)"), std::string::npos) << verdict.reason;
+
+    // A folder of its own below it is the product's.
+    facts.folder = root / L"PubLink\\Documents\\Rillvane";
+    EXPECT_TRUE(JudgeInstallTarget(facts, {documents}).allowed);
 }

@@ -215,7 +215,7 @@ TEST_F(SetupOptionsTest, LogsTheJoinedCommandLineAndTheArgumentCount)
     EXPECT_EQ(g_lines.back(), "Cmd Num : 1");
 }
 
-TEST_F(SetupOptionsTest, ValuesOf260CharactersOrMoreAreRefusedAndLogged)
+TEST_F(SetupOptionsTest, ValuesOf260CharactersOrMoreAreRefusedAndLoggedButAnInstallFolderStaysForItsCheck)
 {
     const std::wstring strLong259(259, L'a');
     const std::wstring strLong260(260, L'b');
@@ -225,9 +225,14 @@ TEST_F(SetupOptionsTest, ValuesOf260CharactersOrMoreAreRefusedAndLogged)
     EXPECT_EQ(GetInstallPathOption(), strLong259);
     EXPECT_FALSE(Logged("too long"));
 
+    // A folder the caller named stays its choice, however long: the install
+    // check refuses it, where dropping it would install into another folder.
+    Parse({L"/install_path" + strLong260});
+    EXPECT_EQ(GetInstallPathOption(), strLong260);
+    EXPECT_TRUE(Logged("Command line value of /install_path is too long"));
+
     struct Case { std::wstring arg; const char* name; };
     const Case cases[] = {
-        {L"/install_path" + strLong260, "/install_path"},
         {L"/file" + strHuge, "/file"},
         {L"/file" + strLong260, "/file"},
         {L"/option:" + strHuge, "/option"},

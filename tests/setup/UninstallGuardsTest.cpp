@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Folders.h"
 #include "package/PackageHeader.h"
 #include "setup/UninstallGuards.h"
+#include "../foundation/ScratchFolder.h"
+#include "../support/UnixLinks.h"
 
 TEST(UninstallGuards, ProtectedFoldersAndTheirParentsAreNeverDeleted)
 {
@@ -207,4 +210,123 @@ TEST(UninstallGuards, OnlyTheInstallFolderOfTheEntryTheHeaderCopyNamesMayGo)
         EXPECT_EQ(verdict.error, c.error) << c.what;
         EXPECT_EQ(verdict.reason, c.reason) << c.what;
     }
+}
+
+namespace {
+
+// "Z:\..." for a folder: Wine's drive for the Unix root names every folder
+// a second time, as a subst or mapped drive does on Windows.
+std::wstring UnixDriveName(const std::wstring& folder)
+{
+    const std::string unixPath = unixlinks::UnixPathOf(folder);
+    std::wstring name = L"Z:";
+    for (char c : unixPath)
+        name += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return name;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+// One protected folder named every way a user or a caller may name it: each
+// name that leads to it is refused, and so is each name of a folder that
+// contains it; a sub-folder is allowed by any of its names.
+TEST(UninstallGuards, AProtectedFolderIsKnownByEveryNameThatLeadsToIt)
+{
+    ScratchFolder root(L"guard_names");
+    const std::wstring home = root / L"home";
+    const std::wstring music = home + L"\\Music";
+    CreateDirectoryTree(music);
+    unixlinks::ScopedUnixLink homeLink(root / L"HomeLink", home);
+    unixlinks::ScopedUnixLink musicLink(root / L"LinkToMusic", music);
+    ASSERT_TRUE(homeLink.Made() && musicLink.Made());
+    const std::wstring onDrive = music.substr(2); // "\users\...\Music" on C:
+    ASSERT_EQ(music.compare(0, 2, L"C:"), 0);
+    const std::vector<std::wstring> protectedFolders = {music};
+
+    const struct {
+        std::wstring folder;
+        bool isProtected;
+    } kCases[] = {
+        {music, true},
+        {music + L"\\", true},
+        {root / L"HomeLink\\Music", true},
+        {root / L"HomeLink\\Music\\", true},
+        {root / L"LinkToMusic", true},
+        {root / L"LinkToMusic\\", true},
+        {UnixDriveName(music), true},
+        {UnixDriveName(music) + L"\\", true},
+        {L"\\\\?\\" + music, true},
+        {L"\\\\.\\" + music, true},
+        {L"\\\\localhost\\C$" + onDrive, true},
+        {L"\\\\127.0.0.1\\c$" + onDrive + L"\\", true},
+        {L"\\\\?\\UNC\\localhost\\C$" + onDrive, true},
+        // The folders that contain it, by other names.
+        {root / L"HomeLink", true},
+        {UnixDriveName(home), true},
+        {L"\\\\?\\" + home, true},
+        {L"\\\\localhost\\C$", true},
+        {L"\\\\?\\C:\\", true},
+        {L"\\\\.\\C:", true},
+        // What lies below it or beside it is not protected.
+        {root / L"HomeLink\\Music\\Rillvane", false},
+        {root / L"LinkToMusic\\Rillvane", false},
+        {UnixDriveName(music) + L"\\Rillvane", false},
+        {L"\\\\?\\" + music + L"\\Rillvane", false},
+        {L"\\\\localhost\\C$" + onDrive + L"\\Rillvane", false},
+        {root / L"HomeLink\\Other", false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(IsProtectedFolderIn(c.folder, protectedFolders), c.isProtected) << Narrow(c.folder);
+
+    // The same folder, however it is named.
+    EXPECT_TRUE(IsSameFolder(root / L"LinkToMusic\\", UnixDriveName(music)));
+    EXPECT_TRUE(IsSameFolder(L"\\\\?\\" + music, L"\\\\localhost\\C$" + onDrive));
+    EXPECT_FALSE(IsSameFolder(root / L"LinkToMusic", home));
+}
+
+// The user's folders are protected because they are known folders, not
+// because a list names them: those no list of the setup names among them.
+TEST(UninstallGuards, EveryKnownFolderOfTheUserIsProtected)
+{
+    const std::vector<std::wstring> folders = GetProtectedFolders();
+    for (REFKNOWNFOLDERID id : {FOLDERID_SavedGames, FOLDERID_Contacts, FOLDERID_Links, FOLDERID_Favorites,
+                                FOLDERID_SavedSearches, FOLDERID_PublicDocuments, FOLDERID_Public}) {
+        PWSTR path = nullptr;
+        ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path);
+        const std::wstring folder = path;
+        CoTaskMemFree(path);
+        EXPECT_TRUE(IsProtectedFolderIn(folder, folders)) << Narrow(folder);
+        EXPECT_TRUE(IsProtectedFolderIn(UnixDriveName(folder), folders)) << Narrow(folder);
+        // The product may still go into a folder of its own below one.
+        EXPECT_FALSE(IsProtectedFolderIn(folder + L"\\Rillvane", folders)) << Narrow(folder);
+    }
+}
+
+// The uninstall meets the same judgement: an entry whose install location
+// names a protected folder another way does not make it deletable.
+TEST(UninstallGuards, AnInstallLocationThatNamesAProtectedFolderAnotherWayIsRefused)
+{
+    PWSTR path = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_PublicDocuments, 0, nullptr, &path)) && path);
+    const std::wstring documents = path;
+    CoTaskMemFree(path);
+    UninstallTargetFacts facts = Install();
+    facts.folder = UnixDriveName(documents);
+    facts.location = facts.folder;
+    const UninstallVerdict byDrive = JudgeUninstallTarget(facts, GetProtectedFolders());
+    EXPECT_FALSE(byDrive.allowed);
+    EXPECT_EQ(byDrive.error, "ProtectedFolderError");
+
+    // The folder named one way, its entry the other: still the same folder,
+    // and still protected.
+    facts.folder = L"\\\\?\\" + documents;
+    facts.location = UnixDriveName(documents) + L"\\";
+    const UninstallVerdict byDevicePath = JudgeUninstallTarget(facts, GetProtectedFolders());
+    EXPECT_FALSE(byDevicePath.allowed);
+    EXPECT_EQ(byDevicePath.error, "ProtectedFolderError");
 }

@@ -1,0 +1,242 @@
+#include "setup/FolderIdentity.h"
+
+#include <tuple>
+#include <vector>
+
+namespace {
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
+{
+    const size_t length = lstrlenW(prefix);
+    return text.size() >= length && CompareStringOrdinal(text.c_str(), static_cast<int>(length), prefix,
+                                                         static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+bool SameNoCase(const std::wstring& first, const std::wstring& second)
+{
+    return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                                static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// "\\?\C:\x" and "\\.\C:\x" name C:\x; "\\?\UNC\server\x" names \\server\x.
+std::wstring WithoutDevicePrefix(const std::wstring& path)
+{
+    if (StartsWithNoCase(path, L"\\\\?\\UNC\\") || StartsWithNoCase(path, L"\\\\.\\UNC\\"))
+        return L"\\\\" + path.substr(8);
+    if ((StartsWithNoCase(path, L"\\\\?\\") || StartsWithNoCase(path, L"\\\\.\\")) && path.size() >= 6 &&
+        IsDriveLetter(path[4]) && path[5] == L':')
+        return path.substr(4);
+    return path;
+}
+
+std::wstring ComputerName(COMPUTER_NAME_FORMAT format)
+{
+    wchar_t name[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    return GetComputerNameExW(format, name, &size) ? std::wstring(name, size) : std::wstring();
+}
+
+// A server name that reaches this machine itself.
+bool IsThisMachine(const std::wstring& server)
+{
+    if (SameNoCase(server, L"localhost") || StartsWithNoCase(server, L"127.") ||
+        SameNoCase(server, L"0--1.ipv6-literal.net"))
+        return true;
+    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+        const std::wstring name = ComputerName(format);
+        if (!name.empty() && SameNoCase(server, name))
+            return true;
+    }
+    return false;
+}
+
+// "\\<this machine>\C$\x" is C:\x: the administrative share of a drive.
+std::wstring WithoutLocalDriveShare(const std::wstring& path)
+{
+    if (path.size() < 3 || path[0] != L'\\' || path[1] != L'\\')
+        return path;
+    const size_t serverEnd = path.find(L'\\', 2);
+    if (serverEnd == std::wstring::npos || !IsThisMachine(path.substr(2, serverEnd - 2)))
+        return path;
+    const size_t shareEnd = path.find(L'\\', serverEnd + 1);
+    const std::wstring share = path.substr(serverEnd + 1, shareEnd == std::wstring::npos ? std::wstring::npos
+                                                                                       : shareEnd - serverEnd - 1);
+    if (share.size() != 2 || !IsDriveLetter(share[0]) || share[1] != L'$')
+        return path;
+    const std::wstring rest = shareEnd == std::wstring::npos ? std::wstring() : path.substr(shareEnd + 1);
+    return std::wstring(1, share[0]) + L":\\" + rest;
+}
+
+std::wstring Lower(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path)
+{
+    while (!path.empty() && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+// The full path in its own case with "." and ".." resolved, long names where
+// the path exists and no trailing separator; empty when the text does not
+// name its drive or share.
+std::wstring FullPath(const std::wstring& path)
+{
+    std::wstring text = path;
+    for (wchar_t& c : text)
+        if (c == L'/')
+            c = L'\\';
+    text = WithoutLocalDriveShare(WithoutDevicePrefix(text));
+    const bool absolute = (text.size() >= 3 && IsDriveLetter(text[0]) && text[1] == L':' && text[2] == L'\\') ||
+                          (text.size() >= 3 && text[0] == L'\\' && text[1] == L'\\' && text[2] != L'\\');
+    if (!absolute)
+        return std::wstring();
+    std::wstring full(MAX_PATH * 2, L'\0');
+    const DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length == 0 || length >= full.size())
+        return std::wstring();
+    full.resize(length);
+    // The long name of what exists, so that a short 8.3 name and its long
+    // name compare equal.
+    std::wstring longName(MAX_PATH * 2, L'\0');
+    const DWORD longLength = GetLongPathNameW(full.c_str(), &longName[0], static_cast<DWORD>(longName.size()));
+    if (longLength > 0 && longLength < longName.size()) {
+        longName.resize(longLength);
+        full = longName;
+    }
+    return WithoutTrailingSeparators(full);
+}
+
+// Opens what the path leads to for its attributes only, following links.
+HANDLE OpenForIdentity(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::wstring FinalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return WithoutDevicePrefix(path);
+        }
+        path.resize(length + 1);
+    }
+    return std::wstring();
+}
+
+// The length of the path's root: "C:\" or "\\server\share\".
+size_t RootLength(const std::wstring& full)
+{
+    if (full.size() >= 2 && full[1] == L':')
+        return 3;
+    const size_t server = full.find(L'\\', 2);
+    if (server == std::wstring::npos)
+        return full.size();
+    const size_t share = full.find(L'\\', server + 1);
+    return share == std::wstring::npos ? full.size() : share + 1;
+}
+
+bool IsMissingError(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_NETPATH ||
+           error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_NAME;
+}
+
+} // namespace
+
+bool FileIdentity::operator<(const FileIdentity& other) const
+{
+    return std::tie(volume, indexHigh, indexLow) < std::tie(other.volume, other.indexHigh, other.indexLow);
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const
+{
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+}
+
+std::wstring FolderText(const std::wstring& path)
+{
+    return Lower(FullPath(path));
+}
+
+std::wstring FinalFolderPath(const std::wstring& path)
+{
+    const std::wstring full = FullPath(path);
+    if (full.empty())
+        return std::wstring();
+    // From the whole path up to its root: the first part that opens gives
+    // the final path, the parts below it (still to be made) follow it.
+    const size_t rootLength = RootLength(full);
+    std::wstring probe = full;
+    std::wstring missing;
+    for (;;) {
+        const std::wstring name = probe.size() < rootLength ? full.substr(0, rootLength) : probe;
+        HANDLE handle = OpenForIdentity(name.size() == 2 ? name + L"\\" : name);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const std::wstring final = WithoutTrailingSeparators(FinalPathOf(handle));
+            CloseHandle(handle);
+            return final.empty() ? Lower(full) : Lower(final + missing);
+        }
+        if (!IsMissingError(GetLastError()) || probe.size() <= rootLength)
+            return Lower(full);
+        const size_t cut = probe.find_last_of(L'\\');
+        missing = probe.substr(cut) + missing;
+        probe.resize(cut);
+    }
+}
+
+bool GetFileIdentity(const std::wstring& path, FileIdentity& identity)
+{
+    const std::wstring full = FullPath(path);
+    if (full.empty())
+        return false;
+    HANDLE handle = OpenForIdentity(full.size() == 2 ? full + L"\\" : full);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
+    CloseHandle(handle);
+    if (!known)
+        return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.indexHigh = info.nFileIndexHigh;
+    identity.indexLow = info.nFileIndexLow;
+    return true;
+}
+
+bool IsRootFolderText(const std::wstring& comparable)
+{
+    if (comparable.size() <= 2) // "c:", or nothing
+        return true;
+    if (comparable.compare(0, 2, L"\\\\") == 0) {
+        // \\server\share is the root of a share.
+        const size_t server = comparable.find(L'\\', 2);
+        return server == std::wstring::npos || comparable.find(L'\\', server + 1) == std::wstring::npos;
+    }
+    return false;
+}
+
+bool FolderTextEqualsOrContains(const std::wstring& folder, const std::wstring& other)
+{
+    if (folder.empty() || other.size() < folder.size())
+        return false;
+    if (other.compare(0, folder.size(), folder) != 0)
+        return false;
+    return other.size() == folder.size() || other[folder.size()] == L'\\';
+}

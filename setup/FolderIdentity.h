@@ -1,0 +1,49 @@
+#pragma once
+
+// Which folder a path leads to.  One folder has many names: another drive
+// letter for the same disk (a subst or mapped drive), a link or junction in
+// one of its parents, a device path ("\\?\C:\...", "\\.\C:\..."), a share of
+// this machine ("\\localhost\C$\..."), a short 8.3 name, a trailing
+// separator.  A guard that compares only the text is passed by any of them,
+// so the guards compare what the text leads to as well.
+
+#include <windows.h>
+
+#include <string>
+
+// The path's text made comparable: "/" turned into "\", a device prefix
+// taken off ("\\?\C:\x" and "\\.\C:\x" are "C:\x", "\\?\UNC\s\x" is
+// "\\s\x"), a share of this machine's own drive ("\\<this machine>\C$\x")
+// turned into that drive's path, "." and ".." resolved, no trailing
+// separator, lower case.  Empty when the text is not a full path (one that
+// names its drive or share).
+std::wstring FolderText(const std::wstring& path);
+
+// The folder the path leads to, in the form of FolderText: the path's
+// nearest part that exists is opened (following every link on the way) and
+// asked for its final path; the parts that do not exist yet are appended to
+// that.  FolderText itself when nothing of the path exists or it cannot be
+// opened; empty when the path is not a full path.
+std::wstring FinalFolderPath(const std::wstring& path);
+
+// The volume and the file index of an existing file or folder: two names
+// with the same identity name the same object, however they reach it (a
+// share of this machine whatever its name, a hard-linked file).
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+
+    bool operator<(const FileIdentity& other) const;
+    bool operator==(const FileIdentity& other) const;
+};
+
+// False when the path leads to nothing that can be opened.
+bool GetFileIdentity(const std::wstring& path, FileIdentity& identity);
+
+// True for a comparable path (FolderText or FinalFolderPath) that is a
+// drive root ("c:") or a share root ("\\server\share"), or no full path.
+bool IsRootFolderText(const std::wstring& comparable);
+
+// True when the comparable path 'folder' is 'other' or one of its parents.
+bool FolderTextEqualsOrContains(const std::wstring& folder, const std::wstring& other);
