@@ -5,6 +5,7 @@ a folder that holds a user's files, the user's own folders and drive roots
 are refused; an earlier install's folder and the main product's are not."""
 import shutil
 import struct
+from pathlib import Path
 
 import pytest
 
@@ -83,46 +84,132 @@ def empty_folder(folder):
     return folder
 
 
-# (case, prefix -> (the folder named with "/install_path", the folder of the
-# user's that must keep what it holds), the error the result report names, the
-# log's reason)
+def unix_drive(folder):
+    r"""Z:\... for a folder: Wine's drive for the Unix root names every folder
+    a second time, as a subst or mapped drive does on Windows."""
+    return "Z:" + str(Path(folder).resolve()).replace("/", "\\")
+
+
+def link(path, target, links):
+    """A folder link the user planted (a junction on Windows), removed at the end."""
+    path.unlink(missing_ok=True)
+    path.symlink_to(target, target_is_directory=True)
+    links.append(path)
+
+
+def public_documents(p):
+    return empty_folder(p.drive_c / "users" / "Public" / "Documents")
+
+
+def through_a_linked_parent(p, links):
+    target = public_documents(p)
+    link(p.drive_c / "PubLink", target.parent, links)
+    return "C:\\PubLink\\Documents", target
+
+
+def through_a_trailing_backslash(p, links):
+    target = empty_folder(p.user_dir / "Music")
+    link(p.drive_c / "LinkToMusic", target, links)
+    return "C:\\LinkToMusic\\", target
+
+
+def too_long(p):
+    """A path of 279 characters below a folder that exists."""
+    base = empty_folder(p.drive_c / "Flows Long")
+    text = "C:\\Flows Long"
+    while len(text) < 279:
+        text += "\\" + "d" * min(40, 278 - len(text))
+    assert len(text) == 279, text
+    return text, base
+
+
+# (case, (prefix, links) -> (the folder named with "/install_path", the
+# folder it leads to, a folder of the user's that must keep what it holds),
+# the error the result report names, the log's reason).  The protected
+# folders named another way are empty, as a new user's are: only the
+# judgement of the folder itself keeps the install out.
+PROTECTED = "is a drive root or holds a system or user folder"
 REFUSED_FOLDERS = [
-    ("folder-with-a-users-files", lambda p: ("C:\\Tools", p.drive_c / "Tools"), "FolderNotEmptyError",
-     "(C:\\Tools) already holds files and is no install of this product"),
-    ("documents", lambda p: (p.to_win(p.documents), p.documents / "flows-target-check"), "ProtectedFolderError",
-     "is a drive root or holds a system or user folder"),
-    ("empty-downloads", lambda p: (p.to_win(p.user_dir / "Downloads"), empty_folder(p.user_dir / "Downloads")),
-     "ProtectedFolderError", "is a drive root or holds a system or user folder"),
-    ("drive-root", lambda p: ("C:\\", p.drive_c / "flows-target-check"), "ProtectedFolderError",
-     "(C:\\) is a drive root or holds a system or user folder"),
-    ("parent-of-the-users-folders", lambda p: (p.to_win(p.user_dir) + "\\..", p.user_dir / "flows-target-check"),
-     "ProtectedFolderError", "is a drive root or holds a system or user folder"),
+    ("folder-with-a-users-files", lambda p, l: ("C:\\Tools", p.drive_c / "Tools", p.drive_c / "Tools"),
+     "FolderNotEmptyError", "(C:\\Tools) already holds files and is no install of this product"),
+    ("documents", lambda p, l: (p.to_win(p.documents), p.documents, p.documents / "flows-target-check"),
+     "ProtectedFolderError", PROTECTED),
+    ("empty-downloads",
+     lambda p, l: (p.to_win(p.user_dir / "Downloads"), empty_folder(p.user_dir / "Downloads"),
+                   p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", PROTECTED),
+    ("drive-root", lambda p, l: ("C:\\", p.drive_c, p.drive_c / "flows-target-check"), "ProtectedFolderError",
+     "(C:\\) " + PROTECTED),
+    ("parent-of-the-users-folders",
+     lambda p, l: (p.to_win(p.user_dir) + "\\..", p.user_dir.parent, p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", PROTECTED),
+    # Protected folders named another way.
+    ("public-documents-by-another-drive",
+     lambda p, l: (unix_drive(public_documents(p)), public_documents(p), p.drive_c / "users" / "Public" / "flows"),
+     "ProtectedFolderError", "which leads to c:\\users\\public\\documents) " + PROTECTED),
+    ("public-documents-through-a-linked-parent",
+     lambda p, l: through_a_linked_parent(p, l) + (p.drive_c / "users" / "Public" / "flows",),
+     "ProtectedFolderError", "(C:\\PubLink\\Documents, which leads to c:\\users\\public\\documents) " + PROTECTED),
+    ("music-by-a-device-path",
+     lambda p, l: ("\\\\?\\" + p.to_win(empty_folder(p.user_dir / "Music")), p.user_dir / "Music",
+                   p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", PROTECTED),
+    ("videos-by-this-machines-drive-share",
+     lambda p, l: ("\\\\localhost\\C$" + p.to_win(empty_folder(p.user_dir / "Videos"))[2:], p.user_dir / "Videos",
+                   p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", PROTECTED),
+    ("music-by-a-link-typed-with-a-trailing-backslash",
+     lambda p, l: through_a_trailing_backslash(p, l) + (p.user_dir / "flows-target-check",),
+     "ProtectedFolderError", "(C:\\LinkToMusic\\, which leads to c:\\users\\"),
+    # A known folder that no list of the setup's names.
+    ("empty-saved-games",
+     lambda p, l: (p.to_win(p.user_dir) + "\\Saved Games", empty_folder(p.user_dir / "Saved Games"),
+                   p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", PROTECTED),
+    # The setup's own folder name with nothing of the setup's in it.
+    ("users-files-in-installertemp",
+     lambda p, l: ("C:\\Work", empty_folder(p.drive_c / "Work"), p.drive_c / "Work" / "InstallerTemp"),
+     "FolderNotEmptyError", "(C:\\Work) already holds files and is no install of this product"),
+    # Dropping a path that cannot be used would install into another folder.
+    ("path-of-279-characters", lambda p, l: too_long(p) + (p.drive_c / "flows-target-check",),
+     "InvalidPathError", "install folder path too long"),
 ]
 
 
 @pytest.mark.parametrize("case,place,error,reason", REFUSED_FOLDERS, ids=[c[0] for c in REFUSED_FOLDERS])
 def test_a_folder_its_uninstall_could_not_delete_safely_is_refused(prefix, setup_exe, tmp_path, service, case, place,
                                                                     error, reason):
-    target_win, users = place(prefix)
-    before = {} if case == "empty-downloads" else user_files(users)
-    product = "Dazad Target " + case
-    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=product)
-    log_before = len(read_log(prefix))
+    links = []
+    try:
+        target_win, target, users = place(prefix, links)
+        before = user_files(users)
+        was_empty = not any(target.iterdir())
+        default_folder = default_install_dir(prefix)
+        default_before = tree_digests(default_folder)
+        product = "Dazad Target " + case
+        package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=product)
+        log_before = len(read_log(prefix))
 
-    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + target_win],
-                              env=service.env)
+        proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + target_win],
+                                  env=service.env)
 
-    assert proc.returncode == 0 and elapsed < RUN_BOUND_S
-    log = read_log(prefix)[log_before:]
-    assert "Install target refused: " in log and reason in log, log
-    assert "OnBtnInstall(OnInstall)" not in log and "Do Install File" not in log
-    assert prefix.reg_query(uninstall_key(product)) is None
-    assert users.is_dir() and tree_digests(users) == before
-    assert nothing_of_the_product(prefix.unix_path(target_win) if case != "parent-of-the-users-folders"
-                                  else prefix.user_dir.parent)
-    results = result_reports(service)
-    assert [r["install_status"] for r in results] == ["failed"], results
-    assert results[0]["install_last_error"] == error
+        assert proc.returncode == 1 and elapsed < RUN_BOUND_S
+        log = read_log(prefix)[log_before:]
+        assert "Install target refused: " in log and reason in log, log
+        assert "OnBtnInstall(OnInstall)" not in log and "Do Install File" not in log
+        assert prefix.reg_query(uninstall_key(product)) is None
+        assert users.is_dir() and tree_digests(users) == before
+        # Nothing of the product anywhere: not where the path leads, not in
+        # the default folder instead.
+        assert nothing_of_the_product(target)
+        assert not was_empty or not any(target.iterdir())
+        assert tree_digests(default_folder) == default_before
+        results = result_reports(service)
+        assert [r["install_status"] for r in results] == ["failed"], results
+        assert results[0]["install_last_error"] == error
+    finally:
+        for path in links:
+            path.unlink(missing_ok=True)
 
 
 def test_an_earlier_install_and_the_main_products_folder_are_accepted(shared_prefix, setup_exe, tmp_path):
