@@ -1,4 +1,7 @@
 # Third-party libraries from the dependency prefix (scripts/build-deps.sh).
+# Their include folders are SYSTEM, as imported targets' are anyway: the
+# project's code builds with -Werror, and a warning inside a library's header
+# is not the project's to fix.
 set(Boost_USE_STATIC_LIBS ON)
 set(Boost_USE_STATIC_RUNTIME ON)
 find_package(Boost 1.81 REQUIRED CONFIG COMPONENTS thread filesystem date_time)
@@ -17,7 +20,7 @@ endforeach()
 find_package(GTest REQUIRED CONFIG)
 
 add_library(deps_curl INTERFACE)
-target_include_directories(deps_curl INTERFACE ${SETUP_DEPS_PREFIX}/include)
+target_include_directories(deps_curl SYSTEM INTERFACE ${SETUP_DEPS_PREFIX}/include)
 target_link_libraries(deps_curl INTERFACE
     ${SETUP_DEPS_PREFIX}/lib/libcurl.a ${SETUP_DEPS_PREFIX}/lib/libssl.a ${SETUP_DEPS_PREFIX}/lib/libcrypto.a
     crypt32 ws2_32 bcrypt wldap32 advapi32 user32)
@@ -26,7 +29,7 @@ add_library(deps_zlib INTERFACE)
 target_link_libraries(deps_zlib INTERFACE /usr/i686-w64-mingw32/lib/libz.a)
 
 add_library(deps_minizip INTERFACE)
-target_include_directories(deps_minizip INTERFACE ${SETUP_DEPS_PREFIX}/include/minizip)
+target_include_directories(deps_minizip SYSTEM INTERFACE ${SETUP_DEPS_PREFIX}/include/minizip)
 target_link_libraries(deps_minizip INTERFACE ${SETUP_DEPS_PREFIX}/lib/libminizip.a deps_zlib)
 
 add_library(deps_utfcpp INTERFACE)

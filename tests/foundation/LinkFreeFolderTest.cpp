@@ -17,17 +17,6 @@ std::wstring DocumentsFolder()
     return szPath;
 }
 
-std::string ReadHandle(HANDLE hFile)
-{
-    std::string strBytes;
-    char buffer[4096];
-    DWORD dwRead = 0;
-    SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
-    while (ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
-        strBytes.append(buffer, dwRead);
-    return strBytes;
-}
-
 bool WriteHandle(HANDLE hFile, const std::string& strBytes)
 {
     DWORD dwWritten = 0;
@@ -129,7 +118,7 @@ TEST_F(LinkFreeFolderTest, AFolderLinkInTheChainIsRefusedAndNothingIsMadeThrough
 {
     CreateDirectoryW((m_strBase + L"\\Tarnix").c_str(), nullptr);
     CreateDirectoryW((m_strBase + L"\\Tarnix\\Rillvane").c_str(), nullptr);
-    for (const std::wstring strLinked : {std::wstring(L"Tarnix\\Rillvane\\Log"), std::wstring(L"Tarnix\\Rillvane")}) {
+    for (const std::wstring& strLinked : {std::wstring(L"Tarnix\\Rillvane\\Log"), std::wstring(L"Tarnix\\Rillvane")}) {
         SCOPED_TRACE(std::string(strLinked.begin(), strLinked.end()));
         // Rillvane itself becomes the link in the second round.
         if (strLinked == L"Tarnix\\Rillvane")

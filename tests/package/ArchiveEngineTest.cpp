@@ -358,6 +358,70 @@ TEST(ArchiveDriver, AWriteThatFailsAfterTheTickFolderWasMadeLeavesItEmpty)
     EXPECT_FALSE(Exists(work / L"out"));
 }
 
+TEST(ArchiveDriver, AWriteThatFailsOnceTheArchiveFolderWasMadeRemovesThatFolder)
+{
+    // A payload whose second page cannot be read: the archive file is
+    // created in <tick>/_7z/, and the write from that payload then fails
+    // (the system refuses a buffer it cannot read; nothing faults).
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const size_t nPage = system.dwPageSize;
+    char* pPayload = static_cast<char*>(VirtualAlloc(nullptr, 2 * nPage, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(nullptr, pPayload);
+    ASSERT_NE(nullptr, VirtualAlloc(pPayload, nPage, MEM_COMMIT, PAGE_READWRITE));
+    std::memcpy(pPayload, "7z", 2);
+
+    ScratchFolder work{L"failedwrite"};
+    const std::wstring strTemp = work.Path() + L"\\temp\\";
+    ASSERT_TRUE(CreateDirectoryW(strTemp.c_str(), nullptr));
+    // A user's file in the temporary folder, which the clean-up must leave.
+    ASSERT_TRUE(WriteBytes(strTemp + L"user.txt", "the user's"));
+
+    // Before the first write step the front end looks for the archive, so
+    // that the test knows the write began inside _7z/.
+    std::wstring strArchiveFolder;
+    bool bArchiveMade = false;
+    Reports reports;
+    C7ZOperator op;
+    op.SetCallback([&](int nKind, unsigned int nValue, long) {
+        reports.events.emplace_back(nKind, nValue);
+        if (nKind == PayloadCopy && strArchiveFolder.empty()) {
+            for (const auto& entry : Entries(strTemp)) {
+                if (entry.second & FILE_ATTRIBUTE_DIRECTORY)
+                    strArchiveFolder = strTemp + entry.first + L"\\_7z";
+            }
+            bArchiveMade = Exists(strArchiveFolder + L"\\7ZFile.7z");
+        }
+        return 1;
+    });
+
+    wchar_t szOld[MAX_PATH] = {};
+    const DWORD dwOld = GetEnvironmentVariableW(L"TMP", szOld, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", strTemp.c_str());
+    std::string strError;
+    const bool bOk = op.ExtractFromBuffer(pPayload, static_cast<int>(2 * nPage), Narrow(work / L"out").c_str(),
+                                          nullptr, strError, true);
+    SetEnvironmentVariableW(L"TMP", dwOld ? szOld : nullptr);
+    VirtualFree(pPayload, 0, MEM_RELEASE);
+
+    ASSERT_TRUE(bArchiveMade) << "the write never began in <tick>\\_7z\\";
+    EXPECT_FALSE(bOk);
+    EXPECT_EQ("Write 7z file error", strError);
+    EXPECT_FALSE(op.WasStopped());
+    EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+    EXPECT_TRUE(reports.Values(EngineProgress).empty()) << "the engine ran";
+
+    EXPECT_FALSE(Exists(strArchiveFolder)) << Narrow(strArchiveFolder);
+    EXPECT_EQ("the user's", ReadAll(strTemp + L"user.txt"));
+    // Of the setup's own, at most an empty <tick>/ is left.
+    for (const auto& entry : Entries(strTemp)) {
+        if (entry.first != L"user.txt") {
+            EXPECT_TRUE(Entries(strTemp + entry.first + L"\\").empty()) << Narrow(entry.first);
+        }
+    }
+    EXPECT_FALSE(Exists(work / L"out"));
+}
+
 TEST(ArchiveDriver, ProgressHandedOnNeverFallsNorPassesAHundred)
 {
     Reports reports;

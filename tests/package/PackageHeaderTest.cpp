@@ -172,11 +172,14 @@ TEST(PackageHeaderFile, WritesAndReadsBackTheCopy)
 TEST(PackageHeaderFile, AFailedWriteIsAFailure)
 {
     // Wine reaches the Unix side through drive Z:, and /dev/full takes no
-    // byte: every write there fails with "no space left".
+    // byte: every write there fails with "no space left". Where it cannot be
+    // opened the test machine is set up wrongly, and a skip would hide that.
     const wchar_t* const kFull = L"Z:\\dev\\full";
     const HANDLE hFull = CreateFileW(kFull, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFull == INVALID_HANDLE_VALUE)
-        GTEST_SKIP() << "no /dev/full behind drive Z:";
+    const DWORD dwOpenError = hFull == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    ASSERT_TRUE(hFull != INVALID_HANDLE_VALUE)
+        << "Z:\\dev\\full cannot be opened for writing (error " << dwOpenError
+        << "): the test needs drive Z: mapped to the Unix root and a /dev/full there";
     CloseHandle(hFull);
     PackageHeader header;
     EXPECT_EQ(E_FAIL, WritePackageHeaderFile(kFull, header));

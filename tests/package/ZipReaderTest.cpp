@@ -38,6 +38,13 @@ std::string WriteZip(const std::vector<Entry>& entries, const char* szPassword =
     return strZip;
 }
 
+// A missing path has every attribute bit set, the folder bit too.
+bool IsFolder(const std::wstring& strPath)
+{
+    const DWORD dwAttributes = GetFileAttributesW(strPath.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 uint64_t Ticks(const FILETIME& ft)
 {
     return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
@@ -136,7 +143,7 @@ TEST(ZipReader, RoundTripOfTheWritersArchive)
     ASSERT_TRUE(unzip.SetBaseDir((folder / L"fromfile").c_str()));
     ASSERT_TRUE(unzip.UnzipAll());
     EXPECT_EQ(expected, Tree(folder / L"fromfile"));
-    EXPECT_TRUE(GetFileAttributesW((folder / L"fromfile\\plugins").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(IsFolder(folder / L"fromfile\\plugins"));
 
     // The file entry's times come back from its extended timestamp.
     WIN32_FILE_ATTRIBUTE_DATA source, unzipped;
@@ -382,7 +389,7 @@ TEST(ZipReader, AFolderItemFailsWhereAFileStandsAtItsName)
     // Where nothing stands, the folder is made.
     ASSERT_EQ(ZipOk, UnzipGetItem(hZip, 2, &info));
     EXPECT_EQ(ZipOk, UnzipItemToFile(hZip, 2, info.szName));
-    EXPECT_TRUE(GetFileAttributesW((folder / L"extras").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(IsFolder(folder / L"extras"));
     EXPECT_EQ(ZipOk, UnzipClose(hZip));
 
     JUnzip unzip;

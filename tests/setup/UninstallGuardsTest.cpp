@@ -79,8 +79,8 @@ TEST(UninstallGuards, ThisMachinesSystemAndUserFoldersAreProtected)
     PWSTR downloads = nullptr;
     ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &downloads)));
     EXPECT_TRUE(IsProtectedFolder(downloads));
-    EXPECT_TRUE(IsProtectedFolder(std::wstring(downloads) + L"\.."));
-    EXPECT_FALSE(IsProtectedFolder(std::wstring(downloads) + L"\Rillvane"));
+    EXPECT_TRUE(IsProtectedFolder(std::wstring(downloads) + L"\\..")) << "the folder that holds Downloads";
+    EXPECT_FALSE(IsProtectedFolder(std::wstring(downloads) + L"\\Rillvane")) << "a folder inside Downloads";
     CoTaskMemFree(downloads);
     for (int csidl : {CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO}) {
         wchar_t folder[MAX_PATH] = {};
