@@ -290,15 +290,29 @@ def test_link_in_the_install_folder_is_not_followed(shared_prefix, setup_exe, tm
         precious.chmod(0o644)
 
 
+def by_another_drive(prefix, folder):
+    r"""Z:\... : Wine's drive for the Unix root names every folder a second
+    time, as a subst or mapped drive does on Windows."""
+    return "Z:" + str(folder.resolve()).replace("/", "\\")
+
+
+def by_device_path(prefix, folder):
+    return "\\\\?\\" + prefix.to_win(folder)
+
+
 GUARDED = [
-    # (name, folder as a function of the prefix)
-    ("documents", lambda p: p.documents),
-    ("desktop", lambda p: p.user_dir / "Desktop"),
-    ("appdata", lambda p: p.user_dir / "AppData" / "Roaming"),
-    ("profile", lambda p: p.user_dir),
-    ("program-files", lambda p: p.drive_c / "Program Files"),
-    ("drive-root", lambda p: p.drive_c),
-    ("windows", lambda p: p.drive_c / "windows"),
+    # (name, folder as a function of the prefix, the name the entry and
+    # "/file" give it)
+    ("documents", lambda p: p.documents, None),
+    ("desktop", lambda p: p.user_dir / "Desktop", None),
+    ("appdata", lambda p: p.user_dir / "AppData" / "Roaming", None),
+    ("profile", lambda p: p.user_dir, None),
+    ("program-files", lambda p: p.drive_c / "Program Files", None),
+    ("drive-root", lambda p: p.drive_c, None),
+    ("windows", lambda p: p.drive_c / "windows", None),
+    ("saved-games", lambda p: p.user_dir / "Saved Games", None),
+    ("public-documents-by-another-drive", lambda p: p.drive_c / "users" / "Public" / "Documents", by_another_drive),
+    ("music-by-a-device-path", lambda p: p.user_dir / "Music", by_device_path),
 ]
 
 
@@ -310,20 +324,22 @@ def guard_header_copy(setup_exe, tmp_path_factory):
     return out / "uninstall.exe.bin"
 
 
-@pytest.mark.parametrize("name,place", GUARDED, ids=[g[0] for g in GUARDED])
+@pytest.mark.parametrize("name,place,naming", GUARDED, ids=[g[0] for g in GUARDED])
 def test_uninstaller_in_a_protected_folder_deletes_nothing(shared_prefix, setup_exe, tmp_path, guard_header_copy,
-                                                           name, place):
-    """Even an entry that names a system or user root as its install location
-    does not get that folder deleted."""
+                                                           name, place, naming):
+    """Even an entry that names a system or user folder as its install
+    location, by any name of it, does not get that folder deleted."""
     prefix = shared_prefix
     folder = place(prefix)
     folder.mkdir(parents=True, exist_ok=True)
     marker = folder / f"flows-guard-{name}.txt"
     marker.write_text("keep")
     uninstaller = place_uninstaller(setup_exe, folder, guard_header_copy)
-    prefix.reg_add(uninstall_key("Dazad Guard"), "InstallLocation", prefix.to_win(folder))
+    folder_win = naming(prefix, folder) if naming else prefix.to_win(folder)
+    uninstaller_win = folder_win + "\\uninstall.exe" if naming else prefix.to_win(uninstaller)
+    prefix.reg_add(uninstall_key("Dazad Guard"), "InstallLocation", folder_win)
     try:
-        log = uninstall(prefix, setup_exe, tmp_path, prefix.to_win(uninstaller))
+        log = uninstall(prefix, setup_exe, tmp_path, uninstaller_win)
         assert marker.read_text() == "keep"
         assert uninstaller.exists()
         assert "Refuse to uninstall: protected folder" in log, log
