@@ -19,8 +19,9 @@ def text_height(shot):
 
 
 def welcome(prefix, package, shots, page):
-    """The install window's welcome page, then its close as a user closes it;
-    returns the window, its screenshot and the confirmation box."""
+    """The install window's welcome page, then its close as a user closes it
+    (which cancels the run); returns the window, its screenshot and the
+    confirmation box."""
     proc = start(prefix, [package, "/install"])
     try:
         window = main_window(prefix)
@@ -30,7 +31,7 @@ def welcome(prefix, package, shots, page):
         boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.5)
         assert boxes, "no confirmation box after the close request"
         post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
         return window, shot, boxes[0]
     finally:
         if proc.poll() is None:
