@@ -18,6 +18,7 @@
 #include "setup/InstallTarget.h"
 #include "setup/PaintSurface.h"
 #include "setup/Ripple.h"
+#include "setup/RunOutcome.h"
 #include "setup/SetupDlgItems.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/SkinBitmap.h"
@@ -196,8 +197,9 @@ public:
     // and names the reason (error).
     void ReportRefusedInstall(const std::string& error);
     // The end of an install that did not finish: what it wrote into a folder
-    // found empty is taken back, the finished page shows the failure and the
-    // statistics learn the error.
+    // found empty is taken back, the finished page shows the failure, the
+    // statistics learn the error and the run ends failed (cancelled when a
+    // close cut it short).
     void EndFailedInstall(int errorCode, const std::string& errorName);
     void TakeBackFailedInstall();
     // Starts InstallWorker on a thread of its own, whose handle a close
@@ -221,9 +223,9 @@ public:
     // product that the run may stop and delete; with the reason when not.
     // args: the command-line arguments after the program's name.
     UninstallVerdict CheckUninstallTarget(const std::vector<std::wstring>& args);
-    // The end of the uninstall work: the page, the statistics and the log
-    // learn whether the product was removed (error: the statistics' name of
-    // what went wrong).
+    // The end of the uninstall work: the page, the statistics, the log and
+    // the run's outcome learn whether the product was removed (error: the
+    // statistics' name of what went wrong).
     void ReportUninstallEnd(bool removed, const std::string& error);
     // Deletes the install folder tree, the uninstaller last; an empty folder
     // that cannot be removed now is removed at the next restart.  False,
@@ -434,6 +436,13 @@ public:
     // past its package step and the install finishes whatever a close says.
     std::mutex mtxInstallCancel;
     bool bInstallCommitted = false;
+    // How the work ended, written where its end is decided; until then a
+    // close cancels the run.
+    std::atomic<RunOutcome> eRunOutcome{RunOutcome::Cancelled};
+    // The process's exit code, settled once by the close: a worker that
+    // outlives the close must not change what the caller is told.  A window
+    // that never closed through it has not done its work.
+    int nExitCode = static_cast<int>(RunOutcome::Failed);
 
     // Painting state: the lock that OnPaint holds throughout (the UI thread
     // and the repaint thread paint at once) and the memory image it

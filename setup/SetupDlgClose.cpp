@@ -144,8 +144,12 @@ int SetupDlg::OnCloseRequest()
         LogPrintf("Final report not finished before the close deadline.\n");
     // Nothing of the worker (its log lines, its page update, its result)
     // may run into the end of the dialog and of the process.
-    if (!WaitForWorkers(hardStop))
+    const bool workersDone = WaitForWorkers(hardStop);
+    if (!workersDone)
         LogPrintf("The worker did not finish before the close deadline.\n");
+    // A worker still running may leave its work half done: whatever it
+    // would report later, the run has not succeeded.
+    nExitCode = static_cast<int>(workersDone ? eRunOutcome.load() : RunOutcome::Failed);
 
     if (!bInstallMode && bFromStore)
         RemoveDataFolders();

@@ -126,8 +126,12 @@ void SetupDlg::OnBtnInstall()
         return;
     }
     if (!CheckInstallTarget()) {
-        if (IsSilentOption())
+        // Nobody is there to choose another folder: the run has failed. A
+        // user may choose one, or close the window, which cancels the run.
+        if (IsSilentOption()) {
+            eRunOutcome = RunOutcome::Failed;
             CloseWithReason("silent");
+        }
         return;
     }
     LogPrintf("OnBtnInstall(OnInstall)");
@@ -166,8 +170,10 @@ void SetupDlg::StartInstallWorker()
     unsigned threadId = 0;
     hInstallThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, InstallThreadProc, this, 0, &threadId));
     nInstallThreadId = hInstallThread ? threadId : 0;
-    if (!hInstallThread)
+    if (!hInstallThread) {
         LogPrintf("The install worker could not be started.\n");
+        eRunOutcome = RunOutcome::Failed;
+    }
 }
 
 bool SetupDlg::RequestInstallCancel()
@@ -340,6 +346,7 @@ void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName)
     // hiding the installing page's controls reads the state afterwards and
     // puts the finished page's back.
     bInstallOk = 0;
+    eRunOutcome = bCancelInstall ? RunOutcome::Cancelled : RunOutcome::Failed;
     eInstall = E_Install_Finished;
     UpdateCtrlStatus(E_Install_Finished);
     if (pStats)
@@ -425,6 +432,7 @@ void SetupDlg::InstallWorker()
     }
 
     nPhase = 3;
+    eRunOutcome = RunOutcome::Succeeded;
     UpdateCtrlStatus(E_Install_Finished);
     LogPrintf("Finish(AfterInstall)");
     if (pStats)

@@ -229,8 +229,10 @@ void SetupDlg::StartUninstallWorker()
     unsigned threadId = 0;
     hUninstallThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UninstallThreadProc, this, 0, &threadId));
     nUninstallThreadId = hUninstallThread ? threadId : 0;
-    if (!hUninstallThread)
+    if (!hUninstallThread) {
         LogPrintf("The uninstall worker could not be started.\n");
+        eRunOutcome = RunOutcome::Failed;
+    }
 }
 
 void SetupDlg::UninstallWorker()
@@ -337,6 +339,7 @@ void SetupDlg::UninstallWork()
 
 void SetupDlg::ReportUninstallEnd(bool removed, const std::string& error)
 {
+    eRunOutcome = removed ? RunOutcome::Succeeded : RunOutcome::Failed;
     for (int i = 0; i < 3; ++i)
         OnUninstallProgress(1, removed ? 0 : 1, 0);
     if (pStats)

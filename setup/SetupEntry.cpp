@@ -28,15 +28,19 @@ bool s_bTestMode = false;
 // WM_SHOWWINDOW, which comes back here while the window is still visible.
 bool s_bHidingWindow = false;
 
-void RunSetupDialog(HINSTANCE hInstance)
+// Returns the exit code that the dialog's close settled.
+int RunSetupDialog(HINSTANCE hInstance)
 {
     CoInitialize(nullptr);
     g_hInstance = hInstance;
     CWndShadow::Initialize(hInstance);
     CreateSetupDialog();
     DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_SETUP_MAIN), nullptr, SetupDialogProc, 0);
+    const int exitCode = g_SetupDialog->nExitCode;
     ReleaseSetupDialog();
     CoUninitialize();
+    LogPrintf("Exit code %d.\n", exitCode);
+    return exitCode;
 }
 
 } // namespace
@@ -113,12 +117,13 @@ int RunSetup(HINSTANCE hInstance)
         LogPrintf("Mode is NULL");
         return 0;
     case SetupMode::Relaunch:
+        // At once, whatever the copy's uninstall does: waiting for it would
+        // hold open this file, which the copy deletes.
         RelaunchAsUninstaller();
         return 0;
     case SetupMode::Install:
     case SetupMode::Uninstall:
-        RunSetupDialog(hInstance);
-        return 0;
+        return RunSetupDialog(hInstance);
     default:
         return 0;
     }

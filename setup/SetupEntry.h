@@ -33,5 +33,6 @@ void ReleaseSetupDialog();
 INT_PTR CALLBACK SetupDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Everything wWinMain does: the log, the command line, then the role.
-// Returns the process exit code, 0 on every path.
+// Returns the process exit code: the install or uninstall run's outcome
+// (RunOutcome), 0 for the relaunch and for a run without a role.
 int RunSetup(HINSTANCE hInstance);

@@ -62,9 +62,9 @@ def system_folder_contents(folder):
     return {p.name: p.read_bytes() if p.is_file() else "a folder" for p in folder.iterdir()}
 
 
-def silent_install(prefix, package, folder_win, env=None):
+def silent_install(prefix, package, folder_win, env=None, exit_code=0):
     proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win], env=env)
-    assert proc.returncode == 0
+    assert proc.returncode == exit_code
 
 
 def test_an_install_through_a_linked_log_folder_writes_nothing_there_and_lands(prefix, demo_setup, system_folder,
@@ -81,7 +81,7 @@ def test_an_install_through_a_linked_log_folder_writes_nothing_there_and_lands(p
 def test_a_failure_report_through_a_linked_log_folder_zips_and_deletes_nothing_there(prefix, broken_setup,
                                                                                      system_folder, planted_link,
                                                                                      service):
-    silent_install(prefix, broken_setup, "C:\\Links\\Broken", env=service.env)
+    silent_install(prefix, broken_setup, "C:\\Links\\Broken", env=service.env, exit_code=1)
 
     failed = [r for r in service.stats_requests("common_soft_install")
               if report_object(r).get("install_status") == "failed"]

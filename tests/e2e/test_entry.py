@@ -63,8 +63,9 @@ def test_install_window_opens_with_its_shadow_and_ends_when_closed(shared_prefix
         left, top, right, bottom = window.rect
         assert shadow.rect == (left - 30, top - 30, right + 30, bottom + 30)
 
+        # Closed on its welcome page: the run is cancelled.
         close_install_window(prefix, window)
-        assert wait_exit(proc, timeout=150) == 0
+        assert wait_exit(proc, timeout=150) == 2
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -192,7 +193,7 @@ def test_relaunch_that_cannot_write_its_copy_logs_and_starts_nothing(shared_pref
 def test_very_silent_run_keeps_its_window_and_shadow_hidden(shared_prefix, setup_exe):
     prefix = shared_prefix
     # A setup file without a package: the silent install fails at once, logs
-    # it and ends by itself.
+    # it and ends by itself, with exit code 1.
     exe = scratch_copy(prefix, setup_exe, "EntryVerySilent")
     clear_log(prefix)
     proc = start(prefix, [exe, "/install", "/very_silent", "/install_pathC:\\EntryVerySilent\\Target"])
@@ -206,7 +207,7 @@ def test_very_silent_run_keeps_its_window_and_shadow_hidden(shared_prefix, setup
                 shadows = [w for w in windows if w.owner == main.hwnd and w.cls == "MorvelShadowWnd"]
                 assert len(shadows) == 1 and not shadows[0].visible
                 seen_hidden = True
-        assert proc.returncode == 0
+        assert proc.returncode == 1
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -1,6 +1,6 @@
-"""Broken packages: a silent install ends by itself, logs the failure code
-and its name, and shows success nowhere (no entry, no finishing line, the
-progress never reaches 1000)."""
+"""Broken packages: a silent install ends by itself with exit code 1, logs
+the failure code and its name, and shows success nowhere (no entry, no
+finishing line, the progress never reaches 1000)."""
 import pytest
 
 from flows_support import (RUN_BOUND_S, pack_setup, read_log, run_with_progress, uninstall_key)
@@ -26,7 +26,7 @@ def test_broken_package_fails_cleanly(shared_prefix, setup_exe, tmp_path, kind, 
     values, lines, elapsed = run_with_progress(
         prefix, package, ["/install", "/very_silent", "/install_path" + target_win], name=f"Broken_{kind}")
 
-    assert lines[-1] == "exit:0", lines
+    assert lines[-1] == "exit:1", lines
     assert elapsed < RUN_BOUND_S
     log = read_log(prefix)[log_before:]
     assert f"Install File FAILED error code = 80004005, last error = {code}." in log
@@ -46,7 +46,7 @@ def test_silent_run_with_a_window_does_not_wait_on_a_box(shared_prefix, setup_ex
     log_before = len(read_log(prefix))
     values, lines, elapsed = run_with_progress(
         prefix, package, ["/install", "/silent", "/install_pathC:\\Flows\\Broken\\Visible"], name="BrokenVisible")
-    assert lines[-1] == "exit:0", lines
+    assert lines[-1] == "exit:1", lines
     assert elapsed < RUN_BOUND_S
     log = read_log(prefix)[log_before:]
     assert "Install Failed! (10001)" in log

@@ -1,8 +1,9 @@
 """A cancel confirmed while the package step runs: the extraction stops at
 the engine's next report, every file it leaves is whole, nothing after the
-package step runs (no uninstall entry), the stop is logged as a stop, and
-the result report says the work failed.  A cancel about the moment the step
-ends gives one of the two whole outcomes, never a mix and never a crash."""
+package step runs (no uninstall entry), the stop is logged as a stop, the
+result report says the work failed and the process exits with 2
+(cancelled).  A cancel about the moment the step ends gives one of the two
+whole outcomes, never a mix and never a crash."""
 import os
 import time
 
@@ -64,13 +65,14 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
             assert window, "no setup window"
             cancelled_at = time.monotonic()
             close_install_window(prefix, window)
-            proc.wait(timeout=RUN_BOUND_S)
+            code = proc.wait(timeout=RUN_BOUND_S)
             ended_after = time.monotonic() - cancelled_at
             reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
     finally:
         prefix.reg_delete(uninstall_key("Rillvane"))
 
     log = read_log(prefix)[log_before:]
+    assert code == 2
     assert "Install cancelled by the close request." in log
     assert "Install cancelled: the package step stopped, nothing after it runs." in log
     # The stop is logged as a stop, not as a broken or unavailable archive.
@@ -102,9 +104,9 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
 # some ten files' worth), so across the rounds the cancel lands before, at
 # and after the step's end: some rounds stop the step, some find it
 # finished.  Each run ends in one of two states, never a third: no uninstall
-# entry and a "failed" report, or the whole add-on, its entry and a
-# "success" report; and setup.exe always exits normally.  (The exact
-# interleavings of a close and the worker's hand-over are unit tests:
+# entry, a "failed" report and exit code 2 (cancelled), or the whole add-on,
+# its entry, a "success" report and exit code 0.  (The exact interleavings
+# of a close and the worker's hand-over are unit tests:
 # tests/setup/InstallCancelTest.cpp.)
 EDGE_FILES = 40
 EDGE_FILE_SIZE = 192 * 1024
@@ -154,7 +156,6 @@ def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
         log = read_log(prefix)[log_before:]
         where = (f"round {round_no} ({remaining} files to come):\n{log[-3000:]}\n"
                  f"Wine said:\n{stderr.decode(errors='replace')[-2000:]}")
-        assert code == 0, where
         results = [r["install_status"] for r in reports if r.get("install_status") != "start"]
         written = tree_digests(folder / "data")
         for name, digest in written.items():
@@ -164,12 +165,14 @@ def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
             assert results == ["failed"], where
             assert "New : " not in log and "Finish(AfterInstall)" not in log, where
             assert "Archive engine exit code" not in log and "Failed unpack file." not in log, where
+            assert code == 2, where
             outcomes.append("cancelled")
         else:
             assert entry is not None, "a finished install without its entry; " + where
             assert len(written) == EDGE_FILES, "an entry without all its files; " + where
             assert results == ["success"], where
             assert "Finish(AfterInstall)" in log, where
+            assert code == 0, where
             outcomes.append("finished")
     print("outcomes:", outcomes)
     assert len(outcomes) == len(EDGE_ROUNDS)

@@ -17,7 +17,7 @@ from stats_support import report_object
 def refused_run(prefix, package, target_win, product, env=None):
     log_before = len(read_log(prefix))
     proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + target_win], env=env)
-    assert proc.returncode == 0
+    assert proc.returncode == 1
     assert elapsed < RUN_BOUND_S
     log = read_log(prefix)[log_before:]
     assert "OnBtnInstall(OnInstall)" not in log
@@ -261,7 +261,7 @@ def test_a_failed_install_is_taken_back_and_the_same_command_installs(shared_pre
     broken = pack_setup(setup_exe, tmp_path / "broken" / "setup.exe", broken="damaged-payload", product_name=product)
     log_before = len(read_log(prefix))
     proc, _ = run_setup(prefix, broken, ["/install", "/very_silent"])
-    assert proc.returncode == 0
+    assert proc.returncode == 1
     log = read_log(prefix)[log_before:]
     assert "package error 10008 (UnzipFileError)" in log
     assert "Took back what the failed install wrote into" in log, log

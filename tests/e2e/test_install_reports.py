@@ -20,7 +20,7 @@ def test_broken_package_reports_failure(shared_prefix, setup_exe, tmp_path):
                                   ["/install", "/very_silent", "/install_pathC:\\Flows\\Reported Broken"],
                                   env=service.env)
         reports = result_reports(service)
-    assert proc.returncode == 0 and elapsed < RUN_BOUND_S
+    assert proc.returncode == 1 and elapsed < RUN_BOUND_S
     assert len(reports) == 1, [r.json for r in service.stats_requests()]
     install = reports[0].json["install"]
     assert install["install_status"] == "failed"

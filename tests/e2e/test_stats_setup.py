@@ -32,10 +32,10 @@ def service(service):
     return service
 
 
-def silent_install(prefix, package, folder_win, service):
+def silent_install(prefix, package, folder_win, service, exit_code=0):
     proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win],
                               env=service.env)
-    assert proc.returncode == 0
+    assert proc.returncode == exit_code
     assert elapsed < RUN_BOUND_S
     return elapsed
 
@@ -82,7 +82,7 @@ def test_failed_install_sends_the_zipped_logs(prefix, setup_exe, tmp_path, servi
     if with_devcon:
         devcon.write_text("devcon: driver state\n")
     try:
-        silent_install(prefix, package, "C:\\Stats\\Broken", service)
+        silent_install(prefix, package, "C:\\Stats\\Broken", service, exit_code=1)
     finally:
         if devcon.exists():
             devcon.unlink()
@@ -200,7 +200,7 @@ def test_result_report_cut_off_at_the_deadline_leaves_no_zip(prefix, setup_exe, 
     package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload",
                          product_name="Stats Cut Off")
     log_before = len(read_log(prefix))
-    silent_install(prefix, package, "C:\\Stats\\Cut Off", service)
+    silent_install(prefix, package, "C:\\Stats\\Cut Off", service, exit_code=1)
 
     failed = reports(service, "failed")
     assert failed and all(r.files["upload_file"][0] == "install.zip" for r in failed)

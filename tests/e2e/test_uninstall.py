@@ -2,7 +2,8 @@
 (a copy of setup.exe named uninstall.exe and its header copy), a silent
 uninstall through "/file", and what it must and must not delete: only a
 folder whose header copy names an uninstall entry with that folder as its
-install location goes; any other run deletes nothing and reports failure."""
+install location goes; any other run deletes nothing, reports failure and
+exits with 1."""
 
 import re
 import shutil
@@ -53,14 +54,15 @@ def install(prefix, setup_exe, tmp_path, product, folder_win):
     return folder, tmp_path / "pkg" / "uninstall.exe.bin"
 
 
-def uninstall(prefix, setup_exe, tmp_path, uninstaller_win, extra=(), env=None):
+def uninstall(prefix, setup_exe, tmp_path, uninstaller_win, extra=(), env=None, exit_code=0):
     """Runs the uninstall from a copy of setup.exe outside the install folder
-    (as the relaunch runs it from the temporary folder)."""
+    (as the relaunch runs it from the temporary folder); it ends with
+    exit_code (0 removed, 1 failed or refused)."""
     runner = copy_stub(setup_exe, prefix.drive_c / "Flows" / "Runner" / tmp_path.name)
     log_before = len(read_log(prefix))
     proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller_win, *extra],
                               env=env)
-    assert proc.returncode == 0
+    assert proc.returncode == exit_code
     assert elapsed < RUN_BOUND_S
     return read_log(prefix)[log_before:]
 
@@ -110,7 +112,7 @@ def test_uninstall_without_header_copy_deletes_nothing(prefix, setup_exe, tmp_pa
         markers.append(marker)
     prefix.reg_add(uninstall_key("Someone Else"), "DisplayName", "Someone Else")
 
-    log = uninstall(prefix, setup_exe, tmp_path, "C:\\Flows\\No Header\\uninstall.exe", env=service.env)
+    log = uninstall(prefix, setup_exe, tmp_path, "C:\\Flows\\No Header\\uninstall.exe", env=service.env, exit_code=1)
 
     assert tree_digests(folder) == before
     for marker in markers:
@@ -132,7 +134,7 @@ def test_this_products_own_install_leaves_no_uninstaller(prefix, setup_exe, tmp_
     assert not (folder / "uninstall.exe").exists()
     runner_dir = prefix.drive_c / "Flows" / "Runner" / tmp_path.name
 
-    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env)
+    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env, exit_code=1)
 
     assert "Refuse to uninstall: no uninstaller was named with /file." in log, log
     assert "Uninstall work FAILED." in log and "Uninstall work SUCCEE." not in log
@@ -155,7 +157,8 @@ def test_header_copy_of_an_install_elsewhere_deletes_nothing(prefix, setup_exe, 
     planted = copy_stub(setup_exe, windows, "flows-elsewhere.exe")
     shutil.copy2(header_copy, windows / "flows-elsewhere.exe.bin")
     try:
-        log = uninstall(prefix, setup_exe, tmp_path, "C:\\windows\\flows-elsewhere.exe", env=service.env)
+        log = uninstall(prefix, setup_exe, tmp_path, "C:\\windows\\flows-elsewhere.exe", env=service.env,
+                        exit_code=1)
         assert marker.read_text() == "keep"
         assert planted.exists() and (windows / "flows-elsewhere.exe.bin").exists()
     finally:
@@ -210,7 +213,8 @@ def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, s
         holder = prefix.start([HOLD_FILE, prefix.to_win(held), prefix.to_win(ready), prefix.to_win(release)])
         try:
             assert wait_for(ready.exists, timeout=60), "the holder opened the file"
-            log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env)
+            log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env,
+                            exit_code=1)
         finally:
             release.write_text("")
             holder.wait(timeout=60)
@@ -267,7 +271,8 @@ def test_install_folder_that_is_a_current_folder_goes_at_the_next_restart(prefix
 
 def test_link_in_the_install_folder_is_not_followed(shared_prefix, setup_exe, tmp_path):
     """A folder link planted in the install folder points at someone else's
-    read-only file: the uninstall neither deletes it nor makes it writable."""
+    read-only file: the uninstall neither deletes it nor makes it writable,
+    and fails, as the link keeps the uninstaller there."""
     prefix = shared_prefix
     product = "Dazad Planted Link"
     folder_win = "C:\\Flows\\Planted Link\\Rillvane"
@@ -280,7 +285,7 @@ def test_link_in_the_install_folder_is_not_followed(shared_prefix, setup_exe, tm
     precious.chmod(0o444)
     (folder / "link").symlink_to(outside, target_is_directory=True)
     try:
-        uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe")
+        uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", exit_code=1)
         assert precious.read_text() == "precious"
         assert not precious.stat().st_mode & 0o200, "still read-only"
         assert not (folder / "readme.txt").exists()
@@ -339,7 +344,7 @@ def test_uninstaller_in_a_protected_folder_deletes_nothing(shared_prefix, setup_
     uninstaller_win = folder_win + "\\uninstall.exe" if naming else prefix.to_win(uninstaller)
     prefix.reg_add(uninstall_key("Dazad Guard"), "InstallLocation", folder_win)
     try:
-        log = uninstall(prefix, setup_exe, tmp_path, uninstaller_win)
+        log = uninstall(prefix, setup_exe, tmp_path, uninstaller_win, exit_code=1)
         assert marker.read_text() == "keep"
         assert uninstaller.exists()
         assert "Refuse to uninstall: protected folder" in log, log

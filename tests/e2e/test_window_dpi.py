@@ -10,6 +10,7 @@ from flows_support import RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller,
 from window_support import INSTALL_BUTTON_INSIDE, ORANGE, WELCOME, main_window, near
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+ID_BTN_CANCEL = 1626
 
 
 def text_height(shot):
@@ -19,8 +20,9 @@ def text_height(shot):
 
 
 def welcome(prefix, package, shots, page):
-    """The install window's welcome page, then its close as a user closes it;
-    returns the window, its screenshot and the confirmation box."""
+    """The install window's welcome page, then its close as a user closes it
+    (which cancels the run); returns the window, its screenshot and the
+    confirmation box."""
     proc = start(prefix, [package, "/install"])
     try:
         window = main_window(prefix)
@@ -30,7 +32,7 @@ def welcome(prefix, package, shots, page):
         boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.5)
         assert boxes, "no confirmation box after the close request"
         post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
         return window, shot, boxes[0]
     finally:
         if proc.poll() is None:
@@ -38,15 +40,20 @@ def welcome(prefix, package, shots, page):
 
 
 def uninstall_window(prefix, runner, folder_win):
-    """The size of the uninstall window of the install in folder_win."""
+    """The size of the uninstall window of the install in folder_win; its
+    Cancel button then ends the run before the uninstall started, which
+    cancels it."""
     proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"])
     try:
         window = main_window(prefix)
         assert window, "no uninstall window"
+        post(prefix, window, WM_COMMAND, ID_BTN_CANCEL)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
         return window.size
     finally:
-        proc.kill()
-        proc.wait(timeout=60)
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(timeout=60)
 
 
 def test_144_dpi_install_window_keeps_its_size_with_larger_fonts_and_other_dialogs_grow(screen_prefix, setup_exe,

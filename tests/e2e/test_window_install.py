@@ -162,8 +162,9 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen
         assert "package error 10008 (UnzipFileError)" in log
         assert prefix.reg_query(uninstall_key(PRODUCT)) is None
 
+        # Closed after the failure, the run has failed.
         click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 1
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -184,8 +185,9 @@ def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tm
                                        and w.size == (622, 580)), None), timeout=30, step=0.3)
         assert grown, "the window did not grow by the panel's height"
         shots.page(prefix, grown, "options-open", OPTIONS_OPEN)
+        # Closed before any install started: cancelled.
         close_install_window(prefix, grown)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -225,8 +227,9 @@ def test_typed_folder_with_a_users_files_is_refused_and_the_page_stays(screen_pr
         assert ("Install target refused: (C:\\Flows\\Typed Over) already holds files and is no install of this "
                 "product.") in log, log
         assert "OnBtnInstall(OnInstall)" not in log and "Do Install File" not in log
+        # The user, not the refusal, ends the run: cancelled.
         close_install_window(prefix, grown)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -245,7 +248,7 @@ def test_64_bit_package_shows_the_64_bit_logo(screen_prefix, setup_exe, tmp_path
         assert window, "no install window"
         shots.page(prefix, window, "welcome-64-bit", WELCOME_64)
         close_install_window(prefix, window)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
     finally:
         if proc.poll() is None:
             proc.kill()

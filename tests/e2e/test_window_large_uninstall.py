@@ -194,7 +194,7 @@ def test_failed_uninstall_reaches_the_result_page_and_finish_closes(prefix, tmp_
         shots.page(prefix, window, "result-failed", RESULT, wait_s=RUN_BOUND_S)
         assert "Show the uninstall result: failed." in read_log(prefix)[log_before:]
 
-        click_to_end(prefix, window, proc, *FINISH)
+        click_to_end(prefix, window, proc, *FINISH, exit_code=1)
     finally:
         if proc.poll() is None:
             proc.kill()

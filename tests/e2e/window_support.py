@@ -308,12 +308,12 @@ def window_gone(prefix, window, timeout=60.0):
     return wait_for(lambda: all(w.hwnd != window.hwnd for w in list_windows(prefix)), timeout=timeout, step=0.5)
 
 
-def click_to_end(prefix, window, proc, x, y):
+def click_to_end(prefix, window, proc, x, y, exit_code=0):
     """A click at client (x, y) that ends the run: the window goes and the
-    process exits normally."""
+    process exits with exit_code (0 succeeded, 1 failed, 2 cancelled)."""
     click_at(prefix, window, x, y)
     assert window_gone(prefix, window, timeout=RUN_BOUND_S)
-    assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
+    assert wait_exit(proc, timeout=RUN_BOUND_S) == exit_code
 
 
 def make_slow_tree(root, files=6000):

@@ -20,9 +20,10 @@
 #include "setup/SetupOptions.h"
 #include "support/LogRecorder.h"
 
-// The hand-over between a close and the install worker, with a stand-in for
-// the package step and the after-install step, and the install folder
-// checks that keep the steps out of the current folder.
+// The hand-over between a close and the install worker, and the exit code
+// the close settles from it, with a stand-in for the package step and the
+// after-install step; and the install folder checks that keep the steps out
+// of the current folder.
 
 namespace {
 
@@ -234,6 +235,7 @@ TEST(InstallCancel, ACloseDuringThePackageStepEndsAfterTheWorkersLastStep)
     EXPECT_EQ(dialog.bCancelInstall, 1);
     EXPECT_FALSE(dialog.afterInstallStarted);
     EXPECT_EQ(dialog.eInstall, E_Install_Finished);
+    EXPECT_EQ(dialog.nExitCode, 2) << "the run is cancelled, not failed";
     EXPECT_TRUE(LogRecorder::Contains("Install cancelled by the close request."));
     EXPECT_TRUE(LogRecorder::Contains("Install cancelled: the package step stopped, nothing after it runs."));
 }
@@ -291,6 +293,7 @@ TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
         EXPECT_EQ(dialog.eInstall, E_Install_Finished);
         if (dialog.bCancelInstall) {
             ++cancelled;
+            EXPECT_EQ(dialog.nExitCode, 2);
             EXPECT_FALSE(dialog.afterInstallStarted);
             EXPECT_TRUE(LogRecorder::Contains("Install cancelled: the package step stopped, nothing after it runs."));
             EXPECT_FALSE(LogRecorder::Contains("Finish(AfterInstall)"));
@@ -303,6 +306,57 @@ TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
     }
     EXPECT_EQ(cancelled + finished, 20);
     std::printf("close at the package step's end: %d cancelled, %d finished\n", cancelled, finished);
+}
+
+TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
+{
+    SilentRun silent;
+    Scratch folder(L"cancel_outlived");
+    StubInstallDlg dialog(folder.Path());
+    dialog.packageSpins = 0;
+    // Past its package step, so that the install goes on to finish; its
+    // after-install step outlasts the close's wait.
+    dialog.afterInstallTailMs = 5000;
+    dialog.StartInstallWorker();
+    ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, 10000), WAIT_OBJECT_0);
+    // An earlier close request's deadline, nearly spent, is the one this
+    // close keeps.
+    ASSERT_TRUE(StartCloseDeadline(100));
+
+    dialog.OnCloseRequest();
+    ASSERT_FALSE(Finished(dialog.hInstallThread)) << "the worker ended within the close's wait";
+
+    // The install finishes afterwards, which changes nothing the caller is
+    // told.
+    ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(dialog.nExitCode, 1);
+}
+
+// The exit code tells how the last try of the install ended: a failed try
+// that is tried again and then installs ends the run well.
+TEST(InstallCancel, TheLastTryOfTheInstallGivesTheExitCode)
+{
+    // Whether each try's package step fails.
+    const std::vector<std::vector<bool>> runs = {
+        {true},
+        {true, false},
+    };
+    std::vector<int> exitCodes;
+    for (const std::vector<bool>& tries : runs) {
+        SilentRun silent;
+        Scratch folder(L"cancel_tries");
+        StubInstallDlg dialog(folder.Path());
+        dialog.packageSpins = 0;
+        for (const bool fails : tries) {
+            dialog.packageFails = fails;
+            dialog.eInstall = E_Install_Installing;
+            dialog.StartInstallWorker();
+            ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, 10000), WAIT_OBJECT_0);
+        }
+        dialog.OnCloseRequest();
+        exitCodes.push_back(dialog.nExitCode);
+    }
+    EXPECT_EQ(exitCodes, (std::vector<int>{1, 0}));
 }
 
 TEST(InstallCancel, AnEmptyInstallFolderEndsInDirWriteErrorAndCreatesNothingHere)
