@@ -286,7 +286,7 @@ def test_resources_hold_the_templates_icon_and_strings(setup_exe):
     assert resource_string(res, 103) is not None and resource_string(res, 109) is not None
 
 
-def test_overlong_command_line_values_are_refused_and_logged(shared_prefix, setup_exe):
+def test_overlong_command_line_values_are_logged(shared_prefix, setup_exe):
     prefix = shared_prefix
     exe = scratch_copy(prefix, setup_exe, "EntryLong")
     clear_log(prefix)
@@ -296,6 +296,8 @@ def test_overlong_command_line_values_are_refused_and_logged(shared_prefix, setu
     finally:
         unblock_relaunch_folder(prefix)
     messages = log_messages(prefix)
-    assert "Command line value of /install_path is too long (300 characters), ignored." in messages
+    # The install folder stays named, for the install check to refuse it.
+    assert ("Command line value of /install_path is too long (300 characters), kept for the install check, "
+            "which refuses it.") in messages
     assert not any(m.startswith("Command line value of /option") for m in messages)
     assert "Cmd Num : 3" in messages
