@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "foundation/FinalPath.h"
+
 namespace {
 
 constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
@@ -61,23 +63,6 @@ NTSTATUS OpenOrCreateChild(HANDLE hParent, const std::wstring& strName, DWORD dw
     return nStatus;
 }
 
-std::wstring FinalPathOf(HANDLE hFile)
-{
-    std::wstring strPath(MAX_PATH, L'\0');
-    for (int nTry = 0; nTry < 2; ++nTry) {
-        const DWORD nLength = GetFinalPathNameByHandleW(hFile, &strPath[0], static_cast<DWORD>(strPath.size()),
-                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (nLength == 0)
-            return std::wstring();
-        if (nLength < strPath.size()) {
-            strPath.resize(nLength);
-            return strPath;
-        }
-        strPath.resize(nLength + 1);
-    }
-    return std::wstring();
-}
-
 std::wstring JoinFinal(const std::wstring& strFolder, const std::wstring& strName)
 {
     if (!strFolder.empty() && strFolder.back() == L'\\')
@@ -124,7 +109,7 @@ bool LinkFreeFolder::Fail(DWORD dwError, bool bLink)
 
 bool LinkFreeFolder::IsChildAsNamed(HANDLE hChild, const std::wstring& strName)
 {
-    return !IsLinkHandle(hChild) && SameText(FinalPathOf(hChild), JoinFinal(m_strFinalPath, strName));
+    return !IsLinkHandle(hChild) && SameText(GetFinalPathOfHandle(hChild), JoinFinal(m_strFinalPath, strName));
 }
 
 bool LinkFreeFolder::EnterChild(LONG nStatus, HANDLE hChild, const std::wstring& strName)
@@ -166,7 +151,7 @@ bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBe
     if (!GetFileInformationByHandleEx(m_hFolder, FileStandardInfo, &info, sizeof(info)) || !info.Directory)
         return Fail(ERROR_DIRECTORY);
     m_strPath = StripTrailingBackslashes(strBase);
-    m_strFinalPath = FinalPathOf(m_hFolder);
+    m_strFinalPath = GetFinalPathOfHandle(m_hFolder);
     if (m_strFinalPath.empty())
         return Fail(::GetLastError());
 

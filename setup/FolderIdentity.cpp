@@ -1,7 +1,8 @@
 #include "setup/FolderIdentity.h"
 
 #include <tuple>
-#include <vector>
+
+#include "foundation/FinalPath.h"
 
 namespace {
 
@@ -123,23 +124,6 @@ HANDLE OpenForIdentity(const std::wstring& path)
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-std::wstring FinalPathOf(HANDLE handle)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return WithoutDevicePrefix(path);
-        }
-        path.resize(length + 1);
-    }
-    return std::wstring();
-}
-
 // The length of the path's root: "C:\" or "\\server\share\".
 size_t RootLength(const std::wstring& full)
 {
@@ -189,7 +173,7 @@ std::wstring FinalFolderPath(const std::wstring& path)
         const std::wstring name = probe.size() < rootLength ? full.substr(0, rootLength) : probe;
         HANDLE handle = OpenForIdentity(name.size() == 2 ? name + L"\\" : name);
         if (handle != INVALID_HANDLE_VALUE) {
-            const std::wstring final = WithoutTrailingSeparators(FinalPathOf(handle));
+            const std::wstring final = WithoutTrailingSeparators(WithoutDevicePrefix(GetFinalPathOfHandle(handle)));
             CloseHandle(handle);
             return final.empty() ? Lower(full) : Lower(final + missing);
         }
