@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include "foundation/FinalPath.h"
+#include "foundation/StringUtil.h"
 
 namespace {
 
@@ -70,12 +71,6 @@ std::wstring JoinFinal(const std::wstring& strFolder, const std::wstring& strNam
     return strFolder + L"\\" + strName;
 }
 
-bool SameText(const std::wstring& strA, const std::wstring& strB)
-{
-    return CompareStringOrdinal(strA.c_str(), static_cast<int>(strA.size()), strB.c_str(),
-                                static_cast<int>(strB.size()), TRUE) == CSTR_EQUAL;
-}
-
 // The handle is the link itself (opened without following it).
 bool IsLinkHandle(HANDLE hFile)
 {
@@ -109,7 +104,7 @@ bool LinkFreeFolder::Fail(DWORD dwError, bool bLink)
 
 bool LinkFreeFolder::IsChildAsNamed(HANDLE hChild, const std::wstring& strName)
 {
-    return !IsLinkHandle(hChild) && SameText(GetFinalPathOfHandle(hChild), JoinFinal(m_strFinalPath, strName));
+    return !IsLinkHandle(hChild) && EqualsNoCase(GetFinalPathOfHandle(hChild), JoinFinal(m_strFinalPath, strName));
 }
 
 bool LinkFreeFolder::EnterChild(LONG nStatus, HANDLE hChild, const std::wstring& strName)
@@ -280,7 +275,7 @@ bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, s
         szDocuments[0] != L'\0' && !PathIsRelativeW(szDocuments)) {
         const std::wstring strDocuments = StripTrailingBackslashes(szDocuments);
         const size_t n = strDocuments.size();
-        if (strFolder.size() >= n && SameText(strFolder.substr(0, n), strDocuments) &&
+        if (StartsWithNoCase(strFolder, strDocuments) &&
             (strFolder.size() == n || strFolder[n] == L'\\')) {
             strBase = strDocuments;
             strBelow = strFolder.size() > n ? strFolder.substr(n + 1) : std::wstring();

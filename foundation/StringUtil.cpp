@@ -1,5 +1,7 @@
 #include "foundation/StringUtil.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -153,4 +155,17 @@ char* FormatFileSize(unsigned int nBytes, char* szBuffer, size_t nBufferSize)
     else
         snprintf(szBuffer, nBufferSize, "%uByte", nBytes);
     return szBuffer;
+}
+
+bool EqualsNoCase(const std::wstring& strA, const std::wstring& strB)
+{
+    return CompareStringOrdinal(strA.c_str(), static_cast<int>(strA.size()), strB.c_str(),
+                                static_cast<int>(strB.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool StartsWithNoCase(const std::wstring& strText, const std::wstring& strPrefix)
+{
+    return strText.size() >= strPrefix.size() &&
+           CompareStringOrdinal(strText.c_str(), static_cast<int>(strPrefix.size()), strPrefix.c_str(),
+                                static_cast<int>(strPrefix.size()), TRUE) == CSTR_EQUAL;
 }

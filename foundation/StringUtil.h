@@ -42,5 +42,9 @@ bool IsNumeric(const std::string& strText);
 void ParseSetupFileName(const std::string& strName, std::string& strOption,
                         std::string& strSource);
 
+// Ordinal comparisons without case, as the file system compares names.
+bool EqualsNoCase(const std::wstring& strA, const std::wstring& strB);
+bool StartsWithNoCase(const std::wstring& strText, const std::wstring& strPrefix);
+
 // "1.50MB", "2.00KB" or "512Byte" into szBuffer; returns szBuffer.
 char* FormatFileSize(unsigned int nBytes, char* szBuffer, size_t nBufferSize);

@@ -3,21 +3,9 @@
 #include <tuple>
 
 #include "foundation/FinalPath.h"
+#include "foundation/StringUtil.h"
 
 namespace {
-
-bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
-{
-    const size_t length = lstrlenW(prefix);
-    return text.size() >= length && CompareStringOrdinal(text.c_str(), static_cast<int>(length), prefix,
-                                                         static_cast<int>(length), TRUE) == CSTR_EQUAL;
-}
-
-bool SameNoCase(const std::wstring& first, const std::wstring& second)
-{
-    return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
-                                static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
-}
 
 bool IsDriveLetter(wchar_t c)
 {
@@ -45,12 +33,12 @@ std::wstring ComputerName(COMPUTER_NAME_FORMAT format)
 // A server name that reaches this machine itself.
 bool IsThisMachine(const std::wstring& server)
 {
-    if (SameNoCase(server, L"localhost") || StartsWithNoCase(server, L"127.") ||
-        SameNoCase(server, L"0--1.ipv6-literal.net"))
+    if (EqualsNoCase(server, L"localhost") || StartsWithNoCase(server, L"127.") ||
+        EqualsNoCase(server, L"0--1.ipv6-literal.net"))
         return true;
     for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
         const std::wstring name = ComputerName(format);
-        if (!name.empty() && SameNoCase(server, name))
+        if (!name.empty() && EqualsNoCase(server, name))
             return true;
     }
     return false;
@@ -118,9 +106,11 @@ std::wstring FullPath(const std::wstring& path)
 }
 
 // Opens what the path leads to for its attributes only, following links.
+// A drive ("c:", as FullPath gives its root) is opened at its root.
 HANDLE OpenForIdentity(const std::wstring& path)
 {
-    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const std::wstring name = path.size() == 2 ? path + L"\\" : path;
+    return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -171,7 +161,7 @@ std::wstring FinalFolderPath(const std::wstring& path)
     std::wstring missing;
     for (;;) {
         const std::wstring name = probe.size() < rootLength ? full.substr(0, rootLength) : probe;
-        HANDLE handle = OpenForIdentity(name.size() == 2 ? name + L"\\" : name);
+        HANDLE handle = OpenForIdentity(name);
         if (handle != INVALID_HANDLE_VALUE) {
             const std::wstring final = WithoutTrailingSeparators(WithoutDevicePrefix(GetFinalPathOfHandle(handle)));
             CloseHandle(handle);
@@ -190,7 +180,7 @@ bool GetFileIdentity(const std::wstring& path, FileIdentity& identity)
     const std::wstring full = FullPath(path);
     if (full.empty())
         return false;
-    HANDLE handle = OpenForIdentity(full.size() == 2 ? full + L"\\" : full);
+    HANDLE handle = OpenForIdentity(full);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info = {};

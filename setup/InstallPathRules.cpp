@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "foundation/StringUtil.h"
+
 namespace {
 
 struct FolderEntry
@@ -25,11 +27,6 @@ std::vector<FolderEntry> ListEntries(const std::wstring& folder)
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return entries;
-}
-
-bool SameName(const std::wstring& a, const wchar_t* b)
-{
-    return lstrcmpiW(a.c_str(), b) == 0;
 }
 
 } // namespace
@@ -60,10 +57,10 @@ bool IsOsVersionSupported(DWORD major, DWORD minor, DWORD build, int supportedMa
 bool IsLeftoverData(const std::wstring& folder)
 {
     const std::vector<FolderEntry> entries = ListEntries(folder);
-    if (entries.size() != 1 || !entries[0].isFolder || !SameName(entries[0].name, L"Log"))
+    if (entries.size() != 1 || !entries[0].isFolder || !EqualsNoCase(entries[0].name, L"Log"))
         return !entries.empty();
     const std::vector<FolderEntry> logEntries = ListEntries(folder + L"\\" + entries[0].name);
     const bool onlyOwnLog =
-        logEntries.size() == 1 && !logEntries[0].isFolder && SameName(logEntries[0].name, L"install.log");
+        logEntries.size() == 1 && !logEntries[0].isFolder && EqualsNoCase(logEntries[0].name, L"install.log");
     return !onlyOwnLog;
 }

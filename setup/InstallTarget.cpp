@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "setup/FolderIdentity.h"
 #include "setup/UninstallGuards.h"
@@ -63,20 +64,14 @@ bool IsGuidName(const std::wstring& name)
     return true;
 }
 
-bool SameName(const std::wstring& first, const wchar_t* second, size_t length)
-{
-    return first.size() == length && CompareStringOrdinal(first.c_str(), static_cast<int>(length), second,
-                                                          static_cast<int>(length), TRUE) == CSTR_EQUAL;
-}
-
 // A name of the product-file list (a file) or a folder on the way to one.
 bool IsListed(const std::wstring& relative, bool folder, const std::vector<std::wstring>& names)
 {
     for (const std::wstring& name : names) {
-        if (!folder && SameName(relative, name.c_str(), name.size()))
+        if (!folder && EqualsNoCase(relative, name))
             return true;
         if (folder && name.size() > relative.size() && name[relative.size()] == L'\\' &&
-            SameName(relative, name.c_str(), relative.size()))
+            StartsWithNoCase(name, relative))
             return true;
     }
     return false;
