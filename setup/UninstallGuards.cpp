@@ -75,6 +75,20 @@ std::set<FileIdentity> IdentitiesOfProtectedAndTheirParents(const std::vector<Fo
     return identities;
 }
 
+std::wstring TempPathFolder()
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    return length > 0 && length <= MAX_PATH ? std::wstring(path) : std::wstring();
+}
+
+std::wstring WindowsTempFolder()
+{
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(windows) + L"\\Temp" : std::wstring();
+}
+
 UninstallVerdict Refuse(const char* error, const std::string& reason)
 {
     UninstallVerdict verdict;
@@ -108,6 +122,12 @@ std::vector<std::wstring> MakeProtectedFolders()
         ShellFolder(CSIDL_COMMON_APPDATA),
         ShellFolder(CSIDL_PROGRAMS),
         ShellFolder(CSIDL_COMMON_PROGRAMS),
+        // The temporary folders are no known folders, yet everybody's
+        // programs keep their files there.
+        TempPathFolder(),
+        EnvironmentFolder(L"TEMP"),
+        EnvironmentFolder(L"TMP"),
+        WindowsTempFolder(),
     };
     // Every known folder too, so that no folder of the user's depends on
     // this list naming it.

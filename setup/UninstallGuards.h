@@ -13,8 +13,9 @@ struct PackageHeader;
 // would take the system's or the user's files: the Windows folder, the
 // Program Files roots, the user profile, the AppData roots and every known
 // folder of the system for the current user and the common ones
-// (Documents, Desktop, Downloads, Saved Games, Public, ...).  The install
-// never goes into one of them, so that no uninstall has to delete one.
+// (Documents, Desktop, Downloads, Saved Games, Public, ...), and the user's
+// and the system's temporary folders.  The install never goes into one of
+// them, so that no uninstall has to delete one.
 std::vector<std::wstring> GetProtectedFolders();
 
 // True for an empty or relative path, a drive or share root, and any folder

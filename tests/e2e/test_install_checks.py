@@ -166,6 +166,14 @@ REFUSED_FOLDERS = [
      lambda p, l: (p.to_win(p.user_dir) + "\\Saved Games", empty_folder(p.user_dir / "Saved Games"),
                    p.user_dir / "flows-target-check"),
      "ProtectedFolderError", PROTECTED),
+    # The temporary folder is no known folder; an empty one is still
+    # everybody's, by its name and by another drive's.
+    ("empty-temporary-folder",
+     lambda p, l: (p.to_win(p.temp), empty_folder(p.temp), p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", PROTECTED),
+    ("empty-temporary-folder-by-another-drive",
+     lambda p, l: (unix_drive(empty_folder(p.temp)), p.temp, p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", "temp) " + PROTECTED),
     # The setup's own folder name with nothing of the setup's in it.
     ("users-files-in-installertemp",
      lambda p, l: ("C:\\Work", empty_folder(p.drive_c / "Work"), p.drive_c / "Work" / "InstallerTemp"),

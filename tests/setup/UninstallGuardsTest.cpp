@@ -307,6 +307,34 @@ TEST(UninstallGuards, EveryKnownFolderOfTheUserIsProtected)
     }
 }
 
+// The temporary folders are no known folders; programs keep their files
+// there all the same.  Each is protected by every name, not what is below.
+TEST(UninstallGuards, TheTemporaryFoldersAreProtected)
+{
+    std::vector<std::wstring> temporary;
+    wchar_t path[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, path), 0u);
+    temporary.push_back(path);
+    for (const wchar_t* name : {L"TEMP", L"TMP"}) {
+        ASSERT_GT(GetEnvironmentVariableW(name, path, MAX_PATH), 0u) << Narrow(name);
+        temporary.push_back(path);
+    }
+    ASSERT_GT(GetWindowsDirectoryW(path, MAX_PATH), 0u);
+    temporary.push_back(std::wstring(path) + L"\\Temp");
+
+    const std::vector<std::wstring> folders = GetProtectedFolders();
+    for (std::wstring folder : temporary) {
+        CreateDirectoryTree(folder);
+        while (folder.size() > 3 && folder.back() == L'\\')
+            folder.pop_back();
+        EXPECT_TRUE(IsProtectedFolderIn(folder, folders)) << Narrow(folder);
+        EXPECT_TRUE(IsProtectedFolderIn(folder + L"\\", folders)) << Narrow(folder);
+        EXPECT_TRUE(IsProtectedFolderIn(UnixDriveName(folder), folders)) << Narrow(folder);
+        EXPECT_TRUE(IsProtectedFolderIn(L"\\\\?\\" + folder, folders)) << Narrow(folder);
+        EXPECT_FALSE(IsProtectedFolderIn(folder + L"\\Rillvane", folders)) << Narrow(folder);
+    }
+}
+
 // The uninstall meets the same judgement: an entry whose install location
 // names a protected folder another way does not make it deletable.
 TEST(UninstallGuards, AnInstallLocationThatNamesAProtectedFolderAnotherWayIsRefused)
