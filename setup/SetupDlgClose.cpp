@@ -115,6 +115,8 @@ int SetupDlg::OnCloseRequest()
             return 0;
         }
     }
+    // A confirmed close ends the automatic start for good.
+    KillTimer(m_hWnd, TIMER_AUTO_START);
     // A close while the install runs cuts it short: the package step stops
     // at the engine's next report instead of at the end of the process. A
     // close after the worker has passed its package step lets it finish.

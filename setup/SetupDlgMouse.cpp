@@ -59,6 +59,12 @@ void SetupDlg::OnBtnMinimize()
 
 void SetupDlg::OnAutoStartTick()
 {
+    // A box over the window (the cancel question, a refusal) keeps the
+    // window disabled until it is answered: the count waits for the answer
+    // and goes on from where it was, instead of starting the install behind
+    // a question whose "Yes" cancels it.
+    if (!IsWindowEnabled(m_hWnd))
+        return;
     if (pLblStatus)
         pLblStatus->SetText(GetLangTextWithSeconds(E_Text_AutoStartCountdown, g_AutoStartSeconds).c_str());
     --g_AutoStartSeconds;

@@ -1,11 +1,12 @@
 """An install window left alone: its status line counts down, in white that
 reads on the welcome background, and, after its 31st one-second tick, the
-install starts by itself."""
+install starts by itself.  A question over the window holds the countdown
+until it is answered."""
 import shutil
 import time
 
 from conftest import wait_for
-from entry_support import start, wait_exit
+from entry_support import BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, owned_windows, post, start, wait_exit
 from flows_support import DEMO_ADDON, RUN_BOUND_S, default_install_dir, pack_setup, read_log, tree_digests, \
     uninstall_key
 from window_support import (COUNTDOWN_CONTRAST, FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Shot,
@@ -14,6 +15,47 @@ from window_support import (COUNTDOWN_CONTRAST, FINISHED, STATUS_LINE_TEXT, WELC
 PRODUCT = "Rillvane Dazad"
 CLOSE_BUTTON_CENTRE = (608, 10)
 COUNTDOWN_TEXT = Probe("countdown text", STATUS_LINE_TEXT, WHITE, tolerance=0)
+# The countdown's 31 ticks of a second start the install no sooner than this
+# after the process started; held open this long, a question the countdown
+# did not wait for would have an install running behind it.
+COUNTDOWN_S = 31
+QUESTION_HELD_S = COUNTDOWN_S + 15
+
+
+def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, tmp_path, shots):
+    """Closing the window during the countdown asks whether to cancel; the
+    question stays open past the countdown's end, and its "Yes" ends the run
+    cancelled: no install behind it, no entry, exit code 2."""
+    prefix = screen_prefix
+    shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
+    prefix.reg_delete(uninstall_key(PRODUCT))
+    package = pack_setup(setup_exe, tmp_path / "setup.exe")
+    log_before = len(read_log(prefix))
+    launched = time.monotonic()
+    proc = start(prefix, [package, "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        assert wait_for(lambda: COUNTDOWN_TEXT.holds(capture(prefix, window)[0]), timeout=RUN_BOUND_S, step=0.5), \
+            "no countdown on the status line"
+        post(prefix, window, WM_CLOSE)
+        boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.5)
+        assert boxes, "no question after the close request"
+        shots.keep(capture(prefix, window)[0], "question-over-the-countdown")
+
+        installing = wait_for(lambda: "OnBtnInstall" in read_log(prefix)[log_before:],
+                              timeout=max(0.0, QUESTION_HELD_S - (time.monotonic() - launched)), step=0.5)
+        assert not installing, "the countdown started the install behind the open question"
+
+        post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
+        log = read_log(prefix)[log_before:]
+        assert "OnBtnInstall" not in log and "Do Install File" not in log
+        assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+        assert not default_install_dir(prefix).exists() or not any(default_install_dir(prefix).iterdir())
+    finally:
+        if proc.poll() is None:
+            proc.kill()
 
 
 def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup_exe, tmp_path, shots):
@@ -21,11 +63,11 @@ def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup
     shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
     package = pack_setup(setup_exe, tmp_path / "setup.exe")
     log_before = len(read_log(prefix))
+    launched = time.monotonic()
     proc = start(prefix, [package, "/install"])
     try:
         window = main_window(prefix)
         assert window, "no install window"
-        shown = time.monotonic()
         shot = shots.page(prefix, window, "welcome", WELCOME)
 
         def counting():
@@ -38,12 +80,12 @@ def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup
         assert "OnBtnInstall" not in read_log(prefix)[log_before:]
 
         started = wait_for(lambda: "SetupDlg::OnBtnInstall, eInstall(0)." in read_log(prefix)[log_before:],
-                           timeout=60, step=0.25)
-        elapsed = time.monotonic() - shown
+                           timeout=RUN_BOUND_S, step=0.25)
+        elapsed = time.monotonic() - launched
         assert started, "the countdown did not start the install"
-        # 31 ticks of a second from the dialog's start; the window was found
-        # a little after it appeared.
-        assert 28 <= elapsed <= 40, elapsed
+        # Not before its 31st tick of a second after the process started (a
+        # busy machine only makes the ticks later).
+        assert elapsed >= COUNTDOWN_S, elapsed
 
         shots.page(prefix, window, "finished", FINISHED, wait_s=RUN_BOUND_S)
         assert tree_digests(default_install_dir(prefix)) == tree_digests(DEMO_ADDON)

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "MainWindowTestSupport.h"
+#include "setup/CloseDeadline.h"
+#include "skinui/SkinMessageBox.h"
 #include "skinui/ButtonColorCtrlEx.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/HyLinkCtrlEx.h"
@@ -353,6 +355,63 @@ TEST_F(MainWindow, CountdownStartsTheInstallOnItsThirtyFirstTick)
     EXPECT_TRUE(LogRecorder::Contains("SetupDlg::OnBtnInstall"));
     EXPECT_EQ(g_AutoInstall, 1);
     EXPECT_FALSE(KillTimer(dialog.GetHwnd(), TIMER_AUTO_START)) << "the countdown's timer is gone";
+}
+
+// The cancel question over the window holds the countdown: ticks that come
+// while it is open count nothing and start nothing.  "No" lets the count go
+// on from where it was; "Yes" ends it for good, with the run cancelled.
+TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
+{
+    const struct {
+        const char* answer;
+        WPARAM button;
+        bool closed;
+    } kCases[] = {
+        {"No", IDC_MSGBOX_BUTTON2, false},
+        {"Yes", IDC_MSGBOX_BUTTON1, true},
+    };
+    for (const auto& c : kCases) {
+        OptionsFromArgs options({L"setup.exe", L"/install"});
+        LogRecorder log;
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        ASSERT_NE(SetTimer(dialog.GetHwnd(), TIMER_AUTO_START, USER_TIMER_MAXIMUM, nullptr), 0u);
+        // The install button's handler stops after its log line: no worker.
+        dialog.eInstall = E_Install_Installing;
+        for (int tick = 1; tick <= 30; ++tick)
+            dialog.OnTimer(TIMER_AUTO_START);
+        ASSERT_EQ(g_AutoStartSeconds, 0) << "the next tick starts the install";
+
+        // Ticks delivered while the question is open, each handled before
+        // the next is sent, then the answer.
+        int ticksSent = 0;
+        {
+            BoxDriver answer(WM_COMMAND, c.button, [&](HWND) {
+                for (; ticksSent < 3; ++ticksSent)
+                    SendMessageW(dialog.GetHwnd(), WM_TIMER, TIMER_AUTO_START, 0);
+                return true;
+            });
+            dialog.OnMessage(WM_CLOSE, 0, 0);
+            ASSERT_TRUE(answer.Seen()) << c.answer;
+        }
+        EXPECT_EQ(ticksSent, 3) << c.answer;
+        EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << c.answer << ": installed behind the question";
+        EXPECT_EQ(g_AutoInstall, 0) << c.answer;
+        EXPECT_EQ(dialog.pLblStatus->GetText(), L"Installation will start automatically in 1 seconds.") << c.answer;
+
+        if (c.closed) {
+            EXPECT_EQ(dialog.nExitCode, 2) << "cancelled";
+            EXPECT_FALSE(KillTimer(dialog.GetHwnd(), TIMER_AUTO_START)) << "the countdown is over";
+            ResetCloseDeadline();
+        } else {
+            EXPECT_EQ(g_AutoStartSeconds, 0) << "the count went on from where it was";
+            dialog.OnTimer(TIMER_AUTO_START);
+            EXPECT_TRUE(LogRecorder::Contains("SetupDlg::OnBtnInstall"));
+            EXPECT_EQ(g_AutoInstall, 1);
+        }
+        g_AutoStartSeconds = 30;
+        g_AutoInstall = 0;
+    }
 }
 
 TEST_F(MainWindow, OpeningThePanelStopsTheCountdownForGood)
