@@ -4,8 +4,10 @@
 // configuration with other flags, options from a command line, a log
 // recorder, and a driver thread that ends the dialog box a step shows.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -218,18 +220,22 @@ inline void Pump()
 }
 
 // Waits on its own thread for the next visible dialog box of the creating
-// thread and ends it by posting the message; a box that never comes costs
-// at most 10 s.
+// thread and ends it by posting the message, once the box is ready for it:
+// `ready`, when given, is called with the box until it returns true (it may
+// also act on the box or its owner first).  It waits as long as the box
+// takes to come and to get ready; a box that never comes is let go when the
+// driver ends.
 class BoxDriver
 {
 public:
-    BoxDriver(UINT message, WPARAM wParam) : m_threadId(GetCurrentThreadId())
+    using Ready = std::function<bool(HWND box)>;
+
+    BoxDriver(UINT message, WPARAM wParam, Ready ready = nullptr) : m_threadId(GetCurrentThreadId())
     {
-        m_thread = std::thread([this, message, wParam] {
-            for (int i = 0; i < 500 && !m_stop; ++i) {
+        m_thread = std::thread([this, message, wParam, ready] {
+            while (!m_stop) {
                 HWND box = FindBox();
-                if (box) {
-                    Sleep(200); // let the box finish its own initialisation
+                if (box && (!ready || ready(box))) {
                     PostMessageW(box, message, wParam, 0);
                     m_seen = true;
                     return;
@@ -269,5 +275,40 @@ private:
     std::atomic<bool> m_seen{false};
     std::thread m_thread;
 };
+
+// Ready when the folder dialog's tree has walked to the folder: its
+// selected item and the items above it carry the last names of the path.
+// The dialog selects the folder it opens on step by step after it shows;
+// OK pressed before that takes a folder on the way.
+inline BoxDriver::Ready TreeSelectionReaches(const std::wstring& folder)
+{
+    return [folder](HWND box) {
+        HWND tree = FindWindowExW(box, nullptr, L"SysTreeView32", nullptr);
+        for (HWND child = GetWindow(box, GW_CHILD); !tree && child; child = GetWindow(child, GW_HWNDNEXT))
+            tree = FindWindowExW(child, nullptr, L"SysTreeView32", nullptr);
+        if (!tree)
+            return false;
+        auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        std::wstring rest = folder;
+        for (int level = 0; level < 2; ++level) {
+            const size_t cut = rest.find_last_of(L'\\');
+            if (!item || cut == std::wstring::npos)
+                return false;
+            wchar_t text[MAX_PATH] = {};
+            TVITEMW tvi = {};
+            tvi.mask = TVIF_TEXT;
+            tvi.hItem = item;
+            tvi.pszText = text;
+            tvi.cchTextMax = MAX_PATH;
+            if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)) ||
+                lstrcmpiW(text, rest.c_str() + cut + 1) != 0)
+                return false;
+            rest.resize(cut);
+            item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                             reinterpret_cast<LPARAM>(item)));
+        }
+        return true;
+    };
+}
 
 } // namespace maintest

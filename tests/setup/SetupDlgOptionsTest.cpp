@@ -327,7 +327,7 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     // Chosen: the folder the dialog opened on, with the product's folder
     // name appended; the chosen folder stays.
     {
-        BoxDriver choose(WM_COMMAND, IDOK);
+        BoxDriver choose(WM_COMMAND, IDOK, TreeSelectionReaches(start));
         dialog.OnBtnBrower();
         EXPECT_TRUE(choose.Seen());
     }
@@ -355,7 +355,7 @@ TEST_F(OptionsPanel, FolderDialogPutsTheProductInAFolderOfItsOwn)
         std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
         dialog.strInstallPath = scratch / c.chosen;
         {
-            BoxDriver choose(WM_COMMAND, IDOK);
+            BoxDriver choose(WM_COMMAND, IDOK, TreeSelectionReaches(scratch / c.chosen));
             dialog.OnBtnBrower();
             EXPECT_TRUE(choose.Seen());
         }
