@@ -491,6 +491,10 @@ void ClearReadOnlyTree(std::wstring folder);
 // " (x64)" for the 64-bit entry); empty when there is none.
 std::string FindInstallPathByName(const std::string& name, bool x64);
 
+// Test seam: the user identity that GetUserIdentity keeps for the rest of
+// the process is forgotten, so that the next lookup reads the registry.
+void ForgetUserIdentity();
+
 // Process-wide outcome of the run, reported by the close worker.
 extern BYTE g_AddPlan;
 extern BYTE g_CreateDesktop;

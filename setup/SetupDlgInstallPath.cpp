@@ -175,6 +175,11 @@ bool SetupDlg::IsOsSupported()
     return IsOsVersionSupported(major, minor, build, GetSupportedOsMask());
 }
 
+void ForgetUserIdentity()
+{
+    g_cachedUserIdentity.clear();
+}
+
 std::string SetupDlg::GetUserIdentity()
 {
     if (!g_cachedUserIdentity.empty())

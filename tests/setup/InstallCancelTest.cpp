@@ -141,14 +141,19 @@ public:
         eInstall = E_Install_Installing;
         packageEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         afterInstallEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        afterInstallRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     ~StubInstallDlg() override
     {
-        // The worker never outlives the object it works on.
+        // The worker never outlives the object it works on; a held step is
+        // let go first.
+        packageRelease = true;
+        SetEvent(afterInstallRelease);
         if (hInstallThread)
-            WaitForSingleObject(hInstallThread, 30000);
+            WaitForSingleObject(hInstallThread, INFINITE);
         CloseHandle(packageEntered);
         CloseHandle(afterInstallEntered);
+        CloseHandle(afterInstallRelease);
     }
 
     // The package step: spins for packageSpins rounds (or until released),
@@ -177,13 +182,16 @@ public:
 
     // The after-install step: waits (at most afterInstallHoldMs) for a close
     // to come, then still takes a while: a close that ends the run before
-    // the step has finished shows as an unfinished step.
+    // the step has finished shows as an unfinished step.  A held step ends
+    // only when the test releases it.
     void AfterInstall(int, bool) override
     {
         afterInstallStarted = true;
         SetEvent(afterInstallEntered);
         for (int waited = 0; !bStop && waited < afterInstallHoldMs; waited += 5)
             Sleep(5);
+        if (afterInstallHeld)
+            WaitForSingleObject(afterInstallRelease, INFINITE);
         Sleep(afterInstallTailMs);
         afterInstallDone = true;
     }
@@ -194,6 +202,8 @@ public:
 
     HANDLE packageEntered = nullptr;
     HANDLE afterInstallEntered = nullptr;
+    HANDLE afterInstallRelease = nullptr;
+    bool afterInstallHeld = false;
     std::atomic<int> packageCalls{0};
     std::atomic<bool> packageRelease{false};
     int packageSpins = -1;
@@ -315,8 +325,8 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     StubInstallDlg dialog(folder.Path());
     dialog.packageSpins = 0;
     // Past its package step, so that the install goes on to finish; its
-    // after-install step outlasts the close's wait.
-    dialog.afterInstallTailMs = 5000;
+    // after-install step is held until the close has given up on it.
+    dialog.afterInstallHeld = true;
     dialog.StartInstallWorker();
     ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, 10000), WAIT_OBJECT_0);
     // An earlier close request's deadline, nearly spent, is the one this
@@ -324,11 +334,13 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     ASSERT_TRUE(StartCloseDeadline(100));
 
     dialog.OnCloseRequest();
-    ASSERT_FALSE(Finished(dialog.hInstallThread)) << "the worker ended within the close's wait";
+    ASSERT_FALSE(Finished(dialog.hInstallThread));
 
     // The install finishes afterwards, which changes nothing the caller is
     // told.
-    ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, 30000), WAIT_OBJECT_0);
+    SetEvent(dialog.afterInstallRelease);
+    ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(dialog.afterInstallDone);
     EXPECT_EQ(dialog.nExitCode, 1);
 }
 

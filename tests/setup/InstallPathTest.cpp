@@ -164,6 +164,9 @@ TEST(InstallFolder, InstallStateFromRegistryAndData)
 
 TEST(InstallFolder, UserIdentityFromEitherView)
 {
+    // The identity is kept for the process once found: this test looks up
+    // afresh, and leaves nothing kept for the next one.
+    ForgetUserIdentity();
     RillvaneDazadSetupDlg dialog;
     const char* path = "Software\\Tarnix\\RegInfo\\Username";
     EXPECT_EQ(dialog.GetUserIdentity(), "");
@@ -180,6 +183,7 @@ TEST(InstallFolder, UserIdentityFromEitherView)
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, 0);
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarnix\\RegInfo", KEY_WOW64_64KEY, 0);
     RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarnix", KEY_WOW64_64KEY, 0);
+    ForgetUserIdentity();
 }
 
 TEST(ReadOnlyTree, EveryFileBelowBecomesWritable)
