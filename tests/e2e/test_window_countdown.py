@@ -36,11 +36,12 @@ def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, t
     try:
         window = main_window(prefix)
         assert window, "no install window"
-        assert wait_for(lambda: COUNTDOWN_TEXT.holds(capture(prefix, window)[0]), timeout=RUN_BOUND_S, step=0.5), \
-            "no countdown on the status line"
+        # At once: the countdown runs from before the window showed, and the
+        # question has to come before its end to be asked over it.
         post(prefix, window, WM_CLOSE)
         boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.5)
         assert boxes, "no question after the close request"
+        assert "OnBtnInstall" not in read_log(prefix)[log_before:], "the countdown ended before the question came"
         shots.keep(capture(prefix, window)[0], "question-over-the-countdown")
 
         installing = wait_for(lambda: "OnBtnInstall" in read_log(prefix)[log_before:],
@@ -74,7 +75,8 @@ def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup
             nonlocal shot
             shot, _ = capture(prefix, window)
             return COUNTDOWN_TEXT.holds(shot)
-        assert wait_for(counting, timeout=10, step=0.5), "no countdown on the status line"
+        # The line counts for 30 s; a busy machine's captures may take a while.
+        assert wait_for(counting, timeout=RUN_BOUND_S, step=0.5), "no countdown on the status line"
         shots.keep(shot, "countdown")
         shots.contrast(shot, "countdown", COUNTDOWN_CONTRAST)
         assert "OnBtnInstall" not in read_log(prefix)[log_before:]

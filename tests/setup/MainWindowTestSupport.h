@@ -224,20 +224,32 @@ inline void Pump()
 // `ready`, when given, is called with the box until it returns true (it may
 // also act on the box or its owner first).  It waits as long as the box
 // takes to come and to get ready; a box that never comes is let go when the
-// driver ends.
+// driver ends.  A box that is not ready after kGiveUpMs (a fault, not a slow
+// machine) is ended all the same, unseen, so that the test fails instead of
+// hanging.
 class BoxDriver
 {
 public:
     using Ready = std::function<bool(HWND box)>;
+    static constexpr ULONGLONG kGiveUpMs = 120 * 1000;
 
     BoxDriver(UINT message, WPARAM wParam, Ready ready = nullptr) : m_threadId(GetCurrentThreadId())
     {
         m_thread = std::thread([this, message, wParam, ready] {
+            ULONGLONG giveUpAt = 0;
             while (!m_stop) {
                 HWND box = FindBox();
+                if (box && !giveUpAt)
+                    giveUpAt = GetTickCount64() + kGiveUpMs;
                 if (box && (!ready || ready(box))) {
-                    PostMessageW(box, message, wParam, 0);
+                    // Seen before the box can end: the step returns as soon
+                    // as it has.
                     m_seen = true;
+                    PostMessageW(box, message, wParam, 0);
+                    return;
+                }
+                if (box && GetTickCount64() > giveUpAt) {
+                    PostMessageW(box, message, wParam, 0);
                     return;
                 }
                 Sleep(20);

@@ -370,7 +370,12 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
         {"No", IDC_MSGBOX_BUTTON2, false},
         {"Yes", IDC_MSGBOX_BUTTON1, true},
     };
+    // A confirmed close starts the close deadline, which the process keeps.
+    struct DeadlineReset {
+        ~DeadlineReset() { ResetCloseDeadline(); }
+    };
     for (const auto& c : kCases) {
+        DeadlineReset deadline;
         OptionsFromArgs options({L"setup.exe", L"/install"});
         LogRecorder log;
         WindowedDlg dialog(true);
@@ -402,7 +407,6 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
         if (c.closed) {
             EXPECT_EQ(dialog.nExitCode, 2) << "cancelled";
             EXPECT_FALSE(KillTimer(dialog.GetHwnd(), TIMER_AUTO_START)) << "the countdown is over";
-            ResetCloseDeadline();
         } else {
             EXPECT_EQ(g_AutoStartSeconds, 0) << "the count went on from where it was";
             dialog.OnTimer(TIMER_AUTO_START);
