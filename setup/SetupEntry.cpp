@@ -13,6 +13,7 @@
 #include "setup/DebugInfoWindow.h"
 #include "setup/ProductConfig.h"
 #include "setup/Relaunch.h"
+#include "setup/RunOutcome.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
 #include "skinui/AppInstance.h"
@@ -116,11 +117,14 @@ int RunSetup(HINSTANCE hInstance)
     case SetupMode::Null:
         LogPrintf("Mode is NULL");
         return 0;
-    case SetupMode::Relaunch:
+    case SetupMode::Relaunch: {
         // At once, whatever the copy's uninstall does: waiting for it would
-        // hold open this file, which the copy deletes.
-        RelaunchAsUninstaller();
-        return 0;
+        // hold open this file, which the copy deletes.  A copy that could
+        // not be made or started is this run's own failure.
+        const RunOutcome outcome = RelaunchAsUninstaller() ? RunOutcome::Succeeded : RunOutcome::Failed;
+        LogPrintf("Exit code %d.\n", static_cast<int>(outcome));
+        return static_cast<int>(outcome);
+    }
     case SetupMode::Install:
     case SetupMode::Uninstall:
         return RunSetupDialog(hInstance);

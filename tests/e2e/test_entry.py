@@ -97,7 +97,7 @@ def test_log_file_is_written_below_documents(shared_prefix, setup_exe):
         company.rmdir()
     block_relaunch_folder(prefix)
     try:
-        assert run(prefix, [exe]) == 0
+        assert run(prefix, [exe]) == 1
     finally:
         unblock_relaunch_folder(prefix)
     path = log_file(prefix)
@@ -120,7 +120,7 @@ def test_test_mode_line_follows_the_debug_ini(shared_prefix, setup_exe, value, s
     clear_log(prefix)
     block_relaunch_folder(prefix)
     try:
-        assert run(prefix, [exe, "/no_desktop"]) == 0
+        assert run(prefix, [exe, "/no_desktop"]) == 1
     finally:
         unblock_relaunch_folder(prefix)
         ini.unlink(missing_ok=True)
@@ -143,6 +143,7 @@ def test_relaunch_starts_an_identical_copy_as_the_uninstaller(shared_prefix, set
     before = set(temp_copies(prefix))
     clear_log(prefix)
 
+    # The copy started: the first process ends at once, having succeeded.
     assert run(prefix, [exe] + args) == 0
 
     copies = wait_for(lambda: [p for p in temp_copies(prefix) if p not in before], timeout=30)
@@ -162,6 +163,7 @@ def test_relaunch_starts_an_identical_copy_as_the_uninstaller(shared_prefix, set
     # The first process logged its own start before the copy's.
     assert_in_order(messages, [f"Cmd Line :  {win_exe}{passed_on}", f"Cmd Num : {1 + len(args)}",
                                f"Setup Init. Version {SETUP_VERSION}", expected_cmd])
+    assert_in_order(messages, [f"Cmd Num : {1 + len(args)}", "Exit code 0."])
     assert not any(m.startswith("Relaunch failed") for m in messages)
 
     # The copy shows the uninstall window; closing it ends the copy.
@@ -177,8 +179,10 @@ def test_relaunch_that_cannot_write_its_copy_logs_and_starts_nothing(shared_pref
     clear_log(prefix)
     block_relaunch_folder(prefix)
     try:
-        assert run(prefix, [exe, "/silent"]) == 0
+        # A relaunch that started no copy failed: the caller is told so.
+        assert run(prefix, [exe, "/silent"]) == 1
         messages = log_messages(prefix)
+        assert [m for m in messages if m][-1] == "Exit code 1.", messages
         failures = [m for m in messages if m.startswith("Relaunch failed: ")]
         assert len(failures) == 1, messages
         assert re.fullmatch(r"Relaunch failed: cannot open the folder .*\\Rillvane Dazad "
@@ -292,7 +296,7 @@ def test_overlong_command_line_values_are_logged(shared_prefix, setup_exe):
     clear_log(prefix)
     block_relaunch_folder(prefix)
     try:
-        assert run(prefix, [exe, "/install_path" + "x" * 300, "/option:" + "y" * 259]) == 0
+        assert run(prefix, [exe, "/install_path" + "x" * 300, "/option:" + "y" * 259]) == 1
     finally:
         unblock_relaunch_folder(prefix)
     messages = log_messages(prefix)
