@@ -22,17 +22,24 @@ COUNTDOWN_S = 31
 QUESTION_HELD_S = COUNTDOWN_S + 15
 
 
-def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, tmp_path, shots):
-    """Closing the window during the countdown asks whether to cancel; the
-    question stays open past the countdown's end, and its "Yes" ends the run
-    cancelled: no install behind it, no entry, exit code 2."""
-    prefix = screen_prefix
+def start_install_window(prefix, setup_exe, tmp_path):
+    """The demo package started as an interactive install, with nothing of
+    an earlier install in its folder: (the log's length before the run, the
+    time just before its start, the process)."""
     shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
     prefix.reg_delete(uninstall_key(PRODUCT))
     package = pack_setup(setup_exe, tmp_path / "setup.exe")
     log_before = len(read_log(prefix))
     launched = time.monotonic()
-    proc = start(prefix, [package, "/install"])
+    return log_before, launched, start(prefix, [package, "/install"])
+
+
+def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, tmp_path, shots):
+    """Closing the window during the countdown asks whether to cancel; the
+    question stays open past the countdown's end, and its "Yes" ends the run
+    cancelled: no install behind it, no entry, exit code 2."""
+    prefix = screen_prefix
+    log_before, launched, proc = start_install_window(prefix, setup_exe, tmp_path)
     try:
         window = main_window(prefix)
         assert window, "no install window"
@@ -61,11 +68,7 @@ def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, t
 
 def test_left_alone_the_window_installs_after_its_countdown(screen_prefix, setup_exe, tmp_path, shots):
     prefix = screen_prefix
-    shutil.rmtree(default_install_dir(prefix), ignore_errors=True)
-    package = pack_setup(setup_exe, tmp_path / "setup.exe")
-    log_before = len(read_log(prefix))
-    launched = time.monotonic()
-    proc = start(prefix, [package, "/install"])
+    log_before, launched, proc = start_install_window(prefix, setup_exe, tmp_path)
     try:
         window = main_window(prefix)
         assert window, "no install window"
