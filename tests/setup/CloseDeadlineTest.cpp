@@ -19,27 +19,37 @@ TEST_F(CloseDeadlineTest, WithoutACloseNothingIsCut)
 
 TEST_F(CloseDeadlineTest, TheFirstCloseOwnsTheDeadline)
 {
-    EXPECT_TRUE(StartCloseDeadline(10000));
+    // Ten minutes: had the second request's millisecond won, no more than
+    // that would be left, however long the machine holds this thread.
+    constexpr DWORD kFirstMs = 10 * 60 * 1000;
+    const ULONGLONG before = GetTickCount64();
+    EXPECT_TRUE(StartCloseDeadline(kFirstMs));
     EXPECT_FALSE(StartCloseDeadline(1)) << "a second close request waits for the first";
     const DWORD remaining = CloseDeadlineRemainingMs();
-    EXPECT_GT(remaining, 9000u);
-    EXPECT_LE(remaining, 10000u);
+    const ULONGLONG elapsed = GetTickCount64() - before;
+    EXPECT_LE(remaining, kFirstMs);
+    // The first deadline, less what has passed since it was set.
+    EXPECT_GE(remaining + elapsed, kFirstMs);
 }
 
 TEST_F(CloseDeadlineTest, WaitsEndAtTheDeadline)
 {
-    ASSERT_TRUE(StartCloseDeadline(300));
-    const ULONGLONG start = GetTickCount64();
     // A loop of long steps, like the close worker's waits, ends at the
-    // deadline and not after its steps.
+    // deadline and not after its steps: a step that was not cut short would
+    // take ten minutes, which only a hang of the test itself could match.
+    constexpr DWORD kDeadlineMs = 300;
+    constexpr DWORD kStepMs = 10 * 60 * 1000;
+    constexpr ULONGLONG kHangGuardMs = 120 * 1000;
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(StartCloseDeadline(kDeadlineMs));
     int steps = 0;
     while (BeforeCloseDeadline() && steps < 100) {
-        SleepBeforeCloseDeadline(1000);
+        SleepBeforeCloseDeadline(kStepMs);
         ++steps;
     }
     const ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_FALSE(BeforeCloseDeadline());
     EXPECT_EQ(CloseDeadlineRemainingMs(), 0u);
-    EXPECT_GE(elapsed, 250u);
-    EXPECT_LT(elapsed, 900u);
+    EXPECT_GE(elapsed, kDeadlineMs);
+    EXPECT_LT(elapsed, kHangGuardMs);
 }

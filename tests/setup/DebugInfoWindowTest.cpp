@@ -136,6 +136,7 @@ TEST_F(InfoWindowFixture, OneRowPerConnectionAndTheTotalOfTheRunningOnes)
     info.mapConnections[2] = b;
     info.mapConnections[7] = c;
 
+    const DWORD firstRefresh = GetTickCount();
     EXPECT_EQ(dlg.RefreshInfoList(&info), 1);
     ASSERT_EQ(SendMessageW(dlg.m_hListView, LVM_GETITEMCOUNT, 0, 0), 4);
     EXPECT_EQ(CellText(dlg.m_hListView, 0, 0), "1");
@@ -153,8 +154,22 @@ TEST_F(InfoWindowFixture, OneRowPerConnectionAndTheTotalOfTheRunningOnes)
     EXPECT_EQ(CellText(dlg.m_hListView, 3, 0), "Total Speed:");
     EXPECT_EQ(CellText(dlg.m_hListView, 3, 1), "4.93KB");   // 2048 + 3000; the finished one not counted
 
-    // Within the same second nothing is refreshed.
-    info.mapConnections.erase(7);
-    EXPECT_EQ(dlg.RefreshInfoList(&info), 0);
-    EXPECT_EQ(SendMessageW(dlg.m_hListView, LVM_GETITEMCOUNT, 0, 0), 4);
+    // Within the same second nothing is refreshed.  Only a call that the
+    // clock shows within the second of a refresh tells: when the machine
+    // holds the test up past it, the refresh and the call are made again.
+    DownloadStatsInfo fewer = info;
+    fewer.mapConnections.erase(7);
+    DWORD refreshedAt = firstRefresh;
+    for (int tries = 0;; ++tries) {
+        ASSERT_LT(tries, 100) << "never a call within the second of a refresh";
+        const int refreshed = dlg.RefreshInfoList(&fewer);
+        if (GetTickCount() - refreshedAt < 1000) {
+            EXPECT_EQ(refreshed, 0);
+            EXPECT_EQ(SendMessageW(dlg.m_hListView, LVM_GETITEMCOUNT, 0, 0), 4);
+            break;
+        }
+        dlg.m_dwLastRefresh = 0;
+        refreshedAt = GetTickCount();
+        ASSERT_EQ(dlg.RefreshInfoList(&info), 1);
+    }
 }

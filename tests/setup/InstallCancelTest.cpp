@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OptionsTestSupport.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "package/PackageError.h"
@@ -29,15 +30,17 @@ namespace {
 
 using testsupport::LogRecorder;
 
-// A silent run: a close asks nobody (the dialog has no window).
+// Far beyond what a step takes on a busy machine: only a hang reaches it.
+constexpr DWORD kHangGuardMs = 120 * 1000;
+
+// A silent run: a close asks nobody (the dialog has no window).  The close
+// deadline that a close starts goes with it.
 struct SilentRun
 {
-    SilentRun() { ParseCommandLineArgs({L"setup.exe", L"/install", L"/silent"}); }
-    ~SilentRun()
-    {
-        ParseCommandLineArgs({L"setup.exe"});
-        ResetCloseDeadline();
-    }
+    SilentRun() : options({L"setup.exe", L"/install", L"/silent"}) {}
+    ~SilentRun() { ResetCloseDeadline(); }
+
+    optionstest::OptionsFromArgs options;
 };
 
 // A fresh folder below the temporary folder, removed at the end.
@@ -236,7 +239,7 @@ TEST(InstallCancel, ACloseDuringThePackageStepEndsAfterTheWorkersLastStep)
     StubInstallDlg dialog(folder.Path());
     dialog.StartInstallWorker();
     ASSERT_NE(dialog.hInstallThread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, kHangGuardMs), WAIT_OBJECT_0);
 
     EXPECT_EQ(dialog.OnCloseRequest(), 0);
     // The close returned only after the worker had finished: its cancel
@@ -257,10 +260,12 @@ TEST(InstallCancel, ACloseAfterTheWorkersCheckLetsTheInstallFinish)
     Scratch folder(L"cancel_after");
     StubInstallDlg dialog(folder.Path());
     dialog.packageSpins = 0;
-    dialog.afterInstallHoldMs = 5000;
+    // The step waits for the close (which comes once it has begun), then
+    // still takes a while.
+    dialog.afterInstallHoldMs = kHangGuardMs;
     dialog.afterInstallTailMs = 300;
     dialog.StartInstallWorker();
-    ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, kHangGuardMs), WAIT_OBJECT_0);
 
     // The package step has ended and the worker is past its cancel check:
     // the close neither cancels nor ends the run under the after-install
@@ -293,7 +298,7 @@ TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
         dialog.packageSpins = 20000 + round * 4000;
         dialog.afterInstallTailMs = 20;
         dialog.StartInstallWorker();
-        ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, 10000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, kHangGuardMs), WAIT_OBJECT_0);
         // A delay of its own in each round, around the step's length.
         for (int i = 0; i < 30000 + (round % 5) * 9000; ++i)
             YieldProcessor();
@@ -328,7 +333,7 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     // after-install step is held until the close has given up on it.
     dialog.afterInstallHeld = true;
     dialog.StartInstallWorker();
-    ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, kHangGuardMs), WAIT_OBJECT_0);
     // An earlier close request's deadline, nearly spent, is the one this
     // close keeps.
     ASSERT_TRUE(StartCloseDeadline(100));
@@ -363,7 +368,7 @@ TEST(InstallCancel, TheLastTryOfTheInstallGivesTheExitCode)
             dialog.packageFails = fails;
             dialog.eInstall = E_Install_Installing;
             dialog.StartInstallWorker();
-            ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, 10000), WAIT_OBJECT_0);
+            ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
         }
         dialog.OnCloseRequest();
         exitCodes.push_back(dialog.nExitCode);

@@ -4,9 +4,11 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "OptionsTestSupport.h"
 #include "foundation/Folders.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
@@ -60,11 +62,34 @@ bool KeyExists(const std::string& path, REGSAM view = 0)
     return true;
 }
 
-// Options as a command line gives them; the default command line afterwards.
-struct OptionsFromArgs
+using optionstest::OptionsFromArgs;
+
+// Takes away the user identity's keys in the 64-bit view that were not there
+// before, and the identity kept for the process, however the test ends.
+class UserIdentityCleanup
 {
-    explicit OptionsFromArgs(std::vector<std::wstring> args) { ParseCommandLineArgs(args); }
-    ~OptionsFromArgs() { ParseCommandLineArgs({L"setup.exe"}); }
+public:
+    UserIdentityCleanup()
+    {
+        ForgetUserIdentity();
+        for (const char* key : kKeys)
+            m_existed.push_back(KeyExists(key, KEY_WOW64_64KEY));
+    }
+    ~UserIdentityCleanup()
+    {
+        for (size_t i = 0; i < kKeys.size(); ++i)
+            if (!m_existed[i])
+                RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kKeys[i], KEY_WOW64_64KEY, 0);
+        ForgetUserIdentity();
+    }
+    UserIdentityCleanup(const UserIdentityCleanup&) = delete;
+    UserIdentityCleanup& operator=(const UserIdentityCleanup&) = delete;
+
+private:
+    // Deepest first: a key goes only once it holds no other.
+    static constexpr std::array<const char*, 3> kKeys = {"Software\\Tarnix\\RegInfo\\Username",
+                                                         "Software\\Tarnix\\RegInfo", "Software\\Tarnix"};
+    std::vector<bool> m_existed;
 };
 
 } // namespace
@@ -166,7 +191,7 @@ TEST(InstallFolder, UserIdentityFromEitherView)
 {
     // The identity is kept for the process once found: this test looks up
     // afresh, and leaves nothing kept for the next one.
-    ForgetUserIdentity();
+    UserIdentityCleanup cleanup;
     RillvaneDazadSetupDlg dialog;
     const char* path = "Software\\Tarnix\\RegInfo\\Username";
     EXPECT_EQ(dialog.GetUserIdentity(), "");
@@ -180,10 +205,6 @@ TEST(InstallFolder, UserIdentityFromEitherView)
     RegSetValueExA(handle, "Key", 0, REG_SZ, reinterpret_cast<const BYTE*>(identity), sizeof(identity));
     RegCloseKey(handle);
     EXPECT_EQ(dialog.GetUserIdentity(), identity) << "found in the 64-bit view";
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY, 0);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarnix\\RegInfo", KEY_WOW64_64KEY, 0);
-    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tarnix", KEY_WOW64_64KEY, 0);
-    ForgetUserIdentity();
 }
 
 TEST(ReadOnlyTree, EveryFileBelowBecomesWritable)

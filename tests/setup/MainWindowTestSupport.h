@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "OptionsTestSupport.h"
 #include "foundation/Log.h"
 #include "support/LogRecorder.h"
 #include "setup/ProductConfig.h"
@@ -114,22 +115,8 @@ private:
     WebPageOpener m_before;
 };
 
-// Options as a command line gives them; the default command line afterwards.
-// A parse keeps some values of the one before ("/app_from", for one): the
-// record starts afresh both times.
-struct OptionsFromArgs
-{
-    explicit OptionsFromArgs(std::vector<std::wstring> args)
-    {
-        g_SetupOptions = SetupOptions();
-        ParseCommandLineArgs(args);
-    }
-    ~OptionsFromArgs()
-    {
-        g_SetupOptions = SetupOptions();
-        ParseCommandLineArgs({L"setup.exe"});
-    }
-};
+// Options as a command line gives them; the default options afterwards.
+using optionstest::OptionsFromArgs;
 
 using testsupport::LogRecorder;
 

@@ -80,16 +80,32 @@ TEST(ProgressText, ConcurrentReaderNeverSeesAMixedValue)
 
     ReaderState shared{view, 0, 0, 0};
     HANDLE reader = CreateThread(nullptr, 0, ReadUntilDone, &shared, 0, nullptr);
-    while (shared.reads == 0)
-        Sleep(0);
-    for (int value = 0; value <= 1000; ++value)
-        for (int repeat = 0; repeat < 200; ++repeat)
-            StoreProgressText(view, MakeProgressText(value));
+    ASSERT_NE(reader, nullptr);
+    // Each value stays until the reader has finished another read, however
+    // seldom a busy machine lets the reader run; the bound only ends a
+    // reader that never runs.
+    constexpr ULONGLONG kHangGuardMs = 120 * 1000;
+    const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
+    bool starved = false;
+    for (int value = 0; value <= 1000 && !starved; ++value) {
+        const std::string text = MakeProgressText(value);
+        const LONG readsBefore = shared.reads;
+        for (int repeat = 0; repeat < 200 || shared.reads == readsBefore; ++repeat) {
+            StoreProgressText(view, text);
+            if (repeat >= 200) {
+                starved = GetTickCount64() > giveUpAt;
+                if (starved)
+                    break;
+                SwitchToThread();
+            }
+        }
+    }
     shared.done = 1;
     WaitForSingleObject(reader, INFINITE);
     CloseHandle(reader);
+    EXPECT_FALSE(starved) << "the reader never ran";
     EXPECT_STREQ(reinterpret_cast<char*>(view), "pos:1000");
-    EXPECT_GT(shared.reads, 1);
+    EXPECT_GT(shared.reads, 1000);
     EXPECT_EQ(shared.bad, 0);
     UnmapViewOfFile(view);
     CloseHandle(mapping);

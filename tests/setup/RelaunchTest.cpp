@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OptionsTestSupport.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "setup/SetupOptions.h"
@@ -120,14 +121,13 @@ TEST(RelaunchParameters, TheCopyParsesThemIntoTheUninstallOfTheOriginal)
     const std::wstring strOwn = OwnPath();
     const std::wstring strParams =
         BuildRelaunchParameters(strOwn, {L"/silent", L"/install_path:C:\\My Apps", L"/option:a b"});
-    g_SetupOptions = SetupOptions();
-    ParseCommandLineArgs(SplitCommandLine((L"\"C:\\tmp\\copy\\uninstall.exe\" " + strParams).c_str()));
+    optionstest::OptionsFromArgs options(
+        SplitCommandLine((L"\"C:\\tmp\\copy\\uninstall.exe\" " + strParams).c_str()));
     EXPECT_EQ(GetSetupMode(), SetupMode::Uninstall);
     EXPECT_EQ(std::wstring(GetSetupFilePath()), strOwn);
     EXPECT_EQ(IsSilentOption(), 1);
     EXPECT_EQ(GetInstallPathOption(), L":C:\\My Apps");
     EXPECT_EQ(GetOptionValue(), L"a b");
-    g_SetupOptions = SetupOptions();
 }
 
 TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSourceInAFreshGuidFolder)
@@ -210,9 +210,15 @@ void Expect(bool bHeld, const char* szWhat)
         g_vecSwapFailures.push_back(szWhat);
 }
 
+// Far beyond what a helper or the copy takes on a busy machine: only a hang
+// reaches it.
+constexpr DWORD kHangGuardMs = 120 * 1000;
+
 // Another program of the same user, run in the gap between the copy's check
-// and its start: it tries to replace the copy by every means.
-DWORD RunHelper(const std::wstring& strArguments)
+// and its start: it tries to replace the copy by every means.  A helper that
+// did not run, or did not end, tried nothing: that is a failure of the test,
+// not a copy that held.
+void RunHelper(const std::wstring& strArguments)
 {
     wchar_t szSystem[MAX_PATH] = {};
     GetSystemDirectoryW(szSystem, MAX_PATH);
@@ -221,14 +227,16 @@ DWORD RunHelper(const std::wstring& strArguments)
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(nullptr, &strLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &info))
-        return static_cast<DWORD>(-1);
-    WaitForSingleObject(info.hProcess, 30000);
-    DWORD dwCode = 0;
-    GetExitCodeProcess(info.hProcess, &dwCode);
+                        &info)) {
+        Expect(false, "a helper did not start");
+        return;
+    }
+    const bool bEnded = WaitForSingleObject(info.hProcess, kHangGuardMs) == WAIT_OBJECT_0;
+    Expect(bEnded, "a helper did not end");
+    if (!bEnded)
+        TerminateProcess(info.hProcess, 1);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return dwCode;
 }
 
 void TrySwap(const std::wstring& strCopy)
@@ -282,7 +290,7 @@ TEST_F(RelaunchCopyTest, TheCopyCannotBeSwappedBetweenItsCheckAndItsStart)
     EXPECT_EQ(g_vecSwapFailures, std::vector<std::string>{});
     // The copy still started from the held file, and it is the original.
     ASSERT_NE(hProcess, nullptr);
-    EXPECT_EQ(WaitForSingleObject(hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(hProcess, kHangGuardMs), WAIT_OBJECT_0);
     DWORD dwCode = 0;
     GetExitCodeProcess(hProcess, &dwCode);
     CloseHandle(hProcess);

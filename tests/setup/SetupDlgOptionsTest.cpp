@@ -30,9 +30,16 @@ constexpr int kCustomShown = 0xFFBD;
 class OptionsPanel : public ::testing::Test
 {
 protected:
+    // The boxes' choices are the process's: each test starts from the
+    // defaults and leaves them behind.
     void SetUp() override
     {
         SelectLanguage(L"Rillvane Dazad", kEnglish);
+        ResetChoices();
+    }
+    void TearDown() override { ResetChoices(); }
+    static void ResetChoices()
+    {
         g_CreateDesktop = 1;
         g_AddPlan = 1;
     }

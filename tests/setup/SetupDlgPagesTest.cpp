@@ -25,13 +25,23 @@ namespace {
 class MainWindow : public ::testing::Test
 {
 protected:
+    // The countdown and its outcome are the process's: each test starts
+    // from a countdown that has not run, and leaves one behind.
     void SetUp() override
     {
         SelectLanguage(L"Rillvane Dazad", kEnglish);
+        ResetCountdown();
+    }
+    void TearDown() override
+    {
+        SelectLanguage(L"Rillvane Dazad", kEnglish);
+        ResetCountdown();
+    }
+    static void ResetCountdown()
+    {
         g_AutoStartSeconds = 30;
         g_AutoInstall = 0;
     }
-    void TearDown() override { SelectLanguage(L"Rillvane Dazad", kEnglish); }
 };
 
 struct ExpectedRect
@@ -413,8 +423,7 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
             EXPECT_TRUE(LogRecorder::Contains("SetupDlg::OnBtnInstall"));
             EXPECT_EQ(g_AutoInstall, 1);
         }
-        g_AutoStartSeconds = 30;
-        g_AutoInstall = 0;
+        ResetCountdown();
     }
 }
 

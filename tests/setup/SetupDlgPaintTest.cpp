@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,9 +26,13 @@ namespace {
 constexpr int kWidth = 622;
 constexpr int kHeight = 405;
 
+// Far beyond what a frame or a thread's end takes on a busy machine: only a
+// hang reaches it.
+constexpr DWORD kHangGuardMs = 120 * 1000;
+
 // Polls until done() holds; false after timeoutMs.
 template <class Fn>
-bool WaitFor(Fn done, DWORD timeoutMs = 5000)
+bool WaitFor(Fn done, DWORD timeoutMs = kHangGuardMs)
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!done()) {
@@ -105,7 +110,8 @@ protected:
         if (!m_hRender)
             return;
         dialog.bStop = 1;
-        EXPECT_EQ(WaitForSingleObject(m_hRender, 5000), WAIT_OBJECT_0) << "the producer ends when the dialog stops";
+        EXPECT_EQ(WaitForSingleObject(m_hRender, kHangGuardMs), WAIT_OBJECT_0)
+            << "the producer ends when the dialog stops";
         CloseHandle(m_hRender);
         m_hRender = nullptr;
     }
@@ -159,12 +165,19 @@ TEST_F(AnimatedDialog, StartFrameRestartsTheCircleButKeepsTheWorkersProgress)
 {
     dialog.pComposePixels = new BYTE[kWidth * kHeight * 4];
     dialog.nRevealRadius = 90;
+    // The worker reports once the frame has begun (its white page is drawn
+    // before the pause); a report that comes late only finds nothing to
+    // undo.
+    auto reportOnceTheFrameHasBegun = [&](std::function<void()> report) {
+        std::memset(dialog.pComposePixels, 0, kWidth * kHeight * 4);
+        return std::thread([this, report] {
+            if (WaitFor([&] { return Composed(0, 0) == 0xFFFFFFFFu; }))
+                report();
+        });
+    };
     // The worker's reports during the pause stand: a reset would let a
     // caller of the progress mapping see a finished install drop to 0.
-    std::thread early([&] {
-        Sleep(100);
-        dialog.nProgress = 1000;
-    });
+    std::thread early = reportOnceTheFrameHasBegun([&] { dialog.nProgress = 1000; });
     dialog.RenderStartFrame();
     early.join();
     EXPECT_EQ(dialog.nPhase, 1);
@@ -175,10 +188,7 @@ TEST_F(AnimatedDialog, StartFrameRestartsTheCircleButKeepsTheWorkersProgress)
 
     // An install that finishes during the pause keeps its outcome.
     dialog.nPhase = 0;
-    std::thread worker([&] {
-        Sleep(100);
-        dialog.nPhase = 3;
-    });
+    std::thread worker = reportOnceTheFrameHasBegun([&] { dialog.nPhase = 3; });
     dialog.RenderStartFrame();
     worker.join();
     EXPECT_EQ(dialog.nPhase, 3);
@@ -460,16 +470,15 @@ TEST_F(PaintedDialog, TwoPaintersAtOnceKeepTheFramesFlowing)
     repaintThread.join();
 
     // Frames were shown and handed back one at a time: the painter's and the
-    // producer's indexes still agree, so the animation goes on.
+    // producer's indexes still agree, so the animation goes on.  Each frame
+    // the painter waits for comes, and a paint shows it and moves on.
     dialog.eInstall = E_Install_Installing;
-    int shown = 0;
-    for (int i = 0; i < 100 && shown < 10; ++i) {
+    for (int frame = 0; frame < 10; ++frame) {
         const int before = dialog.nShowFrame;
+        ASSERT_TRUE(WaitFor([&] { return dialog.bFrameReady[before].load() != 0; })) << "frame " << frame;
         dialog.OnPaint();
-        shown += dialog.nShowFrame != before;
-        Sleep(10);
+        EXPECT_NE(dialog.nShowFrame, before) << "frame " << frame;
     }
-    EXPECT_GE(shown, 10);
 
     // Painting is serialised: a paint waits for the one in progress.
     std::atomic<bool> painted{false};

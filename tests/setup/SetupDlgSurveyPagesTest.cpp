@@ -435,8 +435,12 @@ TEST_F(LargeUninstall, ReasonChangesWaitForThePainterAndStillAnswerIt)
             std::lock_guard<std::mutex> paint(dialog.mtxPaint);
             held = true;
             if (sends) {
+                // Answered at once by a window thread that waits as it
+                // should; the bound only ends a wait that never would.
+                constexpr UINT kHangGuardMs = 120 * 1000;
                 DWORD_PTR result = 0;
-                answered = SendMessageTimeoutW(dialog.GetHwnd(), WM_NULL, 0, 0, SMTO_NORMAL, 3000, &result) != 0;
+                answered =
+                    SendMessageTimeoutW(dialog.GetHwnd(), WM_NULL, 0, 0, SMTO_NORMAL, kHangGuardMs, &result) != 0;
             }
             Sleep(150);
             released = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OptionsTestSupport.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -91,10 +92,13 @@ protected:
         m_strExisting = szFile;
     }
 
+    // The tests parse into the process's record: the other tests get the
+    // default options back.
     void TearDown() override
     {
         GetLogInstance()->SetCallback(nullptr);
         DeleteFileW(m_strExisting.c_str());
+        optionstest::RestoreDefault();
     }
 
     static void Parse(std::vector<std::wstring> vecArgs)

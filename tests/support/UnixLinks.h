@@ -59,11 +59,15 @@ inline bool RunUnixShell(const std::string& strCommand)
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
+    // Wine starts a Unix program with no process or thread handle and
+    // leaves whatever its stack held in their place (often a handle of this
+    // process that is still in use): they are not closed.
     if (!CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    for (int i = 0; i < 500; ++i) {
+    // As long as a busy machine takes to run it; the bound only ends a
+    // command that never finishes.
+    const ULONGLONG giveUpAt = GetTickCount64() + 120 * 1000;
+    while (GetTickCount64() < giveUpAt) {
         if (GetFileAttributesW(strMarker.c_str()) != INVALID_FILE_ATTRIBUTES) {
             DeleteFileW(strMarker.c_str());
             return true;
