@@ -144,7 +144,7 @@ def run_with_progress(prefix, exe, args, name="FlowsProgress", timeout=RUN_BOUND
     return values, lines, elapsed
 
 
-def post_command(prefix, command_id, wait_ms=60000):
+def post_command(prefix, command_id, wait_ms=RUN_BOUND_S * 1000):
     """Posts WM_COMMAND command_id to the setup window once it exists; the
     tool's exit code (0: posted).  Its output is not piped: a desktop process
     that Wine starts for it would keep a pipe open."""

@@ -50,7 +50,8 @@ def test_probes_fail_on_a_black_window(screen_prefix, shots):
     probe that looks for a colour, so no page check can pass on a window
     that shows nothing."""
     prefix = screen_prefix
-    proc = start(prefix, [PLAIN_WINDOW, "000000", "60000"])
+    # It ends by itself only should the test die: far beyond the test's bounds.
+    proc = start(prefix, [PLAIN_WINDOW, "000000", "600000"])
     try:
         window = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "Plain Window"), None),
                           timeout=RUN_BOUND_S, step=0.3)
