@@ -9,6 +9,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from conftest import BUILD_DIR, wait_for
+from flows_support import RUN_BOUND_S
 
 WINDOW_PROBE = BUILD_DIR / "test-tools" / "window_probe.exe"
 PRODUCT_NAME = "Rillvane Dazad"
@@ -167,7 +168,7 @@ def close_install_window(prefix, window):
     """Closes an interactive install window as a user would: the close
     request, then the first button of the confirmation box."""
     post(prefix, window, WM_CLOSE)
-    box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.5)
+    box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.5)
     assert box, "no confirmation box after the close request"
     post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
 

@@ -1,9 +1,12 @@
 """Helpers of the install and uninstall flow tests: packing setup files from
 tools/, running setup.exe and the test callers, and reading what a run left
 (log, uninstall entry, files)."""
+import datetime
 import hashlib
+import re
 import shutil
 import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -68,6 +71,24 @@ def clear_log(prefix):
         path.unlink()
 
 
+def log_seconds(text, first, then):
+    """Whole seconds between the first log line of text that contains
+    `first` and the first line after it that contains `then`, by the times
+    the log gives them (to the second); None when either is missing."""
+    stamp = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) : (.*)$")
+    start = None
+    for line in text.replace("\r\n", "\n").split("\n"):
+        m = stamp.match(line)
+        if not m:
+            continue
+        when = datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S")
+        if start is None and first in m.group(2):
+            start = when
+        elif start is not None and then in m.group(2):
+            return (when - start).total_seconds()
+    return None
+
+
 def assert_in_order(text, lines):
     """Each line occurs in text after the one before it."""
     pos = 0
@@ -84,6 +105,34 @@ def run_setup(prefix, exe, args, timeout=RUN_BOUND_S, env=None):
     return proc, time.monotonic() - start
 
 
+def run_setup_noting(prefix, exe, args, line, timeout=RUN_BOUND_S, env=None):
+    """As run_setup, watching this run's part of the log meanwhile: returns
+    (CompletedProcess, seconds, the time.monotonic() at which a line that
+    contains `line` was first seen there, or None).  The time is never
+    earlier than the line: it stands for an event that follows the line."""
+    log_before = len(read_log(prefix))
+    seen = []
+    stop = threading.Event()
+
+    def watch():
+        while not stop.is_set():
+            if line in read_log(prefix)[log_before:]:
+                seen.append(time.monotonic())
+                return
+            stop.wait(0.05)
+
+    watcher = threading.Thread(target=watch, daemon=True)
+    watcher.start()
+    try:
+        proc, elapsed = run_setup(prefix, exe, args, timeout=timeout, env=env)
+    finally:
+        stop.set()
+        watcher.join(timeout=60)
+    if not seen and line in read_log(prefix)[log_before:]:
+        seen.append(time.monotonic())
+    return proc, elapsed, seen[0] if seen else None
+
+
 def run_with_progress(prefix, exe, args, name="FlowsProgress", timeout=RUN_BOUND_S, env=None):
     """Runs setup through the test caller that owns the progress mapping;
     returns (progress values read in order, caller's output lines, seconds)."""
@@ -95,7 +144,7 @@ def run_with_progress(prefix, exe, args, name="FlowsProgress", timeout=RUN_BOUND
     return values, lines, elapsed
 
 
-def post_command(prefix, command_id, wait_ms=60000):
+def post_command(prefix, command_id, wait_ms=RUN_BOUND_S * 1000):
     """Posts WM_COMMAND command_id to the setup window once it exists; the
     tool's exit code (0: posted).  Its output is not piped: a desktop process
     that Wine starts for it would keep a pipe open."""

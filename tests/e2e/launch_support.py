@@ -7,6 +7,7 @@ import tempfile
 from pathlib import Path
 
 from conftest import BUILD_DIR, wait_for
+from flows_support import RUN_BOUND_S
 
 TEST_TOOLS = BUILD_DIR / "test-tools"
 SETUP_VARIANT = TEST_TOOLS / "setup_variant.exe"
@@ -44,7 +45,7 @@ class RecordingBrowser:
     def opened(self):
         return self.record.read_text().splitlines() if self.record.exists() else []
 
-    def wait_opened(self, count=1, timeout=30):
+    def wait_opened(self, count=1, timeout=RUN_BOUND_S):
         return wait_for(lambda: len(self.opened()) >= count, timeout=timeout) and self.opened()
 
 

@@ -247,8 +247,8 @@ class StatsService:
     Per host a mode (modes, else default_mode): "ok" (answer), "down" (refuse the tunnel), "hang" (take
     the request and never answer), "stall" (answer with the headers and the
     first byte of the body, then nothing more), "trickle" (the answer in
-    TRICKLE_PIECES pieces, trickle_step_s apart: TRICKLE_STEP_S unless a
-    test sets it), "untrusted" (certificate of
+    trickle_pieces pieces, trickle_step_s apart: TRICKLE_PIECES and
+    TRICKLE_STEP_S unless a test sets them), "untrusted" (certificate of
     a CA that no prefix trusts), "wrong-name" (trusted certificate for another
     host).
     """
@@ -261,6 +261,7 @@ class StatsService:
         self.tunnels = []          # hosts of every CONNECT, answered or not
         self.modes = {}
         self.default_mode = "ok"
+        self.trickle_pieces = self.TRICKLE_PIECES
         self.trickle_step_s = self.TRICKLE_STEP_S
         self.stats_reply = lambda req: ACCEPTED
         self.profile_reply = lambda req: {"cscode": 1, "msg": "unknown machine"}
@@ -401,7 +402,7 @@ class StatsService:
                 self._stop.wait(300)
             elif mode == "trickle":
                 tls.sendall(head)
-                size = -(-len(payload) // self.TRICKLE_PIECES)
+                size = -(-len(payload) // self.trickle_pieces)
                 for start in range(0, len(payload), size):
                     time.sleep(self.trickle_step_s)
                     tls.sendall(payload[start:start + size])

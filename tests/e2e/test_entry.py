@@ -2,6 +2,8 @@
 command line, the install window of template 130 with its drop shadow, the
 relaunch of the uninstaller copy from %TEMP%, and the exit code."""
 import re
+import threading
+import time
 
 import pytest
 
@@ -10,6 +12,8 @@ from entry_support import (PRODUCT_NAME, SETUP_VERSION, WINDOW_TITLE, WM_CLOSE, 
                            close_install_window, find_window, list_windows, log_file, log_messages, owned_windows, post,
                            read_log, run,
                            scratch_copy, screen_size, start, temp_copies, wait_exit)
+from flows_support import RUN_BOUND_S
+from stats_support import ACCEPTED, StatsService, trust_test_ca
 
 WS_CAPTION = 0x00C00000
 TEMPLATE_STYLE = 0x80000000 | 0x00080000 | 0x40 | 0x08    # WS_POPUP, WS_SYSMENU, DS_SETFONT, DS_FIXEDSYS
@@ -196,26 +200,40 @@ def test_relaunch_that_cannot_write_its_copy_logs_and_starts_nothing(shared_pref
 
 def test_very_silent_run_keeps_its_window_and_shadow_hidden(shared_prefix, setup_exe):
     prefix = shared_prefix
+    trust_test_ca(prefix)
     # A setup file without a package: the silent install fails at once, logs
-    # it and ends by itself, with exit code 1.
+    # it and ends by itself, with exit code 1.  Its close waits for its
+    # reports, which the service holds until the test has seen the window
+    # with its shadow: a run that short could otherwise end between two
+    # looks.  Every look until the end finds both hidden.
     exe = scratch_copy(prefix, setup_exe, "EntryVerySilent")
     clear_log(prefix)
-    proc = start(prefix, [exe, "/install", "/very_silent", "/install_pathC:\\EntryVerySilent\\Target"])
+    looked = threading.Event()
     seen_hidden = False
-    try:
-        while proc.poll() is None:
-            windows = list_windows(prefix)
-            mains = [w for w in windows if w.title == WINDOW_TITLE and w.cls == "#32770"]
-            for main in mains:
-                assert not main.visible, "the very silent window was shown"
-                shadows = [w for w in windows if w.owner == main.hwnd and w.cls == "MorvelShadowWnd"]
-                assert len(shadows) == 1 and not shadows[0].visible
-                seen_hidden = True
-        assert proc.returncode == 1
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-    assert seen_hidden, "the main window was never seen"
+    with StatsService() as service:
+        service.stats_reply = lambda req: looked.wait(RUN_BOUND_S) and ACCEPTED
+        proc = start(prefix, [exe, "/install", "/very_silent", "/install_pathC:\\EntryVerySilent\\Target"],
+                     env=service.env)
+        try:
+            deadline = time.monotonic() + RUN_BOUND_S
+            while proc.poll() is None and time.monotonic() < deadline:
+                windows = list_windows(prefix)
+                mains = [w for w in windows if w.title == WINDOW_TITLE and w.cls == "#32770"]
+                for main in mains:
+                    assert not main.visible, "the very silent window was shown"
+                    # The shadow is made with the window's first message, a
+                    # moment after the window itself.
+                    shadows = [w for w in windows if w.owner == main.hwnd and w.cls == "MorvelShadowWnd"]
+                    assert len(shadows) <= 1 and not any(shadow.visible for shadow in shadows), shadows
+                    if shadows:
+                        seen_hidden = True
+                        looked.set()
+            assert wait_exit(proc, timeout=RUN_BOUND_S) == 1
+        finally:
+            looked.set()
+            if proc.poll() is None:
+                proc.kill()
+    assert seen_hidden, "the main window with its shadow was never seen"
     messages = log_messages(prefix)
     assert_in_order(messages, [f"Setup Init. Version {SETUP_VERSION}", "System Mode : x64",
                                f"Cmd Line :  {prefix.to_win(exe)} /install /very_silent "

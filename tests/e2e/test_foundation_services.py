@@ -1,7 +1,6 @@
 """Foundation services that depend on the prefix around the process: the
 Windows version the system reports, the machine identifier over seeded
 network-adapter keys, and starting a program as the desktop user."""
-import time
 
 import pytest
 
@@ -79,7 +78,8 @@ def test_run_as_shell_user_needs_the_desktop_shell(fresh_prefix):
     code, lines = run_probe(fresh_prefix, "runasshell", probe, r"touch C:\probe\started.txt")
     assert lines == ["admin=1 started=0"]
     assert code == 1
-    time.sleep(1)
+    # Whatever the probe started has ended.
+    fresh_prefix.wait_idle(timeout=150)
     assert not marker.exists()
 
     # Inside a virtual desktop the shell's window exists and the program

@@ -98,13 +98,16 @@ def test_a_stalled_get_gives_up_and_leaves_no_partial_file(prefix, service, work
 
 @pytest.mark.parametrize("timeout, ok", [(None, "1"), (1, "0")], ids=["no-whole-bound", "owner-bound"])
 def test_a_slow_but_steady_get_is_bounded_only_by_its_owner(prefix, service, work_dir, timeout, ok):
-    """The answer trickles in for about 3 s, longer than the stall time: it
-    runs to its end unless the owner bounds the whole transfer."""
+    """The answer trickles in for about 10 s, twice the stall time, in
+    pieces a quarter of a second apart (far from a stall even on a busy
+    machine): it runs to its end unless the owner bounds the whole
+    transfer."""
     service.modes["files.tarnix.example"] = "trickle"
+    service.trickle_pieces = 40
     service.stats_reply = lambda req: {"payload": "x" * 100}
     target = work_dir / "download.json"
     args = {"timeout": timeout} if timeout else {}
-    out = http(prefix, service, kind="get", url=FILES_URL, out=prefix.to_win(target), stall=1, **args)
+    out = http(prefix, service, kind="get", url=FILES_URL, out=prefix.to_win(target), stall=5, **args)
     assert out["ok"] == ok, out
     if ok == "1":
         assert json.loads(target.read_text()) == {"payload": "x" * 100}

@@ -5,12 +5,11 @@ result report says the work failed and the process exits with 2
 (cancelled).  A cancel about the moment the step ends gives one of the two
 whole outcomes, never a mix and never a crash."""
 import os
-import time
 
 import pytest
 
 from conftest import wait_for
-from entry_support import BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, close_install_window, find_window, owned_windows, post
+from entry_support import BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, find_window, owned_windows, post
 from flows_support import RUN_BOUND_S, post_command, read_log, seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, report_object, trust_test_ca
@@ -29,6 +28,13 @@ def _slow_package(setup_exe, base, files, file_size):
     package = pack(setup_exe, base / "setup.exe", source=source,
                    extra=["--7z-option=-m0=PPMd", "--product-name", PRODUCT, "--version", "1.0.7.2"])
     return package, source
+
+
+def count_files(folder):
+    try:
+        return sum(1 for _ in os.scandir(folder))
+    except FileNotFoundError:
+        return 0
 
 
 def _start_install(prefix, package, folder_win, service):
@@ -58,15 +64,19 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     try:
         with StatsService() as service:
             folder, log_before, proc = _start_install(prefix, package, "C:\\Cancel\\Main", service)
-            # Cancel once the first files are written.
-            data = folder / "data"
-            assert wait_for(lambda: data.exists() and any(data.iterdir()), timeout=120), read_log(prefix)[-3000:]
             window = find_window(prefix, visible=True)
             assert window, "no setup window"
-            cancelled_at = time.monotonic()
-            close_install_window(prefix, window)
+            # The close request while the install runs: its box waits, and
+            # is answered once the first files are written, so that the
+            # cancel reaches the step long before its end.
+            post(prefix, window, WM_CLOSE)
+            box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
+            assert box, "no confirmation box after the close request"
+            data = folder / "data"
+            assert wait_for(lambda: count_files(data) > 0, timeout=RUN_BOUND_S, step=0.02), \
+                read_log(prefix)[log_before:][-3000:]
+            post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
             code = proc.wait(timeout=RUN_BOUND_S)
-            ended_after = time.monotonic() - cancelled_at
             reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
     finally:
         prefix.reg_delete(uninstall_key("Rillvane"))
@@ -79,8 +89,10 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     assert "Unpack stopped by the host" in log
     assert "Archive engine exit code" not in log and "Failed unpack file." not in log
     # No "Install Failed!" box held the stopped step, and the close did not
-    # wait for its deadline.
-    assert ended_after < 60, ended_after
+    # wait for its deadline: the worker ended while the close still waited
+    # for it, and the final report within its time.
+    assert "The worker is still running; the final report goes first." not in log, log[-3000:]
+    assert "before the close deadline" not in log, log[-3000:]
 
     # The extraction stopped early, and what it wrote is whole.
     written = tree_digests(folder)
@@ -119,13 +131,6 @@ def edge_package(setup_exe, tmp_path_factory):
     return _slow_package(setup_exe, tmp_path_factory.mktemp("edge"), EDGE_FILES, EDGE_FILE_SIZE)
 
 
-def count_files(folder):
-    try:
-        return sum(1 for _ in os.scandir(folder))
-    except FileNotFoundError:
-        return 0
-
-
 def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
     prefix = shared_prefix
     trust_test_ca(prefix)
@@ -140,10 +145,11 @@ def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
                 assert window, "no setup window"
                 # The close request while the install runs: its box waits.
                 post(prefix, window, WM_CLOSE)
-                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.2)
+                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
                 assert box, "no confirmation box after the close request"
                 data = folder / "data"
-                reached = wait_for(lambda: count_files(data) >= EDGE_FILES - remaining, timeout=120, step=0.02)
+                reached = wait_for(lambda: count_files(data) >= EDGE_FILES - remaining, timeout=RUN_BOUND_S,
+                                   step=0.02)
                 assert reached, read_log(prefix)[log_before:][-3000:]
                 post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
                 _, stderr = proc.communicate(timeout=RUN_BOUND_S)

@@ -1,7 +1,7 @@
 """What a silent install tells the statistics service at its end, and that
 the end comes whatever the service does."""
 
-from flows_support import RUN_BOUND_S, pack_setup, read_log, run_setup, uninstall_key
+from flows_support import RUN_BOUND_S, log_seconds, pack_setup, read_log, run_setup, uninstall_key
 from stats_support import PROFILE_HOST, STATS_HOST, StatsService, trust_test_ca
 
 
@@ -46,6 +46,12 @@ def test_successful_install_reports_success(shared_prefix, setup_exe, tmp_path):
     assert install["install_last_error"] == "NoError"
 
 
+# The close waits at most a minute (and its own 2 s of grace) for the
+# service; without that deadline every one of its tries of every report
+# would wait for a hanging service until the upload's own bound.
+CLOSE_ENDS_WITHIN_S = 100
+
+
 def test_a_service_that_never_answers_does_not_keep_the_process(shared_prefix, setup_exe, tmp_path):
     """Every report hangs: the close still ends at its deadline (about a
     minute) and the process exits."""
@@ -56,11 +62,13 @@ def test_a_service_that_never_answers_does_not_keep_the_process(shared_prefix, s
         for host in (STATS_HOST, PROFILE_HOST):
             service.modes[host] = "hang"
         log_before = len(read_log(prefix))
-        proc, elapsed = run_setup(prefix, package,
-                                  ["/install", "/very_silent", "/install_pathC:\\Flows\\Hanging"],
-                                  env=service.env, timeout=180)
+        proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_pathC:\\Flows\\Hanging"],
+                            env=service.env, timeout=RUN_BOUND_S + 60)
     assert proc.returncode == 0
-    assert elapsed < 100, elapsed
     log = read_log(prefix)[log_before:]
     assert "Finish(AfterInstall)" in log
+    # From the worker's last line, after which the silent run closes, to the
+    # run's last, by the log's own clock.
+    closed_in = log_seconds(log, "Finish(AfterInstall)", "Exit code 0.")
+    assert closed_in is not None and closed_in < CLOSE_ENDS_WITHIN_S, (closed_in, log[-3000:])
     assert prefix.reg_query(uninstall_key("Hanging Service"), "DisplayName") is not None

@@ -136,13 +136,14 @@ def test_interactive_install_stores_the_option_flags(shared_prefix, demo_setup):
     main.mkdir(parents=True, exist_ok=True)
     seed_main_product(prefix, "C:\\Flows\\Main Plain", entry="Rillvane")
     ignored = prefix.drive_c / "Flows" / "Ignored"
+    log_before = len(read_log(prefix))
     try:
         proc = prefix.start([demo_setup, "/install", "/install_pathC:\\Flows\\Ignored"])
-        # The install button, then (on the finished page) the same button,
-        # which closes the window.
+        # The install button, then (on the finished page, which the worker's
+        # last line follows) the same button, which closes the window.
         assert post_command(prefix, 1614) == 0
-        written = wait_for(lambda: prefix.reg_query(uninstall_key(DAZAD), "cfg_flag") is not None, timeout=120)
-        assert written, read_log(prefix)[-3000:]
+        finished = wait_for(lambda: "Finish(AfterInstall)" in read_log(prefix)[log_before:], timeout=RUN_BOUND_S)
+        assert finished, read_log(prefix)[log_before:][-3000:]
         assert post_command(prefix, 1614) == 0
         proc.wait(timeout=RUN_BOUND_S)
         assert installed_files(main) == tree_digests(DEMO_ADDON)

@@ -5,7 +5,6 @@ setup.exe stands for a product that has an executable, a finish page and
 links; the real setup.exe (this add-on) has none of them."""
 import base64
 import shutil
-import time
 import urllib.parse
 
 import pytest
@@ -98,14 +97,14 @@ def test_product_started_page_opened_links_made_and_removed(prefix, variant_pack
     log = read_log(prefix)
 
     # The product, started once with the silent run's parameters.
-    assert wait_for(lambda: recorded_command_lines(folder), timeout=30), log[-3000:]
+    assert wait_for(lambda: recorded_command_lines(folder), timeout=RUN_BOUND_S), log[-3000:]
     lines = recorded_command_lines(folder)
     assert len(lines) == 1 and lines[0].endswith(" --installmode --runapp"), lines
     assert RECORDER_NAME in lines[0]
 
     # The finish page: the parameters in their order, the outside values
     # encoded, so that the address keeps the page's one query.
-    opened = browser.wait_opened()
+    opened = browser.wait_opened(timeout=RUN_BOUND_S)
     assert opened and len(opened) == 1, log[-3000:]
     address = opened[0]
     client_m = address.split("&client_m=", 1)[1].split("&", 1)[0]
@@ -155,7 +154,8 @@ def test_very_silent_run_makes_no_desktop_link_and_opens_no_page(prefix, variant
     assert read_link(prefix, "programs", PRODUCT + "\\" + PRODUCT + ".lnk") is not None
     # Nothing was asked to start the product either.
     assert recorded_command_lines(prefix.unix_path(folder_win)) == []
-    time.sleep(3)
+    # Whatever the run started (a browser among them) has ended.
+    prefix.wait_idle(timeout=RUN_BOUND_S)
     assert browser.opened() == []
 
 
@@ -174,7 +174,8 @@ def test_this_product_starts_nothing_and_opens_no_page(prefix, setup_exe, tmp_pa
     assert report["install_status"] == "success"
     assert report["show_thankyou"] == "false"
     assert report.get("shellexe_return", -1) == -1
-    time.sleep(3)
+    # Whatever the run started (a browser among them) has ended.
+    prefix.wait_idle(timeout=RUN_BOUND_S)
     assert browser.opened() == []
     assert read_link(prefix, "desktop", PRODUCT + ".lnk") is None
     assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None

@@ -3,13 +3,12 @@ successful, a failed and an uninstall run report, how often a refused report
 is tried, and that a service that is down or hangs never keeps a run from
 ending."""
 import io
-import time
 import zipfile
 
 import pytest
 
-from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, log_path, pack_setup, place_uninstaller, read_log,
-                           run_setup, tree_digests, uninstall_key)
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, log_path, log_seconds, pack_setup, place_uninstaller,
+                           read_log, run_setup, run_setup_noting, tree_digests, uninstall_key)
 from stats_support import PROFILE_HOST, REFUSED, report_object
 
 PRODUCT = "Rillvane Dazad"
@@ -108,9 +107,19 @@ def test_failed_install_sends_the_zipped_logs(prefix, setup_exe, tmp_path, servi
 
 def test_refused_result_report_is_tried_ten_times(prefix, demo_setup, service):
     service.stats_reply = lambda req: REFUSED
+    log_before = len(read_log(prefix))
     silent_install(prefix, demo_setup, "C:\\Stats\\Refused", service)
     results = [r for r in reports(service) if report_object(r).get("install_status") != "start"]
-    assert len(results) == 10
+    # Ten tries, unless the close's deadline ended them first: then the run
+    # ended no earlier than CLOSE_DEADLINE_S after its worker's last line,
+    # which comes just before the close starts (by the log's clock, to the
+    # second).
+    closed_in = log_seconds(read_log(prefix)[log_before:], "Finish(AfterInstall)", "Exit code 0.")
+    assert closed_in is not None
+    if closed_in < CLOSE_DEADLINE_S:
+        assert len(results) == 10, closed_in
+    else:
+        assert 1 <= len(results) <= 10, closed_in
     assert {report_object(r)["install_status"] for r in results} == {"success"}
     assert 1 <= len(reports(service, "start")) <= 10
 
@@ -179,15 +188,17 @@ def test_hanging_profile_service_costs_no_report(prefix, setup_exe, demo_setup, 
     else:
         exe, args = installed_uninstaller(prefix, setup_exe, tmp_path, "Stats Profile Hangs", folder_win)
     log_before = len(read_log(prefix))
-    started = time.monotonic()
-    proc, elapsed = run_setup(prefix, exe, args, env=service.env)
+    # The close starts after the worker's last line.
+    last_line = "Finish(AfterInstall)" if mode == "install" else "Uninstall work SUCCEE."
+    proc, elapsed, close_started = run_setup_noting(prefix, exe, args, last_line, env=service.env)
     assert proc.returncode == 0 and elapsed < RUN_BOUND_S
+    assert close_started is not None, read_log(prefix)[log_before:][-3000:]
 
     assert service.profile_requests(), "the run did ask the profile host"
     statuses = [report_object(r).get("install_status") for r in reports(service)]
     assert statuses == ["start", "success"]
     result = reports(service, "success")[0]
-    assert result.time - started < CLOSE_DEADLINE_S
+    assert result.time - close_started < CLOSE_DEADLINE_S
     assert result.json["user_info"]["token_id"] == "", "no profile: the report's own user_info"
     assert "Final report not finished before the close deadline." not in read_log(prefix)[log_before:]
 

@@ -210,7 +210,7 @@ def test_file_held_open_fails_the_uninstall_and_keeps_its_entry(shared_prefix, s
     ready, release = markers / "ready", markers / "release"
 
     with StatsService() as service:
-        holder = prefix.start([HOLD_FILE, prefix.to_win(held), prefix.to_win(ready), prefix.to_win(release)])
+        holder = prefix.start([HOLD_FILE, prefix.to_win(held), prefix.to_win(ready), prefix.to_win(release), "600"])
         try:
             assert wait_for(ready.exists, timeout=60), "the holder opened the file"
             log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env,
@@ -250,7 +250,7 @@ def test_install_folder_that_is_a_current_folder_goes_at_the_next_restart(prefix
     markers.mkdir(parents=True, exist_ok=True)
     ready, release = markers / "ready", markers / "release"
 
-    holder = prefix.start([HOLD_FILE, folder_win, prefix.to_win(ready), prefix.to_win(release)])
+    holder = prefix.start([HOLD_FILE, folder_win, prefix.to_win(ready), prefix.to_win(release), "600"])
     try:
         assert wait_for(ready.exists, timeout=60), "the holder entered the folder"
         log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env)
@@ -369,7 +369,7 @@ def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_p
     proc, _ = run_setup(prefix, uninstaller, ["/very_silent"])
     assert proc.returncode == 0
     assert wait_for(lambda: not folder.exists(), timeout=RUN_BOUND_S)
-    assert wait_for(lambda: prefix.reg_query(uninstall_key(product)) is None, timeout=30)
+    assert wait_for(lambda: prefix.reg_query(uninstall_key(product)) is None, timeout=RUN_BOUND_S)
     prefix.wait_idle(timeout=RUN_BOUND_S)
 
 

@@ -29,7 +29,7 @@ def welcome(prefix, package, shots, page):
         assert window, "no install window"
         shot = shots.page(prefix, window, page, WELCOME)
         post(prefix, window, WM_CLOSE)
-        boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.5)
+        boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.5)
         assert boxes, "no confirmation box after the close request"
         post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 2

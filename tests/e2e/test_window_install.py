@@ -16,7 +16,7 @@ from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, d
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from window_support import (FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF,
                             INSTALLING_START, OPTIONS_OPEN, PAGES, PERCENT_CONTRAST, PICTURE_CORNERS, PLAIN_WINDOW,
-                            RINGS_OVER_CORNER_S, WELCOME, WELCOME_64, Shot, capture, click_at, click_to_end,
+                            RINGS_OVER_CORNER, WELCOME, WELCOME_64, Shot, capture, click_at, click_to_end,
                             failed_probes, main_window, make_slow_tree, read_pixel, reveal_radius, reveal_target,
                             type_into)
 
@@ -50,10 +50,11 @@ def test_probes_fail_on_a_black_window(screen_prefix, shots):
     probe that looks for a colour, so no page check can pass on a window
     that shows nothing."""
     prefix = screen_prefix
-    proc = start(prefix, [PLAIN_WINDOW, "000000", "60000"])
+    # It ends by itself only should the test die: far beyond the test's bounds.
+    proc = start(prefix, [PLAIN_WINDOW, "000000", "600000"])
     try:
         window = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "Plain Window"), None),
-                          timeout=60, step=0.3)
+                          timeout=RUN_BOUND_S, step=0.3)
         assert window, "the plain window did not appear"
         assert read_pixel(prefix, window, 300, 200) == (0, 0, 0)
         shot, _ = capture(prefix, window)
@@ -64,7 +65,7 @@ def test_probes_fail_on_a_black_window(screen_prefix, shots):
         # And a capture taken from nothing is not mistaken for a page.
         assert failed_probes(Shot.filled(622, 405), WELCOME)
         post(prefix, window, WM_CLOSE)
-        assert wait_exit(proc, timeout=60) == 0
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -107,11 +108,14 @@ def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, se
         shots.page(prefix, window, "welcome-after-a-release-elsewhere", WELCOME, wait_s=0)
         assert "OnBtnInstall" not in read_log(prefix)
 
-        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
-        start_shot = shots.page(prefix, window, "installing-start", INSTALLING_START)
-        # Half way is caught once the rings cover the picture's corner.
-        time.sleep(RINGS_OVER_CORNER_S)
-        half_shot, half = shots.at_progress(prefix, window, "installing-half", MAPPING, 500, INSTALLING_HALF)
+        # The start is looked for from before the click on: the page is
+        # caught as it first shows, long before half way.
+        with shots.page_when_shown(prefix, window, "installing-start", INSTALLING_START) as installing_start:
+            click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+            start_shot = installing_start()
+        # Half way is caught once the rings also cover the picture's corner.
+        half_shot, half = shots.at_progress(prefix, window, "installing-half", MAPPING, 500, INSTALLING_HALF,
+                                            until=RINGS_OVER_CORNER)
         full_shot, full = shots.at_progress(prefix, window, "installing-full", MAPPING, 1000, INSTALLING_FULL)
         # The circle that reveals the finished page grows with the progress,
         # at most up to the radius the progress asks for.
@@ -157,7 +161,7 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen
         assert box, "no failure box"
         post(prefix, box, WM_COMMAND, IDOK)
 
-        shots.page(prefix, window, "finished-failed", FINISHED_FAILED, wait_s=60)
+        shots.page(prefix, window, "finished-failed", FINISHED_FAILED)
         log = read_log(prefix)[log_before:]
         assert "package error 10008 (UnzipFileError)" in log
         assert prefix.reg_query(uninstall_key(PRODUCT)) is None
@@ -182,7 +186,8 @@ def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tm
         shots.page(prefix, window, "welcome", WELCOME)
         post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
         grown = wait_for(lambda: next((w for w in list_windows(prefix) if w.hwnd == window.hwnd
-                                       and w.size == (622, 580)), None), timeout=30, step=0.3)
+                                       and w.size == (622, 580)), None),
+                         timeout=RUN_BOUND_S, step=0.3)
         assert grown, "the window did not grow by the panel's height"
         shots.page(prefix, grown, "options-open", OPTIONS_OPEN)
         # Closed before any install started: cancelled.
@@ -211,16 +216,17 @@ def test_typed_folder_with_a_users_files_is_refused_and_the_page_stays(screen_pr
         assert window, "no install window"
         post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
         grown = wait_for(lambda: next((w for w in list_windows(prefix) if w.hwnd == window.hwnd
-                                       and w.size == (622, 580)), None), timeout=30, step=0.3)
+                                       and w.size == (622, 580)), None),
+                         timeout=RUN_BOUND_S, step=0.3)
         assert grown, "the options panel did not open"
         type_into(prefix, grown, "C:\\Flows\\Typed Over")
         click_at(prefix, grown, *INSTALL_BUTTON_CENTRE)
 
-        boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.3)
+        boxes = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.3)
         assert boxes, "no box for the refused folder"
         shots.keep(capture(prefix, boxes[0])[0], "refused-folder-box")
         post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
-        assert wait_for(lambda: not owned_windows(prefix, window, "#32770"), timeout=30, step=0.3)
+        assert wait_for(lambda: not owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.3)
 
         shots.page(prefix, grown, "options-open-after-refusal", OPTIONS_OPEN)
         log = read_log(prefix)[log_before:]
@@ -278,7 +284,7 @@ def test_finished_page_button_starts_the_product(screen_prefix, tmp_path, shots)
 
         click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 0
-        started = wait_for(lambda: recorded_command_lines(folder)[len(before):], timeout=30)
+        started = wait_for(lambda: recorded_command_lines(folder)[len(before):], timeout=RUN_BOUND_S)
         assert started and len(started) == 1 and started[0].endswith(" --installmode"), started
         assert RECORDER_NAME in started[0]
     finally:

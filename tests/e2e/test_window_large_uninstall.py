@@ -13,7 +13,7 @@ from flows_support import (RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_setup, place
                            uninstall_key)
 from launch_support import SETUP_VARIANT, RecordingBrowser
 from stats_support import report_object, trust_test_ca
-from window_support import Probe, click_at, click_to_end, main_window
+from window_support import Probe, click_at, click_to_end, click_when_shown, main_window
 
 PRODUCT = "Rillvane Dazad"
 VERSION = "1.0.7.2"
@@ -33,7 +33,9 @@ BAR_EMPTY = 0xE3E3E3
 TILE_HOT = 0xEC6706             # a tile's border under the pointer
 FIRST_REASON = (375, 117)       # the check text of "Other", which has a comment box only
 CONTINUE = (570, 535)           # id 1625 at 520, 519, 620, 551
-FIRST_TILE = (503, 176)         # id 2001 at 277, 118, 730, 234
+# id 2001 at 277, 118, 730, 234: a place of its face between its icon and
+# its texts, where the page before shows the inside of the comment box.
+FIRST_TILE = (360, 140)
 FINISH = (70, 211)              # id 1627 at 20, 195, 120, 227
 # With the first reason checked, its comment box is at 60, 135, 710, 198:
 # 8 under the check text (107 to 127, moved in by 20), 63 high.
@@ -60,7 +62,9 @@ PROGRESS = [
     # The bar draws itself at once; the page around it comes with the
     # next repaint.
     Probe("right side", (740, 560), WHITE),
-    Probe("progress bar", (25, 257), BAR_EMPTY),
+    # The bar (20 to 239) fills with the countdown's seconds; its right end
+    # stays empty until the last one.
+    Probe("progress bar", (236, 257), BAR_EMPTY),
     Probe("left band", (5, 400), PAGE, tolerance=1),
     Probe("first tile", (290, 125), ROW, tolerance=1),
     Probe("third tile", (290, 400), ROW, tolerance=1),
@@ -94,7 +98,7 @@ def browser(prefix, tmp_path):
 
 def confirm_uninstall(prefix, window):
     """Answers the uninstall confirmation box with its Remove button."""
-    box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=30, step=0.5)
+    box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.5)
     assert box, "no confirmation box after Continue"
     post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
 
@@ -137,11 +141,17 @@ def test_feedback_survey_and_result_pages(prefix, tmp_path, shots, browser, serv
         shots.page(prefix, window, "reason-checked", REASON_CHECKED)
 
         click_at(prefix, window, *CONTINUE)
-        confirm_uninstall(prefix, window)
-        # The countdown keeps the progress page 25 to 35 seconds.
-        shots.page(prefix, window, "progress", PROGRESS)
-        click_at(prefix, window, *FIRST_TILE)
-        opened = browser.wait_opened()
+        # The countdown keeps the progress page 25 to 35 seconds: the page
+        # and the click on its first tile are both armed before the
+        # confirmation, so that they come as the page shows, whatever the
+        # start-up of a probe costs.
+        tile = Probe("first tile's face", FIRST_TILE, ROW, tolerance=1)
+        with shots.page_when_shown(prefix, window, "progress", PROGRESS) as progress_page, \
+                click_when_shown(prefix, window, tile, wait_s=RUN_BOUND_S) as tile_clicked:
+            confirm_uninstall(prefix, window)
+            assert tile_clicked(), "no click on the first tile"
+            progress_page()
+        opened = browser.wait_opened(timeout=RUN_BOUND_S)
         assert opened and len(opened) == 1, read_log(prefix)[log_before:][-3000:]
         address = opened[0]
         assert address.startswith("https://pages.tarnix.example/apps/saver.htm?c_app_from=official"

@@ -41,8 +41,11 @@ def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix
         assert window.size == (622, 405)
         shots.page(prefix, window, "uninstall-start", UNINSTALL_START)
 
-        click_at(prefix, window, *UNINSTALL_BUTTON_CENTRE)
-        shots.page(prefix, window, "uninstall-running", UNINSTALL_RUNNING)
+        # The running page lasts as long as the deletion: it is looked for
+        # from before the click on.
+        with shots.page_when_shown(prefix, window, "uninstall-running", UNINSTALL_RUNNING) as running:
+            click_at(prefix, window, *UNINSTALL_BUTTON_CENTRE)
+            running()
         shots.page(prefix, window, "uninstall-done", UNINSTALL_DONE, wait_s=RUN_BOUND_S)
         assert not folder.exists()
         assert prefix.reg_query(uninstall_key(PRODUCT)) is None

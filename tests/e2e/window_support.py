@@ -174,17 +174,53 @@ def capture(prefix, window, until=None, wait_s=0.0):
         return Shot.from_bmp(bmp.read_bytes()), code == 0
 
 
-def capture_at_progress(prefix, window, mapping, position, wait_s=60.0):
+def capture_at_progress(prefix, window, mapping, position, wait_s=RUN_BOUND_S, until=None):
     """The client area at the moment the progress that the setup writes into
-    the file mapping (its "/output_progress" option) reaches position;
-    returns (Shot, the position read then)."""
+    the file mapping (its "/output_progress" option) reaches position, and
+    with until = a Probe at one pixel, from then on as soon as it holds;
+    returns (Shot, the position read just after the capture: the picture
+    shows no later progress)."""
     with tempfile.TemporaryDirectory() as tmp:
         bmp = Path(tmp) / "shot.bmp"
-        code, out = probe(prefix, "capture-at", f"{window.hwnd:x}", _wine_path(bmp), mapping, position,
-                          int(wait_s * 1000), timeout=wait_s + 60)
+        args = ["capture-at", f"{window.hwnd:x}", _wine_path(bmp), mapping, position, int(wait_s * 1000)]
+        if until is not None:
+            args += _condition_args(until, wait_s)[1:]
+        code, out = probe(prefix, *args, timeout=wait_s + 60)
         m = re.search(r"pos=(-?\d+)", out)
         assert code == 0 and m and bmp.exists(), f"no capture at progress {position} ({code}): {out}"
         return Shot.from_bmp(bmp.read_bytes()), int(m.group(1))
+
+
+@contextlib.contextmanager
+def capture_when_shown(prefix, window, until, wait_s):
+    """A capture that waits for a point Probe to hold (as capture does),
+    armed when the block starts: for a page that the block's own step
+    brings and that may not last, so that no start-up of the probe falls
+    between the step and the page.  Yields a function that waits for the
+    capture and returns (Shot, whether the condition held)."""
+    with tempfile.TemporaryDirectory() as tmp, tempfile.TemporaryFile() as out:
+        bmp = Path(tmp) / "shot.bmp"
+        # Output through a file, as probe() does: no pipe for Wine's desktop
+        # process to hold.
+        proc = subprocess.Popen(["wine", str(WINDOW_PROBE), "capture", f"{window.hwnd:x}", _wine_path(bmp)]
+                                + [str(a) for a in _condition_args(until, wait_s)], env=prefix.env,
+                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+
+        def output():
+            return os.pread(out.fileno(), 4096, 0).decode(errors="replace")
+
+        def taken():
+            code = proc.wait(timeout=wait_s + 60)
+            assert code in (0, CAPTURE_CONDITION_UNMET) and bmp.exists(), f"capture failed ({code}): {output()}"
+            return Shot.from_bmp(bmp.read_bytes()), code == 0
+
+        try:
+            assert wait_for(lambda: output().startswith("ready") or proc.poll() is not None, timeout=RUN_BOUND_S)
+            assert output().startswith("ready"), f"the capture was not armed ({proc.poll()}): {output()}"
+            yield taken
+        finally:
+            if proc.poll() is None:
+                proc.kill()
 
 
 def read_pixel(prefix, window, x, y):
@@ -226,7 +262,8 @@ def click_when_shown(prefix, window, until, wait_s):
                                  str(tolerance), str(wait_ms)], env=prefix.env, stdin=subprocess.DEVNULL, stdout=out,
                                 stderr=subprocess.DEVNULL)
         try:
-            assert wait_for(lambda: os.pread(out.fileno(), 5, 0) == b"ready" or proc.poll() is not None, timeout=60)
+            assert wait_for(lambda: os.pread(out.fileno(), 5, 0) == b"ready" or proc.poll() is not None,
+                            timeout=RUN_BOUND_S)
             assert proc.poll() is None, "the click probe ended before it was armed"
             yield lambda: proc.wait(timeout=wait_s + 60) == 0
         finally:
@@ -254,10 +291,11 @@ class Screenshots:
         shot, _ = capture(prefix, window, until, wait_s)
         return shot, self.keep(shot, page)
 
-    def at_progress(self, prefix, window, page, mapping, position, probes, wait_s=60.0):
-        """Captures the window when the reported progress reaches position,
-        keeps the picture and checks every probe; returns (Shot, progress)."""
-        shot, seen = capture_at_progress(prefix, window, mapping, position, wait_s)
+    def at_progress(self, prefix, window, page, mapping, position, probes, wait_s=RUN_BOUND_S, until=None):
+        """Captures the window when the reported progress reaches position
+        (and until holds, when given; see capture_at_progress), keeps the
+        picture and checks every probe; returns (Shot, progress)."""
+        shot, seen = capture_at_progress(prefix, window, mapping, position, wait_s, until)
         path = self.keep(shot, page)
         assert_probes(shot, probes, path)
         return shot, seen
@@ -273,7 +311,7 @@ class Screenshots:
         assert not failures, f"{self.folder / page}.png:\n  " + "\n  ".join(failures)
         return ratios
 
-    def page(self, prefix, window, page, probes, wait_s=30.0):
+    def page(self, prefix, window, page, probes, wait_s=RUN_BOUND_S):
         """Waits until the page shows (its first probe holds, then every
         probe, or wait_s is over), keeps the picture and checks every probe;
         returns the Shot.  The first probe alone can hold on the page before
@@ -289,6 +327,25 @@ class Screenshots:
         path = self.keep(shot, page)
         assert_probes(shot, probes, path)
         return shot
+
+    @contextlib.contextmanager
+    def page_when_shown(self, prefix, window, page, probes, wait_s=RUN_BOUND_S):
+        """As page, for a page that the block's own step brings and that may
+        last only a moment: the first capture is armed before the block runs
+        (see capture_when_shown); should it catch the page before all of it
+        is painted, it is taken again as page does.  Yields a function that
+        waits for the page, keeps it, checks every probe and returns the
+        Shot."""
+        deadline = time.monotonic() + wait_s
+        with capture_when_shown(prefix, window, probes[0], wait_s) as shown:
+            def taken():
+                shot, _ = shown()
+                if failed_probes(shot, probes):
+                    return self.page(prefix, window, page, probes, max(0.0, deadline - time.monotonic()))
+                path = self.keep(shot, page)
+                assert_probes(shot, probes, path)
+                return shot
+            yield taken
 
 
 # -- finding the window and following the run --------------------------------
@@ -385,10 +442,6 @@ WHITE_OR_RINGS_TOLERANCE = 20
 # square of the picture's see-through white would show, is 19 away.
 RINGS_AT_CORNER = 0xECECEC
 RINGS_AT_CORNER_TOLERANCE = 10
-# The rings cover that corner at the latest this long after the start
-# frame showed: 0.3 s of start frame, then 320 pixels at 0.178 pixels a
-# millisecond (1.8 s) and the pace of the frames.
-RINGS_OVER_CORNER_S = 2.5
 QUESTION = 0x8CA623        # question of the uninstall page
 KEEP_LABEL = 0xBAD93C      # label of the keep-configuration box
 BAR_EMPTY = 0xE3E3E3       # the uninstall progress bar before it fills
@@ -460,14 +513,18 @@ INSTALLING_START = [
 # Half way and at the end (caught by the progress the setup reports): the
 # percentage shows in white over the revealed page, the logo and the buttons
 # are hidden; half way the top of the picture is still there, on the rings.
-# The half-way capture is taken no earlier than RINGS_OVER_CORNER_S after
-# the start frame, when the rings cover the picture's top left corner: a
+# The half-way capture waits, from half way on, until the rings cover the
+# picture's top left corner (about 1.8 s after they start spreading): a
 # square of its see-through white would show pure white there, and fails.
+# An install that is half done sooner is caught when the rings get there:
+# the circle grows by at most a pixel a frame, and the frames come at most
+# every 10 ms, so it is still far from the top of the picture (255 pixels).
+RINGS_OVER_CORNER = Probe("corner of the product picture: the rings, no square", PICTURE_CORNERS[0],
+                          RINGS_AT_CORNER, tolerance=RINGS_AT_CORNER_TOLERANCE)
 INSTALLING_HALF = [
     Probe("percentage", PERCENT_TEXT, WHITE, tolerance=0),
     Probe("top of the product picture, not yet revealed", (311, 100), ORANGE),
-    Probe("corner of the product picture: the rings, no square", PICTURE_CORNERS[0], RINGS_AT_CORNER,
-          tolerance=RINGS_AT_CORNER_TOLERANCE),
+    RINGS_OVER_CORNER,
     Probe("logo hidden", (22, 10), ORANGE, unlike=True),
 ]
 INSTALLING_FULL = [
@@ -594,8 +651,10 @@ UNINSTALL_START = [
     Probe("keep-configuration label", (34, 360, 392, 380), KEEP_LABEL, tolerance=10),
     Probe("question", (20, 38, 582, 70), QUESTION, tolerance=10),
 ]
+# The bar's track is its 219-pixel bitmap from x = 10: its right end shows
+# the empty colour until the bar fills at the end of the work.
 UNINSTALL_RUNNING = [
-    Probe("progress bar", (100, 383), BAR_EMPTY),
+    Probe("progress bar", (225, 383), BAR_EMPTY),
     Probe("uninstall button hidden", UNINSTALL_BUTTON_FACE, ORANGE, unlike=True),
     Probe("cancel button hidden", FINISH_BUTTON_FACE, ORANGE, unlike=True),
     Probe("status text", (10, 348, 392, 378), KEEP_LABEL, tolerance=10),

@@ -9,15 +9,19 @@
 //                                    posts a message (hwnd in hex, the rest decimal)
 //   window_probe.exe capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]
 //                                    writes the client area as seen on the screen
-//                                    to a 24-bit BMP; with a condition, captures
-//                                    again every 25 ms until the pixel (x, y) is
-//                                    within tolerance (per channel) of the colour
-//                                    or the wait is over; prints size=w,h
+//                                    to a 24-bit BMP; with a condition, prints
+//                                    "ready" and captures again every 25 ms until
+//                                    the pixel (x, y) is within tolerance (per
+//                                    channel) of the colour or the wait is over;
+//                                    prints size=w,h
 //   window_probe.exe capture-at <hwnd> <out.bmp> <mapping> <position> <wait ms>
+//                               [<x> <y> <rrggbb> <tolerance>]
 //                                    as capture, at the moment the progress text
 //                                    "pos:<n>" in the named file mapping first
-//                                    reaches the position (polled every ms);
-//                                    prints pos=n and size=w,h
+//                                    reaches the position (polled every ms), and
+//                                    with a condition from then on until it holds;
+//                                    prints size=w,h and pos=n, the progress read
+//                                    after the capture (what it shows is no later)
 //   window_probe.exe pixel <hwnd> <x> <y>
 //                                    prints rgb=rrggbb of a client pixel
 //   window_probe.exe watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>
@@ -298,7 +302,8 @@ private:
     const char* m_pView = nullptr;
 };
 
-int CaptureAtProgress(HWND hwnd, const wchar_t* szOut, const wchar_t* szMapping, int nPosition, DWORD dwWaitMs)
+int CaptureAtProgress(HWND hwnd, const wchar_t* szOut, const wchar_t* szMapping, int nPosition, DWORD dwWaitMs,
+                      const PixelCondition* pCondition)
 {
     const ULONGLONG deadline = GetTickCount64() + dwWaitMs;
     MappingView view(szMapping);
@@ -313,8 +318,12 @@ int CaptureAtProgress(HWND hwnd, const wchar_t* szOut, const wchar_t* szMapping,
         Sleep(1);
         nSeen = view.Position();
     }
-    std::printf("pos=%d\n", nSeen);
-    return Capture(hwnd, szOut, nullptr, 0);
+    const ULONGLONG now = GetTickCount64();
+    const int code = Capture(hwnd, szOut, pCondition, deadline > now ? static_cast<DWORD>(deadline - now) : 0);
+    // Read after the capture: the frame it shows was drawn at no later
+    // progress than this.
+    std::printf("pos=%d\n", view.Position());
+    return code;
 }
 
 // 0x00RRGGBB of one client pixel as the screen shows it; false when the
@@ -449,10 +458,21 @@ int wmain(int argc, wchar_t** argv)
             return Capture(ParseHwnd(argv[2]), argv[3], nullptr, 0);
         const PixelCondition condition = {ToInt(argv[5]), ToInt(argv[6]),
                                           static_cast<uint32_t>(std::wcstoul(argv[7], nullptr, 16)), ToInt(argv[8])};
+        // A test that starts the capture before the step that brings the
+        // page waits for this line before it takes the step.
+        std::printf("ready\n");
+        std::fflush(stdout);
         return Capture(ParseHwnd(argv[2]), argv[3], &condition, static_cast<DWORD>(ToInt(argv[4])));
     }
-    if (argc == 7 && std::wcscmp(argv[1], L"capture-at") == 0)
-        return CaptureAtProgress(ParseHwnd(argv[2]), argv[3], argv[4], ToInt(argv[5]), static_cast<DWORD>(ToInt(argv[6])));
+    if ((argc == 7 || argc == 11) && std::wcscmp(argv[1], L"capture-at") == 0)
+    {
+        const DWORD waitMs = static_cast<DWORD>(ToInt(argv[6]));
+        if (argc == 7)
+            return CaptureAtProgress(ParseHwnd(argv[2]), argv[3], argv[4], ToInt(argv[5]), waitMs, nullptr);
+        const PixelCondition condition = {ToInt(argv[7]), ToInt(argv[8]),
+                                          static_cast<uint32_t>(std::wcstoul(argv[9], nullptr, 16)), ToInt(argv[10])};
+        return CaptureAtProgress(ParseHwnd(argv[2]), argv[3], argv[4], ToInt(argv[5]), waitMs, &condition);
+    }
     if (argc == 8 && std::wcscmp(argv[1], L"watch") == 0)
     {
         const PixelCondition condition = {ToInt(argv[3]), ToInt(argv[4]),
@@ -478,6 +498,7 @@ int wmain(int argc, wchar_t** argv)
     std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n"
                          "       | capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]\n"
                          "       | capture-at <hwnd> <out.bmp> <mapping> <position> <wait ms>\n"
+                         "         [<x> <y> <rrggbb> <tolerance>]\n"
                          "       | watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
                          "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n"
                          "       | type <hwnd> <text>\n"

@@ -6,6 +6,8 @@
 //
 //   hold_file.exe <file or folder> <ready marker> <release marker> [max seconds]
 //
+// The time limit (600 s unless given) only keeps a holder whose test died
+// from running forever: it is far beyond any run a test holds the file for.
 // Exit code 0 after the release (or the time limit), 1 when the file could
 // not be opened or the folder not entered.
 
@@ -46,7 +48,7 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: hold_file <file or folder> <ready marker> <release marker> [max seconds]\n");
         return 2;
     }
-    const DWORD maxMs = (argc > 4 ? std::wcstoul(argv[4], nullptr, 10) : 120) * 1000;
+    const DWORD maxMs = (argc > 4 ? std::wcstoul(argv[4], nullptr, 10) : 600) * 1000;
     const DWORD attributes = GetFileAttributesW(argv[1]);
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (folder && !SetCurrentDirectoryW(argv[1])) {
