@@ -36,7 +36,10 @@ int RunSetupDialog(HINSTANCE hInstance)
     g_hInstance = hInstance;
     CWndShadow::Initialize(hInstance);
     CreateSetupDialog();
-    DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_SETUP_MAIN), nullptr, SetupDialogProc, 0);
+    // A window that could not be made ran no work: the run failed, and the
+    // log says why.
+    if (DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_SETUP_MAIN), nullptr, SetupDialogProc, 0) == -1)
+        LogPrintf("The setup window cannot be shown (error %lu).\n", GetLastError());
     const int exitCode = g_SetupDialog->nExitCode;
     ReleaseSetupDialog();
     CoUninitialize();
