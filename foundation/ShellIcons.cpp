@@ -13,6 +13,8 @@ const char* const kWindowMetricsKey = "Control Panel\\Desktop\\WindowMetrics";
 const char* const kShellIconSize = "Shell Icon Size";
 constexpr int kDefaultIconSize = 32;
 
+ShellIconSizeWrittenHook g_pfnWrittenHook = nullptr;
+
 int ReadShellIconSize()
 {
     CMyRegKey key;
@@ -33,6 +35,8 @@ void WriteShellIconSize(int size)
     int len = wsprintfA(text, "%d", size);
     RegSetValueExA(key.GetHandle(), kShellIconSize, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                    static_cast<DWORD>(len));
+    if (g_pfnWrittenHook)
+        g_pfnWrittenHook();
 }
 
 void BroadcastIconMetrics()
@@ -50,6 +54,11 @@ bool SetDefaultValue(const std::string& strPath, const std::string& strText)
 }
 
 }  // namespace
+
+void SetShellIconSizeWrittenHook(ShellIconSizeWrittenHook pfnHook)
+{
+    g_pfnWrittenHook = pfnHook;
+}
 
 void RefreshShellIcons()
 {

@@ -5,6 +5,7 @@
 
 #include "ScratchFolder.h"
 #include "foundation/libhelmkit/HelmFolders.h"
+#include "support/UnixLinks.h"
 
 namespace {
 
@@ -13,77 +14,6 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> vecNames)
     std::sort(vecNames.begin(), vecNames.end());
     return vecNames;
 }
-
-// The Unix path of a Windows path, through the loader's own translation;
-// empty when not running under Wine.
-std::wstring UnixPathOf(const std::wstring& strPath)
-{
-    typedef char*(CDECL * GetUnixName)(const wchar_t*);
-    FARPROC pfnExport =
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-    const auto pfnGetUnixName =
-        reinterpret_cast<GetUnixName>(reinterpret_cast<void (*)()>(pfnExport));
-    if (!pfnGetUnixName)
-        return std::wstring();
-    char* szUnix = pfnGetUnixName(strPath.c_str());
-    if (!szUnix)
-        return std::wstring();
-    const int nCount = MultiByteToWideChar(CP_UTF8, 0, szUnix, -1, nullptr, 0);
-    std::wstring strUnix(static_cast<size_t>(nCount > 0 ? nCount - 1 : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, szUnix, -1, &strUnix[0], nCount);
-    HeapFree(GetProcessHeap(), 0, szUnix);
-    return strUnix;
-}
-
-bool RunUnixCommand(std::wstring strCommand)
-{
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
-// Makes a symbolic link to a folder from the Unix side (Wine creates none
-// through CreateSymbolicLinkW); Wine shows it as a directory reparse point.
-bool MakeUnixFolderLink(const std::wstring& strTarget, const std::wstring& strLink)
-{
-    const std::wstring strUnixTarget = UnixPathOf(strTarget);
-    const std::wstring strUnixLink = UnixPathOf(strLink);
-    if (strUnixTarget.empty() || strUnixLink.empty() ||
-        !RunUnixCommand(L"Z:\\bin\\ln -s \"" + strUnixTarget + L"\" \"" + strUnixLink + L"\""))
-        return false;
-    // Wine does not wait for a Unix program to end: poll for the link.
-    for (int i = 0; i < 100; ++i) {
-        const DWORD dwAttributes = GetFileAttributesW(strLink.c_str());
-        if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return true;
-        Sleep(20);
-    }
-    return false;
-}
-
-// Under Wine the Win32 calls do not remove a Unix link to a folder:
-// DeleteFileW is refused, and RemoveDirectoryW fails while the link's target
-// holds anything and, once the target is empty, removes the target and
-// leaves the link.  The test's links are removed from the Unix side when the
-// test ends.
-struct UnixLinkCleanup {
-    std::vector<std::wstring> vecLinks;
-    ~UnixLinkCleanup()
-    {
-        for (const std::wstring& strLink : vecLinks) {
-            RunUnixCommand(L"Z:\\bin\\rm -f \"" + UnixPathOf(strLink) + L"\"");
-            for (int i = 0; i < 100 && PathExists(strLink); ++i)
-                Sleep(20);
-        }
-    }
-};
 
 // root\file1.txt, root\sub\inner.txt, root\sub\deeper\deep.txt,
 // root\<Cyrillic>\<u-umlaut>.txt and root\flagged\x.txt, whose folder also
@@ -214,11 +144,14 @@ TEST_F(FolderTreeTest, FolderLinksAreNeverFollowed)
     WriteWholeFile(strOutside + L"\\nested\\keep.txt", "precious");
     const std::wstring strLink = m_strRoot + L"\\dirlink";
     const std::wstring strTopLink = m_scratch / L"toplink";
-    UnixLinkCleanup cleanup{{strLink, strTopLink}};
-    // Under Wine "ln -s" always makes one: a link that cannot be made is a
-    // broken set-up, never a reason to skip.
-    ASSERT_TRUE(MakeUnixFolderLink(strOutside, strLink)) << "no folder link made from the Unix side of Wine";
-    ASSERT_TRUE(MakeUnixFolderLink(strOutside, strTopLink)) << "no folder link made from the Unix side of Wine";
+    // Made from the Unix side (Wine makes none through CreateSymbolicLinkW)
+    // and removed from there when the test ends: under Wine the Win32 calls
+    // do not remove a Unix link to a folder. Under Wine "ln -s" always makes
+    // one: a link that cannot be made is a broken set-up, never a reason to
+    // skip.
+    unixlinks::ScopedUnixLink link(strLink, strOutside);
+    unixlinks::ScopedUnixLink topLink(strTopLink, strOutside);
+    ASSERT_TRUE(link.Made() && topLink.Made()) << "no folder link made from the Unix side of Wine";
 
     // Wine shows a Unix symbolic link as a directory reparse point without a
     // tag; it counts as a link all the same.

@@ -195,29 +195,49 @@ TEST_F(HelmDebugLogTest, ElapsedLinesIgnoreTheSwitchAndTheCallback)
     EXPECT_STREQ("n=3", g_szCapture);
 }
 
+// The hundredths of a second since start, as the elapsed prefix counts them
+// (cut, not rounded).
+long HundredthsSince(boost::posix_time::ptime start)
+{
+    return static_cast<long>((boost::posix_time::microsec_clock::local_time() - start).total_milliseconds() / 10);
+}
+
 TEST_F(HelmDebugLogTest, ElapsedPrefixShowsMinutesSecondsAndHundredths)
 {
     CDebugLogger* logger = GetDebugLogger();
     boost::posix_time::ptime started = logger->m_tStart;
     logger->m_tStart = boost::posix_time::microsec_clock::local_time() - boost::posix_time::milliseconds(75430);
     logger->m_bTimeStamp = true;
+    // The clock moves on while the line is made, by however long this
+    // thread is held up: the prefix lies between the readings around it.
+    const long nEarliest = HundredthsSince(logger->m_tStart);
     DebugLogPrintfElapsed(logger, "step");
+    const long nLatestPlain = HundredthsSince(logger->m_tStart);
     std::string line = g_szCapture;
     logger->m_bThreadId = true;
     g_szCapture[0] = '\0';
     SetDebugCapture(true, g_szCapture);
+    const long nEarliestWithThread = HundredthsSince(logger->m_tStart);
     DebugLogPrintfElapsed(logger, "step");
+    const long nLatest = HundredthsSince(logger->m_tStart);
     std::string lineWithThread = g_szCapture;
     logger->m_tStart = started;
 
-    // The clock moves on a little between setting the start and logging.
+    // " 1m 15.43s": minutes padded to two places, seconds to two digits.
+    auto shown = [](const std::smatch& match) {
+        EXPECT_LT(std::stoi(match[2].str()), 60);
+        return std::stol(match[1].str()) * 6000 + std::stol(match[2].str()) * 100 + std::stol(match[3].str());
+    };
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(^ 1m 15\.(\d\d)s: step$)"))) << line;
-    EXPECT_GE(std::stoi(match[1].str()), 43);
-    EXPECT_TRUE(std::regex_match(lineWithThread,
-                                 std::regex(R"(^ 1m 15\.\d\ds \()" + std::to_string(GetCurrentThreadId()) +
+    ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(^ (\d)m (\d\d)\.(\d\d)s: step$)"))) << line;
+    EXPECT_GE(shown(match), nEarliest) << line;
+    EXPECT_LE(shown(match), nLatestPlain) << line;
+    ASSERT_TRUE(std::regex_match(lineWithThread, match,
+                                 std::regex(R"(^ (\d)m (\d\d)\.(\d\d)s \()" + std::to_string(GetCurrentThreadId()) +
                                             R"(\): step$)")))
         << lineWithThread;
+    EXPECT_GE(shown(match), nEarliestWithThread) << lineWithThread;
+    EXPECT_LE(shown(match), nLatest) << lineWithThread;
 }
 
 // The text at the console's cursor after writing it through writeFn.

@@ -5,11 +5,12 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "ScratchFolder.h"
 #include "foundation/libhelmkit/HelmConvert.h"
 #include "foundation/libhelmkit/HelmPathText.h"
+#include "support/UnixLinks.h"
 
 namespace helmkit_test {
 
@@ -50,47 +51,7 @@ inline bool IsLink(const std::string& strPath)
 // The Unix form of a path under Wine; empty elsewhere.
 inline std::string UnixPathOf(const std::string& strPath)
 {
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    auto pfnUnixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* pszUnix = pfnUnixName ? pfnUnixName(Wide(strPath).c_str()) : nullptr;
-    if (!pszUnix)
-        return std::string();
-    std::string strUnix = pszUnix;
-    HeapFree(GetProcessHeap(), 0, pszUnix);
-    return strUnix;
-}
-
-// Runs a Unix program under Wine, where Unix programs can be started like
-// Windows ones; they run detached, so the caller awaits their effect. Paths
-// are handed over in their Unix form.
-inline bool StartUnixCommand(const char* pszProgram, const std::vector<std::string>& vecPaths)
-{
-    std::string strCommand = pszProgram;
-    for (const std::string& strPath : vecPaths)
-    {
-        const std::string strUnix = UnixPathOf(strPath);
-        if (strUnix.empty())
-            return false;
-        strCommand += " \"" + strUnix + "\"";
-    }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return true;
-}
-
-// Waits up to five seconds for the path to be a link (or, with bGone, to be
-// gone).
-inline bool AwaitLink(const std::string& strPath, bool bGone)
-{
-    for (int i = 0; i < 100 && IsLink(strPath) == bGone; ++i)
-        Sleep(50);
-    return IsLink(strPath) != bGone;
+    return unixlinks::UnixPathOf(Wide(strPath));
 }
 
 // Under Wine a Unix symbolic link is a reparse point. The Win32 calls do not
@@ -99,14 +60,26 @@ inline bool AwaitLink(const std::string& strPath, bool bGone)
 // leaves the link), so the test removes it with RemoveUnixLink.
 inline bool MakeUnixFolderLink(const std::string& strLink, const std::string& strTarget)
 {
-    return StartUnixCommand("/bin/ln -s", {strTarget, strLink}) && AwaitLink(strLink, false);
+    return unixlinks::MakeUnixLink(Wide(strLink), Wide(strTarget)) && IsLink(strLink);
 }
 
 inline void RemoveUnixLink(const std::string& strLink)
 {
-    if (IsLink(strLink) && StartUnixCommand("/bin/rm", {strLink}))
-        AwaitLink(strLink, true);
+    unixlinks::RemoveUnixLink(Wide(strLink));
 }
+
+// Removes the link at its path, if one was made there, when it goes out of
+// scope, whichever way the test ends.
+class LinkRemoval {
+public:
+    explicit LinkRemoval(std::string strLink) : m_strLink(std::move(strLink)) {}
+    ~LinkRemoval() { RemoveUnixLink(m_strLink); }
+    LinkRemoval(const LinkRemoval&) = delete;
+    LinkRemoval& operator=(const LinkRemoval&) = delete;
+
+private:
+    std::string m_strLink;
+};
 
 // A directory link at strLink pointing to strTarget; false where the system
 // cannot make one.

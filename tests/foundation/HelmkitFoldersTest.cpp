@@ -267,6 +267,7 @@ TEST_F(HelmkitFoldersTest, TreeWalksNeverFollowLinks)
     const std::string strTree = MakeTree();
     // Under Wine "ln -s" always makes one: a link that cannot be made is a
     // broken set-up, never a reason to skip.
+    LinkRemoval removal(strTree + "link");
     ASSERT_TRUE(MakeFolderLink(strTree + "link", strOutside)) << "no folder link could be made";
 
     // The link is skipped, which leaves the copy short of it: reported.
@@ -289,7 +290,6 @@ TEST_F(HelmkitFoldersTest, TreeWalksNeverFollowLinks)
     EXPECT_EQ(Exists(strTree + "link") ? 0 : 1, nResult);
     EXPECT_FALSE(Exists(strTree + "a.txt"));
     EXPECT_EQ("keep", ReadText(strOutside + "precious.txt"));
-    RemoveUnixLink(strTree + "link");
 }
 
 TEST_F(HelmkitFoldersTest, DeleteFolderTreeUtf8)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -55,32 +56,45 @@ TEST_F(HelmkitRunProgramTest, RunAndWaitRunsInTheProgramsFolder)
 TEST_F(HelmkitRunProgramTest, ATimeOutIsAFailureAndEndsTheProgramWithAFailureCode)
 {
     // A sleeper under a name of its own, watched from outside while the run
-    // waits for it.
+    // waits for it. The run's time-out leaves the watcher time to find it
+    // on a busy machine; the sleep outlasts every wait of the test.
+    const DWORD dwRunTimeoutMs = 10000;
+    const DWORD dwSleepMs = 300000;
     const std::string strName = "helmkit-sleeper-" + std::to_string(GetCurrentProcessId()) + ".exe";
     const std::string strProbe = m_strRoot + strName;
     ASSERT_TRUE(CopyFileA(ProbePath().c_str(), strProbe.c_str(), FALSE));
     DWORD dwExitCode = 12345;
     bool bResult = true;
-    const DWORD dwStart = GetTickCount();
-    std::thread run([&] { bResult = RunAndWait(strProbe.c_str(), "sleep 30", SW_HIDE, 3000, &dwExitCode); });
+    std::atomic<bool> bRunEnded{false};
+    const ULONGLONG nStart = GetTickCount64();
+    std::thread run([&] {
+        bResult = RunAndWait(strProbe.c_str(), ("sleep " + std::to_string(dwSleepMs / 1000)).c_str(), SW_HIDE,
+                             dwRunTimeoutMs, &dwExitCode);
+        bRunEnded = true;
+    });
+    // Looked for until it is found or the run is over.
     HANDLE hSleeper = nullptr;
     DWORD dwProcessId = 0;
-    for (int i = 0; i < 50 && !hSleeper; ++i)
+    while (!hSleeper && !bRunEnded)
     {
         if (FindProcessIdByName(Wide(strName), dwProcessId))
-            hSleeper = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
+            hSleeper =
+                OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, dwProcessId);
         else
             Sleep(50);
     }
     run.join();
     EXPECT_FALSE(bResult);
-    EXPECT_LT(GetTickCount() - dwStart, 20000u);
+    EXPECT_LT(GetTickCount64() - nStart, dwSleepMs) << "the run waited for the program's own end";
     EXPECT_EQ(12345u, dwExitCode);  // not written
-    ASSERT_NE(nullptr, hSleeper);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(hSleeper, 0));
+    ASSERT_NE(nullptr, hSleeper) << "the sleeper was not seen while the run waited for it";
+    const bool bEnded = WaitForSingleObject(hSleeper, 60000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(bEnded) << "the run left the program running";
     DWORD dwSleeperCode = 0;
     EXPECT_TRUE(GetExitCodeProcess(hSleeper, &dwSleeperCode));
     EXPECT_EQ(kTimedOutExitCode, dwSleeperCode);
+    if (!bEnded)
+        TerminateProcess(hSleeper, 1);
     CloseHandle(hSleeper);
 
     EXPECT_FALSE(RunAndWaitUtf8(AcpToUtf8(ProbePath()), "sleep 30", SW_HIDE, 0, &dwExitCode));
@@ -111,9 +125,15 @@ TEST_F(HelmkitRunProgramTest, OutputGoesToTheFile)
     EXPECT_EQ(0u, ReadText(strOutput).find("hello world"));
 
     // No arguments: the command and one blank; the probe then ends with 2.
-    ASSERT_TRUE(RunWithOutputFile(ProbePath().c_str(), nullptr, strOutput.c_str(), 30000, &dwExitCode));
+    // A file that is there already is created anew. (Another file than the
+    // first: under Wine a program started without a console of ours gets a
+    // console host that inherits our handles, the first output file among
+    // them, and may hold it for a while after the program ended.)
+    const std::string strSecondOutput = m_strRoot + "out2.txt";
+    WriteText(strSecondOutput, "earlier text");
+    ASSERT_TRUE(RunWithOutputFile(ProbePath().c_str(), nullptr, strSecondOutput.c_str(), 30000, &dwExitCode));
     EXPECT_EQ(2u, dwExitCode);
-    EXPECT_EQ("", ReadText(strOutput));  // created anew
+    EXPECT_EQ("", ReadText(strSecondOutput));
 }
 
 TEST_F(HelmkitRunProgramTest, OutputFileRunFailures)
@@ -129,8 +149,10 @@ TEST_F(HelmkitRunProgramTest, OutputFileRunFailures)
                                    &dwExitCode));
     EXPECT_FALSE(Exists(m_strRoot + "long.txt"));
 
-    EXPECT_FALSE(RunWithOutputFile((m_strRoot + "missing.exe").c_str(), nullptr, strOutput.c_str(), 1000,
-                                   &dwExitCode));
+    // A file of its own: the timed-out run's console host may still hold the
+    // first one, which would fail the run for another reason.
+    EXPECT_FALSE(RunWithOutputFile((m_strRoot + "missing.exe").c_str(), nullptr, (m_strRoot + "none.txt").c_str(),
+                                   1000, &dwExitCode));
     EXPECT_FALSE(RunWithOutputFile(ProbePath().c_str(), nullptr, (m_strRoot + "no/out.txt").c_str(), 1000,
                                    &dwExitCode));
     EXPECT_FALSE(RunWithOutputFile(ProbePath().c_str(), nullptr, strOutput.c_str(), 1000, nullptr));

@@ -9,10 +9,14 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Long enough that only a hang reaches it, however busy the machine.
+constexpr DWORD kHangGuardMs = 60000;
 
 std::wstring ProbePath()
 {
@@ -51,7 +55,7 @@ protected:
     {
         for (PROCESS_INFORMATION& info : m_started) {
             TerminateProcess(info.hProcess, 0);
-            WaitForSingleObject(info.hProcess, 5000);
+            WaitForSingleObject(info.hProcess, kHangGuardMs);
             CloseHandle(info.hProcess);
             CloseHandle(info.hThread);
         }
@@ -77,23 +81,55 @@ protected:
     }
 
     bool Alive(size_t index) { return WaitForSingleObject(m_started[index].hProcess, 0) == WAIT_TIMEOUT; }
-    bool EndsSoon(size_t index) { return WaitForSingleObject(m_started[index].hProcess, 5000) == WAIT_OBJECT_0; }
+    bool Ends(size_t index) { return WaitForSingleObject(m_started[index].hProcess, kHangGuardMs) == WAIT_OBJECT_0; }
+
+    // The index of the first of the started sleepers to end, or -1 when none
+    // does.
+    int FirstToEnd()
+    {
+        std::vector<HANDLE> handles;
+        for (const PROCESS_INFORMATION& info : m_started)
+            handles.push_back(info.hProcess);
+        const DWORD dwResult =
+            WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, kHangGuardMs);
+        return dwResult < WAIT_OBJECT_0 + handles.size() ? static_cast<int>(dwResult - WAIT_OBJECT_0) : -1;
+    }
+
+    // How many of the two folders' sleepers the process list shows.
+    size_t Listed()
+    {
+        size_t found = 0;
+        for (const wchar_t* sub : {L"\\FolderA", L"\\FolderB"}) {
+            if (IsProcessRunning(m_exeName, (m_root + sub).c_str()))
+                ++found;
+        }
+        return found;
+    }
 
     // Both sleepers are visible in the process list.
     void WaitUntilListed(size_t count)
     {
-        for (int i = 0; i < 100; ++i) {
-            size_t found = 0;
-            DWORD pid = 0;
-            for (const wchar_t* sub : {L"\\FolderA", L"\\FolderB"}) {
-                if (IsProcessRunning(m_exeName, (m_root + sub).c_str()))
-                    ++found;
-            }
-            if (found >= count && FindProcessIdByName(m_exeName, pid))
-                return;
+        DWORD pid = 0;
+        ASSERT_TRUE(WaitUntil([&] { return Listed() >= count && FindProcessIdByName(m_exeName, pid); }))
+            << "sleepers never showed up in the process list";
+    }
+
+    // A process that has ended may still be listed for a moment: waits until
+    // no sleeper with that folder part is.
+    bool WaitUntilUnlisted(const std::wstring& pathPart)
+    {
+        return WaitUntil([&] { return !IsProcessRunning(m_exeName, pathPart.c_str()); });
+    }
+
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
+        while (!done()) {
+            if (GetTickCount64() > giveUpAt)
+                return false;
             Sleep(50);
         }
-        FAIL() << "sleepers never showed up in the process list";
+        return true;
     }
 
     std::wstring m_root;
@@ -108,12 +144,17 @@ TEST_F(SleepersTest, KillStopsOnlyTheFirstOfTwoInstances)
     WaitUntilListed(2);
 
     EXPECT_EQ(1, KillProcess(m_exeName, nullptr));
-    Sleep(300);
-    EXPECT_NE(Alive(a), Alive(b)) << "exactly one of the two sleepers ends";
+    const int ended = FirstToEnd();
+    ASSERT_NE(-1, ended) << "neither sleeper ended";
+    const size_t other = static_cast<size_t>(ended) == a ? b : a;
+    EXPECT_TRUE(Alive(other)) << "exactly one of the two sleepers ends";
+    // The next kill must not find the ended one again.
+    ASSERT_TRUE(WaitUntilUnlisted(m_root + (other == a ? L"\\FolderB" : L"\\FolderA")));
 
     EXPECT_EQ(1, KillProcess(m_exeName, nullptr));
-    EXPECT_TRUE(EndsSoon(a));
-    EXPECT_TRUE(EndsSoon(b));
+    EXPECT_TRUE(Ends(a));
+    EXPECT_TRUE(Ends(b));
+    ASSERT_TRUE(WaitUntilUnlisted(m_root));
     EXPECT_EQ(1, KillProcess(m_exeName, nullptr)) << "nothing left to stop also counts as done";
     EXPECT_FALSE(IsProcessRunning(m_exeName, nullptr));
 }
@@ -131,10 +172,10 @@ TEST_F(SleepersTest, PathPartChoosesTheInstanceIgnoringCase)
     EXPECT_FALSE(IsProcessRunning(m_exeName, (m_root + L"\\FolderC").c_str()));
 
     EXPECT_EQ(1, KillProcess(m_exeName, folderB.c_str()));
-    EXPECT_TRUE(EndsSoon(b));
+    EXPECT_TRUE(Ends(b));
     EXPECT_TRUE(Alive(a));
     EXPECT_TRUE(IsProcessRunning(m_exeName, (m_root + L"\\foldera").c_str()));
-    EXPECT_FALSE(IsProcessRunning(m_exeName, folderB.c_str()));
+    EXPECT_TRUE(WaitUntilUnlisted(folderB));
     EXPECT_EQ(1, KillProcess(m_exeName, folderB.c_str())) << "no match left in B";
     EXPECT_TRUE(Alive(a));
 }
@@ -148,8 +189,8 @@ TEST_F(SleepersTest, FindAndTerminateByName)
     EXPECT_EQ(m_started[a].dwProcessId, pid);
 
     EXPECT_TRUE(TerminateProcessByName(m_exeName));
-    EXPECT_TRUE(EndsSoon(a));
-    Sleep(200);
+    EXPECT_TRUE(Ends(a));
+    EXPECT_TRUE(WaitUntilUnlisted(m_root));
     pid = 12345;
     EXPECT_FALSE(FindProcessIdByName(m_exeName, pid));
     EXPECT_EQ(12345u, pid);

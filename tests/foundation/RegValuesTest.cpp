@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace services_test;
@@ -192,45 +190,32 @@ protected:
         RegCloseKey(m_hKey);
     }
 
-    std::string Current()
+    // The stored text, read through a key of its own.
+    static std::string Current()
     {
+        HKEY hKey = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+            return "<no key>";
         char text[64] = {};
         DWORD cb = sizeof(text) - 1;
-        if (RegQueryValueExA(m_hKey, "Shell Icon Size", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &cb) !=
-            ERROR_SUCCESS)
-            return "<none>";
-        return std::string(text, strnlen(text, cb));
+        const LONG status =
+            RegQueryValueExA(hKey, "Shell Icon Size", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &cb);
+        RegCloseKey(hKey);
+        return status == ERROR_SUCCESS ? std::string(text, strnlen(text, cb)) : "<none>";
     }
 
-    // Runs the refresh while a second thread records every text it sees.
-    std::vector<std::string> RefreshAndWatch()
+    // Runs the refresh and returns the stored text right after each of its
+    // writes, in order.
+    static std::vector<std::string> RefreshAndRecord()
     {
-        std::vector<std::string> seen;
-        std::atomic<bool> done{false};
-        std::thread watcher([&] {
-            HKEY hKey = nullptr;
-            RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &hKey);
-            while (!done) {
-                char text[64] = {};
-                DWORD cb = sizeof(text) - 1;
-                if (RegQueryValueExA(hKey, "Shell Icon Size", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                                     &cb) == ERROR_SUCCESS) {
-                    std::string value(text, strnlen(text, cb));
-                    if (seen.empty() || seen.back() != value)
-                        seen.push_back(value);
-                }
-                Sleep(5);
-            }
-            RegCloseKey(hKey);
-        });
-        Sleep(50);
+        s_written.clear();
+        SetShellIconSizeWrittenHook([] { s_written.push_back(Current()); });
         RefreshShellIcons();
-        Sleep(50);
-        done = true;
-        watcher.join();
-        return seen;
+        SetShellIconSizeWrittenHook(nullptr);
+        return s_written;
     }
 
+    static std::vector<std::string> s_written;
     HKEY m_hKey = nullptr;
     bool m_bHadValue = false;
     DWORD m_dwSavedType = 0;
@@ -238,12 +223,13 @@ protected:
     DWORD m_cbSaved = 0;
 };
 
+std::vector<std::string> ShellIconsTest::s_written;
+
 TEST_F(ShellIconsTest, BumpsTheSizeByOneAndRestoresIt)
 {
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(m_hKey, "Shell Icon Size", 0, REG_SZ,
                                             reinterpret_cast<const BYTE*>("48"), 3));
-    std::vector<std::string> seen = RefreshAndWatch();
-    EXPECT_EQ((std::vector<std::string>{"48", "49", "48"}), seen);
+    EXPECT_EQ((std::vector<std::string>{"49", "48"}), RefreshAndRecord());
     EXPECT_EQ("48", Current());
 }
 
@@ -256,9 +242,7 @@ TEST_F(ShellIconsTest, MissingOrUnusableSizeCountsAs32)
                            static_cast<DWORD>(strlen(stored) + 1));
         else
             RegDeleteValueA(m_hKey, "Shell Icon Size");
-        std::vector<std::string> seen = RefreshAndWatch();
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ("33", seen[seen.size() >= 2 ? seen.size() - 2 : 0]);
+        EXPECT_EQ((std::vector<std::string>{"33", "32"}), RefreshAndRecord());
         EXPECT_EQ("32", Current());
     }
 }

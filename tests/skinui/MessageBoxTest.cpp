@@ -24,33 +24,80 @@ const int W = 480, H = 225;      // the message box
 const int UW = 500, UB = 36;     // the uninstall box and its body top
 const COLORREF kTitleBand = RGB(0x4A, 0x47, 0xB5);
 
+// Long enough that only a hang reaches it, however busy the machine.
+constexpr ULONGLONG kHangGuardMs = 120000;
+
+// Polls until done() holds; false when the hang guard is reached first.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
+    while (!done()) {
+        if (GetTickCount64() > giveUpAt)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 struct FindData
 {
+    bool bVisibleOnly;
     HWND hwnd;
 };
 
 BOOL CALLBACK FindDialog(HWND hwnd, LPARAM lParam)
 {
+    auto* pData = reinterpret_cast<FindData*>(lParam);
     wchar_t szClass[16] = {};
     GetClassNameW(hwnd, szClass, 16);
-    if (IsWindowVisible(hwnd) && std::wstring(szClass) == L"#32770") {
-        reinterpret_cast<FindData*>(lParam)->hwnd = hwnd;
+    if ((IsWindowVisible(hwnd) || !pData->bVisibleOnly) && std::wstring(szClass) == L"#32770") {
+        pData->hwnd = hwnd;
         return FALSE;
     }
     return TRUE;
 }
 
-// The visible dialog of a thread, waited for up to 10 s.
-HWND WaitForBox(DWORD dwThreadId)
+HWND FindBox(DWORD dwThreadId, bool bVisibleOnly = true)
 {
-    for (int i = 0; i < 500; ++i) {
-        FindData data = {nullptr};
-        EnumThreadWindows(dwThreadId, FindDialog, reinterpret_cast<LPARAM>(&data));
-        if (data.hwnd)
-            return data.hwnd;
-        Sleep(20);
-    }
-    return nullptr;
+    FindData data = {bVisibleOnly, nullptr};
+    EnumThreadWindows(dwThreadId, FindDialog, reinterpret_cast<LPARAM>(&data));
+    return data.hwnd;
+}
+
+// The visible dialog of a thread, waited for until it comes, `over` says
+// that none will, or the hang guard is reached.
+HWND WaitForBox(DWORD dwThreadId, const std::function<bool()>& over = [] { return false; })
+{
+    HWND hwnd = nullptr;
+    WaitUntil([&] {
+        hwnd = FindBox(dwThreadId);
+        return hwnd || over();
+    });
+    return hwnd;
+}
+
+// Ends the dialog of a thread, shown or not, as Esc would: for a test that
+// gives up on a box, so that it fails instead of hanging.
+void EndBoxOf(DWORD dwThreadId)
+{
+    if (HWND hwnd = FindBox(dwThreadId, false))
+        PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+// One pixel of a window's client area, as it is on the screen.
+COLORREF ClientPixel(HWND hwnd, int x, int y)
+{
+    DibCanvas canvas(x + 1, y + 1);
+    CaptureClient(hwnd, canvas);
+    return canvas.Pixel(x, y);
+}
+
+// A box has painted once its title band shows: the band runs to the close
+// button in both boxes, and each paint puts the whole box on the screen at
+// once.
+bool Painted(HWND hwnd)
+{
+    return ClientPixel(hwnd, 450, 5) == kTitleBand;
 }
 
 void Click(HWND hwnd, int x, int y)
@@ -71,23 +118,32 @@ void AltF4(HWND hwnd)
     PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-// Runs show() on this thread while act(box window) runs on another one.
-// Returns what show() returned; a box that does not end within 15 s is
-// closed and fails the test.
+// Runs show() on this thread while act(box window) runs on another one, once
+// the box has painted. Returns what show() returned; a box that does not
+// come, paint or end before the hang guard is ended and fails the test.
 template <class Result>
 Result Drive(std::function<Result()> show, std::function<void(HWND)> act)
 {
     const DWORD dwThread = GetCurrentThreadId();
     std::atomic<bool> bDone{false};
     std::thread driver([&] {
-        HWND hwnd = WaitForBox(dwThread);
-        if (!hwnd)
+        HWND hwnd = WaitForBox(dwThread, [&] { return bDone.load(); });
+        if (!hwnd) {
+            if (!bDone) {
+                ADD_FAILURE() << "no box came";
+                EndBoxOf(dwThread);
+            }
             return;
-        Sleep(100);  // let the repaint loop paint
+        }
+        if (!WaitUntil([&] { return Painted(hwnd) || bDone; })) {
+            ADD_FAILURE() << "the box never painted";
+            PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        if (bDone)
+            return;
         act(hwnd);
-        for (int i = 0; i < 750 && !bDone; ++i)
-            Sleep(20);
-        if (!bDone) {
+        if (!WaitUntil([&] { return bDone.load(); })) {
             ADD_FAILURE() << "the box did not end";
             PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
         }
@@ -97,6 +153,42 @@ Result Drive(std::function<Result()> show, std::function<void(HWND)> act)
     driver.join();
     return result;
 }
+
+// A message box shown on a thread of its own. A box still open when the
+// test leaves is ended, so that the test fails instead of hanging.
+class BoxOnThread
+{
+public:
+    explicit BoxOnThread(const wchar_t* szTitle)
+    {
+        m_result = std::async(std::launch::async, [this, szTitle] {
+            m_threadId.set_value(GetCurrentThreadId());
+            return ShowSkinMessageBox(nullptr, szTitle, L"Message", L"OK");
+        });
+        m_dwThreadId = m_threadId.get_future().get();
+    }
+    ~BoxOnThread()
+    {
+        if (m_result.valid() && m_result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            EndBoxOf(m_dwThreadId);
+    }
+    BoxOnThread(const BoxOnThread&) = delete;
+    BoxOnThread& operator=(const BoxOnThread&) = delete;
+
+    HWND WaitForBox() const { return ::WaitForBox(m_dwThreadId); }
+    // What the box returned; -1 when it did not end before the hang guard.
+    int Result()
+    {
+        if (m_result.wait_for(std::chrono::milliseconds(kHangGuardMs)) != std::future_status::ready)
+            return -1;
+        return m_result.get();
+    }
+
+private:
+    std::promise<DWORD> m_threadId;
+    DWORD m_dwThreadId = 0;
+    std::future<int> m_result;
+};
 
 class MessageBoxes : public ::testing::Test
 {
@@ -264,35 +356,26 @@ TEST_F(MessageBoxes, NoRepaintThreadOutlivesItsBox)
 // thread and answers for itself, whichever ends first.
 TEST_F(MessageBoxes, TwoBoxesOnTwoThreadsKeepTheirOwnRepaintAndResult)
 {
-    std::promise<DWORD> firstThread, secondThread;
-    auto runBox = [](std::promise<DWORD>* pId, const wchar_t* szTitle) {
-        pId->set_value(GetCurrentThreadId());
-        return ShowSkinMessageBox(nullptr, szTitle, L"Message", L"OK");
-    };
-    auto first = std::async(std::launch::async, runBox, &firstThread, L"First");
-    HWND hFirst = WaitForBox(firstThread.get_future().get());
+    BoxOnThread first(L"First");
+    HWND hFirst = first.WaitForBox();
     ASSERT_NE(hFirst, nullptr);
-    auto second = std::async(std::launch::async, runBox, &secondThread, L"Second");
-    HWND hSecond = WaitForBox(secondThread.get_future().get());
+    BoxOnThread second(L"Second");
+    HWND hSecond = second.WaitForBox();
     ASSERT_NE(hSecond, nullptr);
 
     Key(hSecond, VK_ESCAPE);
-    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(second.get(), 1628);
+    EXPECT_EQ(second.Result(), 1628);
 
     // Blot out the first box: its repaint loop must still restore it.
     HDC hdc = GetDC(hFirst);
     RECT rc = {0, 0, W, H};
     FillRect(hdc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ReleaseDC(hFirst, hdc);
-    Sleep(300);
-    DibCanvas canvas(W, H);
-    CaptureClient(hFirst, canvas);
-    EXPECT_EQ(canvas.Pixel(200, 5), kTitleBand);
+    EXPECT_TRUE(WaitUntil([&] { return ClientPixel(hFirst, 200, 5) == kTitleBand; }))
+        << "the first box's title band never came back";
 
     Click(hFirst, W / 2, H - 27);
-    ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(first.get(), 1629);
+    EXPECT_EQ(first.Result(), 1629);
 }
 
 TEST_F(MessageBoxes, TheSkinnedBoxShowsItsSkinAndIsSavedAsAScreenshot)
@@ -304,7 +387,6 @@ TEST_F(MessageBoxes, TheSkinnedBoxShowsItsSkinAndIsSavedAsAScreenshot)
                                      GetLangText(E_Text_Yes), GetLangText(E_Text_No));
         },
         [&](HWND h) {
-            Sleep(200);
             RECT rc = {};
             GetClientRect(h, &rc);
             EXPECT_EQ(rc.right, W);
@@ -342,7 +424,6 @@ TEST_F(MessageBoxes, TheUninstallBoxShowsItsSkinAndIsSavedAsAScreenshot)
     const int UH = 206;
     DibCanvas canvas(UW, UH);
     Confirm([&](HWND h) {
-        Sleep(200);
         CaptureClient(h, canvas);
         Key(h, VK_ESCAPE);
     });

@@ -42,39 +42,21 @@ inline std::string ShellQuote(const std::string& strText)
     return strQuoted + "'";
 }
 
-// Runs the command with /bin/sh and waits for it to succeed (Wine does not
-// wait for a Unix program: the command leaves a marker file when done).
+// Runs the command with /bin/sh and waits for it to end; true when it
+// succeeded. The command runs through Wine's own spawn of Unix programs,
+// which waits for it. CreateProcess does not wait for a Unix program, and the
+// handles it hands back for one are not the program's but leftover values:
+// closing them closes whatever else of the test program holds those values.
 inline bool RunUnixShell(const std::string& strCommand)
 {
-    wchar_t szTemp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    static LONG s_nSerial = 0;
-    const std::wstring strMarker = std::wstring(szTemp) + L"unixlinks-" + std::to_wstring(GetCurrentProcessId()) +
-                                   L"-" + std::to_wstring(InterlockedIncrement(&s_nSerial)) + L".done";
-    DeleteFileW(strMarker.c_str());
-    const std::string strUnixMarker = UnixPathOf(strMarker);
-    if (strUnixMarker.empty())
+    using SpawnFn = LONG(WINAPI*)(char* const* argv, int wait);
+    auto pfnSpawn = reinterpret_cast<SpawnFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    if (!pfnSpawn)
         return false;
-    std::string strLine = "/bin/sh -c \"" + strCommand + " && touch " + ShellQuote(strUnixMarker) + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    // Wine starts a Unix program with no process or thread handle and
-    // leaves whatever its stack held in their place (often a handle of this
-    // process that is still in use): they are not closed.
-    if (!CreateProcessA(nullptr, &strLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    // As long as a busy machine takes to run it; the bound only ends a
-    // command that never finishes.
-    const ULONGLONG giveUpAt = GetTickCount64() + 120 * 1000;
-    while (GetTickCount64() < giveUpAt) {
-        if (GetFileAttributesW(strMarker.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            DeleteFileW(strMarker.c_str());
-            return true;
-        }
-        Sleep(20);
-    }
-    return false;
+    std::string strShell = "/bin/sh", strOption = "-c", strLine = strCommand;
+    char* argv[] = {&strShell[0], &strOption[0], &strLine[0], nullptr};
+    return pfnSpawn(argv, TRUE) == 0;
 }
 
 // A symbolic link at strLink to strTarget (which need not exist).
@@ -94,7 +76,8 @@ inline bool RemoveUnixLink(const std::wstring& strLink)
     return !strUnixLink.empty() && RunUnixShell("rm -f " + ShellQuote(strUnixLink));
 }
 
-// Removes its link when it goes out of scope.
+// Removes its link when it goes out of scope. The link is made before the
+// constructor returns, so Made() tells whether there is one to remove.
 class ScopedUnixLink {
 public:
     ScopedUnixLink(const std::wstring& strLink, const std::wstring& strTarget)

@@ -180,7 +180,7 @@ TEST(RouteProbe, HiddenCommandWaitIsBounded)
     int code = 0;
     DWORD start = GetTickCount();
     ASSERT_TRUE(RunHiddenCommand("set /p x=", &code, 2000));
-    EXPECT_LT(GetTickCount() - start, 20000u);
+    EXPECT_LT(GetTickCount() - start, 60000u) << "only a wait that never ends takes this long";
     EXPECT_EQ(code, static_cast<int>(WAIT_TIMEOUT));
 
     ASSERT_TRUE(RunHiddenCommand("exit 7", &code));
@@ -189,8 +189,8 @@ TEST(RouteProbe, HiddenCommandWaitIsBounded)
 
 TEST(RouteProbe, TimeOutEndsTheWholeProcessTree)
 {
-    // cmd.exe starts a copy of ping of this test's own name, which runs for
-    // about 30 s: after the time-out neither may be left running.
+    // cmd.exe starts a copy of ping of this test's own name, which would run
+    // for ten minutes: after the time-out neither may be left running.
     char szTemp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, szTemp);
     char szSystem[MAX_PATH] = {};
@@ -199,18 +199,22 @@ TEST(RouteProbe, TimeOutEndsTheWholeProcessTree)
     const std::string copy = std::string(szTemp) + name;
     ASSERT_TRUE(CopyFileA((std::string(szSystem) + "\\ping.exe").c_str(), copy.c_str(), FALSE));
 
-    const TimedRun run = RunHiddenCommandTimed("\"" + copy + "\" -n 30 127.0.0.1", 2000);
+    const TimedRun run = RunHiddenCommandTimed("\"" + copy + "\" -n 600 127.0.0.1", 2000);
     EXPECT_EQ(static_cast<int>(run.outcome), static_cast<int>(TimedRun::Outcome::TimedOut));
+    // An ended process may still be listed for a moment; a child left
+    // running stays listed far longer than this wait.
     const std::wstring wname(name.begin(), name.end());
-    bool running = true;
-    for (int i = 0; i < 20 && running; ++i) {
+    const ULONGLONG giveUpAt = GetTickCount64() + 60000;
+    bool running = IsProcessRunning(wname, nullptr);
+    while (running && GetTickCount64() < giveUpAt) {
+        Sleep(100);
         running = IsProcessRunning(wname, nullptr);
-        if (running)
-            Sleep(100);
     }
     EXPECT_FALSE(running) << "the command's child outlived its time-out";
     if (running)
         KillProcess(wname, nullptr);
-    Sleep(200);
-    DeleteFileA(copy.c_str());
+    // The copy can go once nothing runs from it any more.
+    const ULONGLONG deleteBy = GetTickCount64() + 60000;
+    while (!DeleteFileA(copy.c_str()) && GetTickCount64() < deleteBy)
+        Sleep(100);
 }

@@ -46,11 +46,14 @@ public:
     bool IsListening() const { return m_nPort != 0; }
     int Port() const { return m_nPort; }
 
-    // Accepts the connection and reads the start of its request.
+    // Accepts the next connection and reads the start of its request; an
+    // earlier connection is dropped.
     bool AcceptRequest(unsigned timeoutMs)
     {
         if (!WaitReadable(m_listener, timeoutMs))
             return false;
+        if (m_client != INVALID_SOCKET)
+            closesocket(m_client);
         m_client = accept(m_listener, nullptr, nullptr);
         char buffer[512];
         return m_client != INVALID_SOCKET && WaitReadable(m_client, timeoutMs) &&

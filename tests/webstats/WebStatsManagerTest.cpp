@@ -20,6 +20,9 @@ namespace {
 
 const date kToday(2025, 3, 15);
 
+// Long enough that only a hang reaches it, however busy the machine.
+constexpr unsigned kHangGuardMs = 150000;
+
 std::string Profile(int apiVersion, const char* userInfo, const std::string& updateTime)
 {
     std::string text = "{\"api_version\":" + std::to_string(apiVersion);
@@ -147,7 +150,7 @@ TEST(WebStatsManager, CheckIsDoneWhenItsThreadEndsOrIsStopped)
     EXPECT_TRUE(refused->IsCheckDone()) << "no thread started yet";
     EXPECT_EQ(refused->GetTokenFromCookies("C:\\", 0, nullptr), 0);
     refused->StartCheckNewVersion();
-    EXPECT_TRUE(WaitUntilDone(*refused, 30000)) << "a thread that ended is done";
+    EXPECT_TRUE(WaitUntilDone(*refused, kHangGuardMs)) << "a thread that ended is done";
 
     // A fetch through a proxy that takes the request and never answers: the
     // check runs until it is stopped, and its transfer ends with it.
@@ -156,10 +159,13 @@ TEST(WebStatsManager, CheckIsDoneWhenItsThreadEndsOrIsStopped)
     UseProxyPort(proxy.Port());
     auto hanging = Create(config);
     hanging->StartCheckNewVersion();
-    ASSERT_TRUE(proxy.AcceptRequest(10000));
+    ASSERT_TRUE(proxy.AcceptRequest(kHangGuardMs));
     EXPECT_FALSE(hanging->IsCheckDone()) << "the request waits for its answer";
     EXPECT_TRUE(hanging->StopAllThreads());
     EXPECT_TRUE(hanging->IsCheckDone()) << "no thread left after stopping";
-    EXPECT_TRUE(proxy.WaitForClose(10000)) << "the stopped fetch ends its transfer, long before its time-out";
+    EXPECT_TRUE(proxy.WaitForClose(kHangGuardMs)) << "the stopped fetch ends its transfer";
+    // A transfer that ran into its own time-out is tried again at once; one
+    // that the stop ended is not.
+    EXPECT_FALSE(proxy.AcceptRequest(2000)) << "the transfer ended at its time-out, not at the stop";
     UseProxyPort(9);
 }

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Long enough that only a hang reaches it, however busy the machine.
+constexpr unsigned kHangGuardMs = 150000;
+
 boost::shared_ptr<WebStatsManager> Make(const WebStatsConfig& config)
 {
     return boost::shared_ptr<WebStatsManager>(new WebStatsManager(config));
@@ -100,7 +103,7 @@ TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
     g_logLines.clear();
     manager->SetLogCallback(Collect);
     manager->StartCheckNewVersion();
-    ASSERT_TRUE(proxy.AcceptRequest(10000));
+    ASSERT_TRUE(proxy.AcceptRequest(kHangGuardMs));
     manager->SetEmail("new@tarnix.example");
     // A registration that did not wait would have stored the address by now.
     Sleep(500);
