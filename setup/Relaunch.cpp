@@ -10,10 +10,12 @@
 #include "foundation/Identifiers.h"
 #include "foundation/Log.h"
 #include "foundation/RunProgram.h"
+#include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
+#include "setup/UninstallGuards.h"
 
 namespace {
 
@@ -28,6 +30,26 @@ const wchar_t* const kCopyName = L"uninstall.exe";
 const wchar_t* const kCopyFolderSecurity = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
 RelaunchGapHook g_pfnGapHook = nullptr;
+
+constexpr size_t kGuidDigits = 32;
+
+bool IsGuidFolderName(const std::wstring& strName)
+{
+    return strName.size() == kGuidDigits &&
+           std::all_of(strName.begin(), strName.end(),
+                       [](wchar_t ch) { return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'F'); });
+}
+
+// Splits off the last name of a path: "C:\\a\\b" -> "C:\\a" and "b".
+bool SplitLastName(std::wstring& strPath, std::wstring& strName)
+{
+    const size_t nCut = strPath.find_last_of(L"\\/");
+    if (nCut == std::wstring::npos || nCut + 1 >= strPath.size())
+        return false;
+    strName = strPath.substr(nCut + 1);
+    strPath.resize(nCut);
+    return true;
+}
 
 std::string LogText(const std::wstring& strText)
 {
@@ -283,4 +305,36 @@ bool RelaunchAsUninstaller()
         return false;
     }
     return StartUninstallerCopy(szOwnPath, szTemp, BuildRelaunchParameters(szOwnPath, GetCommandArgs()), nullptr);
+}
+
+bool IsRelaunchCopyPath(const std::wstring& strPath, const std::wstring& strTempFolder)
+{
+    std::wstring strFolder = strPath;
+    std::wstring strFile, strGuid, strProduct;
+    return SplitLastName(strFolder, strFile) && EqualsNoCase(strFile, kCopyName) &&
+           SplitLastName(strFolder, strGuid) && IsGuidFolderName(strGuid) &&
+           SplitLastName(strFolder, strProduct) && EqualsNoCase(strProduct, GetProductNameW()) &&
+           IsSameFolder(strFolder, strTempFolder);
+}
+
+void ScheduleRelaunchCopyRemoval()
+{
+    wchar_t szOwnPath[MAX_PATH] = {};
+    const DWORD nLength = GetModuleFileNameW(nullptr, szOwnPath, MAX_PATH);
+    wchar_t szTemp[MAX_PATH] = {};
+    const DWORD nTemp = GetTempPathW(MAX_PATH, szTemp);
+    if (nLength == 0 || nLength >= MAX_PATH || nTemp == 0 || nTemp >= MAX_PATH ||
+        !IsRelaunchCopyPath(szOwnPath, szTemp))
+        return;
+    // The file before its folder; the folder goes only if nothing else is
+    // in it by then.
+    const std::wstring strCopy = szOwnPath;
+    const std::wstring strFolder = strCopy.substr(0, strCopy.find_last_of(L'\\'));
+    if (!MoveFileExW(strCopy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ||
+        !MoveFileExW(strFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        LogPrintf("The uninstaller copy (%s) cannot be scheduled for removal at the next restart (error %lu).\n",
+                  LogText(strCopy).c_str(), GetLastError());
+        return;
+    }
+    LogPrintf("The uninstaller copy (%s) is removed at the next restart.\n", LogText(strCopy).c_str());
 }

@@ -73,3 +73,13 @@ bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& str
 // The whole relaunch: own path, %TEMP%, the parameters, then
 // StartUninstallerCopy.
 bool RelaunchAsUninstaller();
+
+// True when strPath names a copy that the relaunch makes:
+// <strTempFolder>\<product>\<32 upper-case hex digits>\uninstall.exe, the
+// temporary folder named in any way that leads to it.
+bool IsRelaunchCopyPath(const std::wstring& strPath, const std::wstring& strTempFolder);
+
+// The relaunched copy, once its run has ended: a running program cannot
+// delete its own file, so the copy and its folder are removed at the next
+// restart.  Nothing happens for a setup file that is no such copy.
+void ScheduleRelaunchCopyRemoval();

@@ -365,12 +365,28 @@ def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_p
     folder_win = "C:\\Flows\\Relaunched\\Rillvane"
     folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
     uninstaller = place_uninstaller(setup_exe, folder, header_copy)
+    beside = prefix.temp / "relaunch-notes.txt"
+    beside.write_text("mine")
+    log_before = len(read_log(prefix))
 
     proc, _ = run_setup(prefix, uninstaller, ["/very_silent"])
     assert proc.returncode == 0
     assert wait_for(lambda: not folder.exists(), timeout=RUN_BOUND_S)
     assert wait_for(lambda: prefix.reg_query(uninstall_key(product)) is None, timeout=RUN_BOUND_S)
     prefix.wait_idle(timeout=RUN_BOUND_S)
+
+    # The copy could not delete its own running file: it and its folder go
+    # at the next restart (Wine restarts whenever its server starts anew),
+    # and nothing else of the temporary folder does.
+    scheduled = re.search(r"The uninstaller copy \((.+)\) is removed at the next restart\.",
+                          read_log(prefix)[log_before:])
+    assert scheduled, read_log(prefix)[log_before:]
+    copy = prefix.unix_path(scheduled[1])
+    assert copy.parent.parent == prefix.temp / "Rillvane Dazad"
+    prefix.run(["wineboot", "-r"], timeout=RUN_BOUND_S, check=True)
+    prefix.wait_idle(timeout=RUN_BOUND_S)
+    assert not copy.exists() and not copy.parent.exists()
+    assert beside.read_text() == "mine"
 
 
 def test_quiet_uninstall_string_removes_the_product_unattended(prefix, setup_exe, tmp_path, service):

@@ -165,6 +165,39 @@ TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSourceInAFreshGuidFolder)
     EXPECT_EQ(ReadAll(empty.Path()), "");
 }
 
+// Only a copy the relaunch made goes at the next restart: its place is
+// told by its path, the temporary folder named in any way that leads to it.
+TEST_F(RelaunchCopyTest, OnlyTheRelaunchsOwnCopyIsKnownAsOne)
+{
+    const std::wstring strSource = m_strDir + L"\\source.exe";
+    WriteAll(strSource, "MZ");
+    UninstallerCopy copy;
+    ASSERT_TRUE(copy.Write(strSource, m_strDir));
+    const std::wstring strCopy = copy.Path();
+    const std::wstring strGuid = strCopy.substr(m_strDir.size() + std::wstring(L"\\Rillvane Dazad\\").size(), 32);
+    const std::wstring strProductFolder = m_strDir + L"\\Rillvane Dazad\\";
+    const struct {
+        std::wstring path;
+        std::wstring temp;
+        bool isCopy;
+    } kCases[] = {
+        {strCopy, m_strDir, true},
+        {strCopy, m_strDir + L"\\", true},
+        {strCopy, L"\\\\?\\" + m_strDir, true},
+        {strProductFolder + strGuid + L"\\UNINSTALL.EXE", m_strDir, true},
+        {strCopy, m_strDir + L"\\Rillvane Dazad", false},
+        {strProductFolder + strGuid + L"\\setup.exe", m_strDir, false},
+        {strProductFolder + strGuid.substr(1) + L"\\uninstall.exe", m_strDir, false},
+        {strProductFolder + L"abcdefabcdefabcdefabcdefabcdefab\\uninstall.exe", m_strDir, false},
+        {m_strDir + L"\\Other Product\\" + strGuid + L"\\uninstall.exe", m_strDir, false},
+        {strProductFolder + L"uninstall.exe", m_strDir, false},
+        {L"uninstall.exe", m_strDir, false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(IsRelaunchCopyPath(c.path, c.temp), c.isCopy)
+            << std::string(c.path.begin(), c.path.end()) << " in " << std::string(c.temp.begin(), c.temp.end());
+}
+
 TEST_F(RelaunchCopyTest, FailuresAreLoggedAndReported)
 {
     UninstallerCopy copy;
