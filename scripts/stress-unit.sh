@@ -40,8 +40,11 @@ runner() {
         for program in $(printf '%s\n' "${PROGRAMS[@]}" | shuf); do
             name=$(basename "$program" .exe)
             log=$OUT/w$w-r$round-$name.log
-            if SETUP_UNIT_PREFIX=$BUILD/wine/stress-$w "$ROOT/cmake/wine-run.sh" "$program" --gtest_color=no \
-                --gtest_shuffle --gtest_repeat=2 >"$log" 2>&1; then
+            # In the program's own folder, as ctest runs it: what a test
+            # writes beside itself stays in the build folder.
+            if (cd "$(dirname "$program")" && SETUP_UNIT_PREFIX=$BUILD/wine/stress-$w \
+                "$ROOT/cmake/wine-run.sh" "$program" --gtest_color=no --gtest_shuffle --gtest_repeat=2) \
+                >"$log" 2>&1; then
                 echo "pass $name" >>"$OUT/w$w.results"
                 rm -f "$log"
             else
