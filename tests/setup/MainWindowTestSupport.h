@@ -5,6 +5,7 @@
 // recorder, and a driver thread that ends the dialog box a step shows.
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <functional>
@@ -275,38 +276,51 @@ private:
     std::thread m_thread;
 };
 
-// Ready when the folder dialog's tree has walked to the folder: its
-// selected item and the items above it carry the last names of the path.
-// The dialog selects the folder it opens on step by step after it shows;
-// OK pressed before that takes a folder on the way.
+// Whether the folder dialog's tree has walked to the folder: its selected
+// item and the item above it carry the last names of the path.
+inline bool TreeSelectionIs(HWND box, const std::wstring& folder)
+{
+    HWND tree = FindWindowExW(box, nullptr, L"SysTreeView32", nullptr);
+    for (HWND child = GetWindow(box, GW_CHILD); !tree && child; child = GetWindow(child, GW_HWNDNEXT))
+        tree = FindWindowExW(child, nullptr, L"SysTreeView32", nullptr);
+    if (!tree)
+        return false;
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    std::wstring rest = folder;
+    for (int level = 0; level < 2; ++level) {
+        const size_t cut = rest.find_last_of(L'\\');
+        if (!item || cut == std::wstring::npos)
+            return false;
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW tvi = {};
+        tvi.mask = TVIF_TEXT;
+        tvi.hItem = item;
+        tvi.pszText = text;
+        tvi.cchTextMax = MAX_PATH;
+        if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)) ||
+            lstrcmpiW(text, rest.c_str() + cut + 1) != 0)
+            return false;
+        rest.resize(cut);
+        item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                         reinterpret_cast<LPARAM>(item)));
+    }
+    return true;
+}
+
+// Ready when the folder dialog's tree has walked to the folder it was asked
+// to open on; OK pressed before that takes a folder on the way.  Wine's
+// dialog walks there step by step after it shows, and a refresh of the tree
+// meanwhile (the shell's notices of folders made and removed) can stop the
+// walk on the way: the driver then asks for the folder again, as a user
+// goes on to it.  That the setup asks the dialog for its folder at all is
+// the folder callback's own test.
 inline BoxDriver::Ready TreeSelectionReaches(const std::wstring& folder)
 {
     return [folder](HWND box) {
-        HWND tree = FindWindowExW(box, nullptr, L"SysTreeView32", nullptr);
-        for (HWND child = GetWindow(box, GW_CHILD); !tree && child; child = GetWindow(child, GW_HWNDNEXT))
-            tree = FindWindowExW(child, nullptr, L"SysTreeView32", nullptr);
-        if (!tree)
-            return false;
-        auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-        std::wstring rest = folder;
-        for (int level = 0; level < 2; ++level) {
-            const size_t cut = rest.find_last_of(L'\\');
-            if (!item || cut == std::wstring::npos)
-                return false;
-            wchar_t text[MAX_PATH] = {};
-            TVITEMW tvi = {};
-            tvi.mask = TVIF_TEXT;
-            tvi.hItem = item;
-            tvi.pszText = text;
-            tvi.cchTextMax = MAX_PATH;
-            if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi)) ||
-                lstrcmpiW(text, rest.c_str() + cut + 1) != 0)
-                return false;
-            rest.resize(cut);
-            item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT,
-                                                             reinterpret_cast<LPARAM>(item)));
-        }
-        return true;
+        if (TreeSelectionIs(box, folder))
+            return true;
+        SendMessageW(box, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        return false;
     };
 }
 

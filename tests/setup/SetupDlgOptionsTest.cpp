@@ -314,6 +314,44 @@ TEST_F(OptionsPanel, TypedPathTooLongIsRefusedWithAMessage)
     EXPECT_FALSE(Exists(scratch / L"typed"));
 }
 
+namespace {
+
+// What a stand-in for the folder dialog was asked to select.
+std::vector<std::pair<WPARAM, std::wstring>> g_selectionRequests;
+
+LRESULT CALLBACK RecordSelectionRequests(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == BFFM_SETSELECTIONW)
+        g_selectionRequests.emplace_back(wParam, reinterpret_cast<const wchar_t*>(lParam));
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+// The folder dialog opens on the folder the setup hands its callback: once
+// the dialog is ready it is asked to select that path, and nothing else.
+TEST(FolderDialogCallback, AsksTheReadyDialogToSelectItsFolder)
+{
+    g_selectionRequests.clear();
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = RecordSelectionRequests;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"FolderDialogCallbackTest";
+    RegisterClassW(&wc);
+    HWND dialog = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                                  nullptr);
+    ASSERT_NE(dialog, nullptr);
+    wchar_t folder[MAX_PATH] = L"C:\\Apps\\Start";
+
+    EXPECT_EQ(BrowseFolderCallback(dialog, BFFM_SELCHANGED, 0, reinterpret_cast<LPARAM>(folder)), 0);
+    EXPECT_TRUE(g_selectionRequests.empty()) << "only the ready dialog is asked";
+    EXPECT_EQ(BrowseFolderCallback(dialog, BFFM_INITIALIZED, 0, reinterpret_cast<LPARAM>(folder)), 0);
+    ASSERT_EQ(g_selectionRequests.size(), 1u);
+    EXPECT_EQ(g_selectionRequests[0].first, static_cast<WPARAM>(TRUE)) << "the selection is a path";
+    EXPECT_EQ(g_selectionRequests[0].second, L"C:\\Apps\\Start");
+    DestroyWindow(dialog);
+}
+
 TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
 {
     ScratchFolder scratch(L"pages-browse");
