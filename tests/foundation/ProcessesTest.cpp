@@ -3,6 +3,7 @@
 #include "foundation/Processes.h"
 
 #include "foundation/Identifiers.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ protected:
     void WaitUntilListed(size_t count)
     {
         DWORD pid = 0;
-        ASSERT_TRUE(WaitUntil([&] { return Listed() >= count && FindProcessIdByName(m_exeName, pid); }))
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Listed() >= count && FindProcessIdByName(m_exeName, pid); }))
             << "sleepers never showed up in the process list";
     }
 
@@ -118,18 +119,7 @@ protected:
     // no sleeper with that folder part is.
     bool WaitUntilUnlisted(const std::wstring& pathPart)
     {
-        return WaitUntil([&] { return !IsProcessRunning(m_exeName, pathPart.c_str()); });
-    }
-
-    static bool WaitUntil(const std::function<bool()>& done)
-    {
-        const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
-        while (!done()) {
-            if (GetTickCount64() > giveUpAt)
-                return false;
-            Sleep(50);
-        }
-        return true;
+        return testsupport::WaitUntil([&] { return !IsProcessRunning(m_exeName, pathPart.c_str()); });
     }
 
     std::wstring m_root;

@@ -16,6 +16,7 @@
 #include "setup/PaintLock.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "skinui/AppInstance.h"
+#include "support/WaitUntil.h"
 #include "skinui/CheckButtonCtrlEx.h"
 
 // The page painters and the install animation of the main dialog, with the
@@ -26,22 +27,8 @@ namespace {
 constexpr int kWidth = 622;
 constexpr int kHeight = 405;
 
-// Far beyond what a frame or a thread's end takes on a busy machine: only a
-// hang reaches it.
-constexpr DWORD kHangGuardMs = 120 * 1000;
-
-// Polls until done() holds; false after timeoutMs.
-template <class Fn>
-bool WaitFor(Fn done, DWORD timeoutMs = kHangGuardMs)
-{
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(1);
-    }
-    return true;
-}
+using testsupport::kHangGuardMs;
+using testsupport::WaitUntil;
 
 // A pixel (blue, green, red) as GetPixel gives it.
 COLORREF AsColorRef(const BYTE* pixel)
@@ -142,7 +129,7 @@ TEST_F(AnimatedDialog, ProducerFillsBothFramesThenWaitsForThePainter)
     dialog.nPhase = 1;
     dialog.nProgress = 1000;
     StartRenderThread();
-    ASSERT_TRUE(WaitFor([&] { return dialog.bFrameReady[0] && dialog.bFrameReady[1]; }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.bFrameReady[0] && dialog.bFrameReady[1]; }));
     EXPECT_EQ(dialog.nWriteFrame, 0) << "two frames written, the next goes to 0 again";
 
     // Ready frames are not touched: each frame grows the reveal circle, so
@@ -155,7 +142,7 @@ TEST_F(AnimatedDialog, ProducerFillsBothFramesThenWaitsForThePainter)
 
     // The painter gives frame 0 back: the producer fills it and only it.
     dialog.bFrameReady[0] = 0;
-    ASSERT_TRUE(WaitFor([&] { return dialog.bFrameReady[0] == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.bFrameReady[0] == 1; }));
     EXPECT_EQ(dialog.nWriteFrame, 1);
     EXPECT_NE(Frame(0), first);
     EXPECT_EQ(Frame(1), second);
@@ -171,7 +158,7 @@ TEST_F(AnimatedDialog, StartFrameRestartsTheCircleButKeepsTheWorkersProgress)
     auto reportOnceTheFrameHasBegun = [&](std::function<void()> report) {
         std::memset(dialog.pComposePixels, 0, kWidth * kHeight * 4);
         return std::thread([this, report] {
-            if (WaitFor([&] { return Composed(0, 0) == 0xFFFFFFFFu; }))
+            if (WaitUntil([&] { return Composed(0, 0) == 0xFFFFFFFFu; }))
                 report();
         });
     };
@@ -475,7 +462,7 @@ TEST_F(PaintedDialog, TwoPaintersAtOnceKeepTheFramesFlowing)
     dialog.eInstall = E_Install_Installing;
     for (int frame = 0; frame < 10; ++frame) {
         const int before = dialog.nShowFrame;
-        ASSERT_TRUE(WaitFor([&] { return dialog.bFrameReady[before].load() != 0; })) << "frame " << frame;
+        ASSERT_TRUE(WaitUntil([&] { return dialog.bFrameReady[before].load() != 0; })) << "frame " << frame;
         dialog.OnPaint();
         EXPECT_NE(dialog.nShowFrame, before) << "frame " << frame;
     }

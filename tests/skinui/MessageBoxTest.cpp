@@ -7,6 +7,7 @@
 #include "skinui/SkinMessageBox.h"
 #include "skinui/UninstallMessageBox.h"
 #include "SkinTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,8 @@ const int W = 480, H = 225;      // the message box
 const int UW = 500, UB = 36;     // the uninstall box and its body top
 const COLORREF kTitleBand = RGB(0x4A, 0x47, 0xB5);
 
-// Long enough that only a hang reaches it, however busy the machine.
-constexpr ULONGLONG kHangGuardMs = 120000;
-
-// Polls until done() holds; false when the hang guard is reached first.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
-    while (!done()) {
-        if (GetTickCount64() > giveUpAt)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
+using testsupport::kHangGuardMs;
+using testsupport::WaitUntil;
 
 struct FindData
 {
