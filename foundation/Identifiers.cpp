@@ -21,6 +21,16 @@ std::string CreateGuidString()
     return text;
 }
 
+bool IsGuidString(const std::wstring& strText)
+{
+    if (strText.size() != 32)
+        return false;
+    for (wchar_t c : strText)
+        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F')))
+            return false;
+    return true;
+}
+
 std::string CreateRandomId()
 {
     unsigned char bytes[256 * 4];

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "foundation/Identifiers.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "setup/FolderIdentity.h"
@@ -53,17 +54,6 @@ bool IsAsideFolder(const std::wstring& relative)
     return lstrcmpiW(relative.c_str(), kAsideFolderName) == 0;
 }
 
-// A name the setup gives a folder of its own: 32 upper-case hex digits.
-bool IsGuidName(const std::wstring& name)
-{
-    if (name.size() != 32)
-        return false;
-    for (wchar_t c : name)
-        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F')))
-            return false;
-    return true;
-}
-
 // A name of the product-file list (a file) or a folder on the way to one.
 bool IsListed(const std::wstring& relative, bool folder, const std::vector<std::wstring>& names)
 {
@@ -105,7 +95,7 @@ bool HoldsMoreThanTheSetupsOwn(const std::wstring& asideFolder, const std::vecto
     if (!ListFolder(asideFolder, entries))
         return true;
     for (const Entry& entry : entries)
-        if (!IsPlainFolder(entry.attributes) || !IsGuidName(entry.name) ||
+        if (!IsPlainFolder(entry.attributes) || !IsGuidString(entry.name) ||
             HoldsMoreThanMovedFiles(asideFolder + L"\\" + entry.name, std::wstring(), movedNames))
             return true;
     return false;

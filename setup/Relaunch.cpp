@@ -31,15 +31,6 @@ const wchar_t* const kCopyFolderSecurity = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)
 
 RelaunchGapHook g_pfnGapHook = nullptr;
 
-constexpr size_t kGuidDigits = 32;
-
-bool IsGuidFolderName(const std::wstring& strName)
-{
-    return strName.size() == kGuidDigits &&
-           std::all_of(strName.begin(), strName.end(),
-                       [](wchar_t ch) { return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'F'); });
-}
-
 // Splits off the last name of a path: "C:\\a\\b" -> "C:\\a" and "b".
 bool SplitLastName(std::wstring& strPath, std::wstring& strName)
 {
@@ -312,7 +303,7 @@ bool IsRelaunchCopyPath(const std::wstring& strPath, const std::wstring& strTemp
     std::wstring strFolder = strPath;
     std::wstring strFile, strGuid, strProduct;
     return SplitLastName(strFolder, strFile) && EqualsNoCase(strFile, kCopyName) &&
-           SplitLastName(strFolder, strGuid) && IsGuidFolderName(strGuid) &&
+           SplitLastName(strFolder, strGuid) && IsGuidString(strGuid) &&
            SplitLastName(strFolder, strProduct) && EqualsNoCase(strProduct, GetProductNameW()) &&
            IsSameFolder(strFolder, strTempFolder);
 }
