@@ -42,6 +42,14 @@ void GetExeBaseName(std::string& strName)
         strName = name;
 }
 
+std::wstring GetTempFolder()
+{
+    // GetTempPathW writes at most MAX_PATH + 1 characters with the null.
+    wchar_t szTemp[MAX_PATH + 1] = {};
+    const DWORD nTemp = GetTempPathW(MAX_PATH + 1, szTemp);
+    return nTemp > 0 && nTemp <= MAX_PATH ? std::wstring(szTemp, nTemp) : std::wstring();
+}
+
 long long GetDiskFreeMB(char chDrive)
 {
     char szRoot[4] = {chDrive, ':', '\\', '\0'};

@@ -14,6 +14,11 @@ std::string PathJoinA(std::string strFirst, std::string strSecond);
 // code page; strName is left unchanged when the name is empty.
 void GetExeBaseName(std::string& strName);
 
+// The user's temporary folder as the system gives it (GetTempPathW), with
+// its trailing separator; empty when the system gives none or it does not
+// fit in MAX_PATH.
+std::wstring GetTempFolder();
+
 // Total free space of the drive chDrive in MiB (truncated), 0 when the
 // query fails.
 long long GetDiskFreeMB(char chDrive);
