@@ -106,6 +106,12 @@ INT_PTR CALLBACK SetupDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 int RunSetup(HINSTANCE hInstance)
 {
+    // No system error box: a very silent run has nobody to answer one, and a
+    // known folder on a drive without its medium, or a redirected folder that
+    // cannot be reached, would stop the run at "There is no disk in the
+    // drive".  The calls that meet such a folder get the error instead.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+
     ILog* pLog = GetLogInstance();
     pLog->Init(MakeLogPath().c_str());
     pLog->SetCallback(ForwardLogToInfoWindow);

@@ -4,6 +4,9 @@ takes from the system folder, and ships without symbols."""
 import struct
 import subprocess
 
+from launch_support import SETUP_VARIANT
+from package_support import win_path
+
 # Windows 10's KnownDLLs (HKLM\SYSTEM\CurrentControlSet\Control\Session
 # Manager\KnownDLLs): the loader maps these from the system folder whatever
 # lies beside the program.  ntdll is always loaded from there.
@@ -49,3 +52,19 @@ def test_ships_without_symbols(setup_exe):
     sections = subprocess.run(["i686-w64-mingw32-objdump", "-h", str(setup_exe)],
                               check=True, capture_output=True, text=True).stdout
     assert ".debug_" not in sections
+
+
+def test_a_run_turns_the_system_error_boxes_off(prefix, service, tmp_path):
+    """A very silent run has nobody to answer a system error box ("There is
+    no disk in the drive", a crash box): the process turns them off at its
+    start, so that the calls meeting such a drive get an error instead.  The
+    test variant of setup.exe runs the same start and writes the error mode
+    it ended with (Wine passes no error mode on to a child to read)."""
+    record = tmp_path / "error-mode.txt"
+    proc = prefix.run([SETUP_VARIANT, "/uninstall", "/very_silent"],
+                      env={**service.env, "SETUP_RECORD_ERROR_MODE": win_path(prefix, record)})
+    assert proc.returncode == 1  # no uninstaller named: refused, as any such run
+    mode = int(record.read_text())
+    for flag, name in ((0x1, "SEM_FAILCRITICALERRORS"), (0x2, "SEM_NOGPFAULTERRORBOX"),
+                       (0x8000, "SEM_NOOPENFILEERRORBOX")):
+        assert mode & flag, f"{name} not set: error mode {mode:#x}"

@@ -99,11 +99,31 @@ bool UseVariant()
     return false;
 }
 
+// With SETUP_RECORD_ERROR_MODE naming a file, the run's error mode is
+// written there once the run has ended: no other process can read it.
+void RecordErrorMode()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"SETUP_RECORD_ERROR_MODE", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    char text[16] = {};
+    const int size = wsprintfA(text, "%u", GetErrorMode());
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(file);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)
 {
     if (!UseVariant())
         return 3;
-    return RunSetup(hInstance);
+    const int exitCode = RunSetup(hInstance);
+    RecordErrorMode();
+    return exitCode;
 }
