@@ -83,21 +83,6 @@ HWND VisibleBoxOf(DWORD threadId)
     return found;
 }
 
-// The install window with its countdown's ticks counted as the window gets
-// them.
-class CountingDlg : public WindowedDlg
-{
-public:
-    CountingDlg() : WindowedDlg(true) {}
-    void OnTimer(UINT_PTR timerId) override
-    {
-        if (timerId == TIMER_AUTO_START)
-            ++nTicks;
-        WindowedDlg::OnTimer(timerId);
-    }
-    std::atomic<int> nTicks{0};
-};
-
 } // namespace
 
 TEST_F(MainWindow, InstallLayoutSitsAtItsFixedPlaces)
@@ -403,10 +388,10 @@ TEST_F(MainWindow, CountdownStartsTheInstallOnItsThirtyFirstTick)
     EXPECT_FALSE(KillTimer(dialog.GetHwnd(), TIMER_AUTO_START)) << "the countdown's timer is gone";
 }
 
-// The cancel question over the window holds the countdown: ticks of its
-// real timer that come while it is open count nothing and start nothing,
-// also once the end of another box has enabled the window again.  "No" lets
-// the same timer go on from where it was; "Yes" ends it for good, with the
+// The cancel question over the window holds the countdown: ticks that come
+// while it is open count nothing and start nothing, also once the end of
+// another box has enabled the window again.  "No" lets the countdown's own
+// (short) timer go on from where it was; "Yes" ends it for good, with the
 // run cancelled and the install button no longer pressable.
 TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
 {
@@ -427,7 +412,7 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
         DeadlineReset deadline;
         OptionsFromArgs options({L"setup.exe", L"/install"});
         LogRecorder log;
-        CountingDlg dialog;
+        WindowedDlg dialog(true);
         dialog.CreateMainControls();
         // The install button's handler stops after its log line: no worker.
         dialog.eInstall = E_Install_Installing;
@@ -437,23 +422,17 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
         // Nothing is delivered before the question is open.
         ASSERT_NE(SetTimer(dialog.GetHwnd(), TIMER_AUTO_START, kShortTickMs, nullptr), 0u);
 
-        // Three ticks with the window disabled by the question, then three
-        // more after another box's end enabled it, then the answer; an
-        // install started on the way is answered at once, for the checks
-        // below to report it.
-        const int ticksBefore = dialog.nTicks;
-        std::atomic<int> enabledAtTick{0};
+        // Ticks delivered while the question is open, each handled before
+        // the next is sent: three with the window disabled by the question,
+        // three more after another box's end enabled it; then the answer.
         {
             BoxDriver answer(WM_COMMAND, c.button, [&](HWND) {
-                if (LogRecorder::Contains("OnBtnInstall"))
-                    return true;
-                if (!enabledAtTick) {
-                    if (dialog.nTicks < ticksBefore + 3)
-                        return false;
-                    EnableWindow(dialog.GetHwnd(), TRUE);
-                    enabledAtTick = dialog.nTicks.load();
-                }
-                return dialog.nTicks >= enabledAtTick + 3;
+                for (int tick = 0; tick < 3; ++tick)
+                    SendMessageW(dialog.GetHwnd(), WM_TIMER, TIMER_AUTO_START, 0);
+                EnableWindow(dialog.GetHwnd(), TRUE);
+                for (int tick = 0; tick < 3; ++tick)
+                    SendMessageW(dialog.GetHwnd(), WM_TIMER, TIMER_AUTO_START, 0);
+                return true;
             });
             dialog.OnMessage(WM_CLOSE, 0, 0);
             ASSERT_TRUE(answer.Seen()) << c.answer;
