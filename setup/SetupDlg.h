@@ -420,7 +420,7 @@ public:
     std::wstring strUninstallComment;
     // Set while the cancel question is open: a close request meanwhile is
     // left to its answer instead of asking again.
-    bool bCancelQuestionOpen = false;
+    std::atomic<bool> bCancelQuestionOpen{false};
     std::atomic<BYTE> bReportDone{1};
     std::atomic<BYTE> bTokenDone{1};
     InstallStateChecker installState;
