@@ -180,6 +180,9 @@ public:
     int DispatchLButtonUp(int x, int y);
     void DispatchMouseMove(int x, int y);
     void OnAutoStartTick();
+    // Whether a box of this window is open: a question, a refusal or an
+    // error box, from this thread or a worker's.
+    bool HasOpenBox() const;
     // Every control that takes the mouse, in dispatch order.
     std::vector<ButtonCtrlEx*> GetMouseTargets() const;
     void OnUninstallTick();
@@ -415,6 +418,9 @@ public:
     std::atomic<BYTE> bUninstallFailed{0};
     std::wstring strUninstallReason;
     std::wstring strUninstallComment;
+    // Set while the cancel question is open: a close request meanwhile is
+    // left to its answer instead of asking again.
+    std::atomic<bool> bCancelQuestionOpen{false};
     std::atomic<BYTE> bReportDone{1};
     std::atomic<BYTE> bTokenDone{1};
     InstallStateChecker installState;

@@ -18,6 +18,7 @@
 #include "setup/WebPage.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
+#include "skinui/ButtonColorCtrlEx.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/SkinMessageBox.h"
 #include "webstats/SetupStatsClient.h"
@@ -107,16 +108,29 @@ void SetupDlg::CollectUninstallFeedback()
 
 int SetupDlg::OnCloseRequest()
 {
+    // The question's own message loop delivers a close request that comes
+    // while it is open (a second WM_CLOSE): its answer decides for both.
+    if (bCancelQuestionOpen) {
+        LogPrintf("Close request while the cancel question is open: left to its answer.\n");
+        return 0;
+    }
     if (bInstallMode && !IsSilentOption() && eInstall != E_Install_Finished && eInstall != E_Install_Failed) {
+        bCancelQuestionOpen = true;
         const int answer = AskSkinMessageBox(m_hWnd, GetProductNameW().c_str(), GetLangText(E_Text_ConfirmCancel),
                                              GetLangText(E_Text_Yes), GetLangText(E_Text_No));
+        bCancelQuestionOpen = false;
         if (answer != 1629) {
             g_ExitReason = "";
             return 0;
         }
     }
-    // A confirmed close ends the automatic start for good.
+    // A confirmed close ends the automatic start for good, and the window
+    // is closing: its install button shows that it takes no press.
     KillTimer(m_hWnd, TIMER_AUTO_START);
+    if (pBtnInstall) {
+        pBtnInstall->SetEnabled(false);
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
     // A close while the install runs cuts it short: the package step stops
     // at the engine's next report instead of at the end of the process. A
     // close after the worker has passed its package step lets it finish.

@@ -3,6 +3,8 @@
 
 #include "setup/SetupDlg.h"
 
+#include <cwchar>
+
 #include "skinui/ButtonColorWithTitleCtrl.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/CtrlMouseDispatch.h"
@@ -12,6 +14,30 @@
 #include "skinui/StaticCtrl.h"
 
 int g_AutoStartSeconds = 30;
+
+namespace {
+
+// Every box of the window is a dialog-class window it owns: the skinned
+// boxes and the system's message box alike, whichever thread shows them.
+// (The window's shadow is owned too, but of a class of its own.)
+struct BoxSearch
+{
+    HWND owner;
+    bool found;
+};
+
+BOOL CALLBACK FindOwnedBox(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<BoxSearch*>(data);
+    wchar_t className[16] = {};
+    if (GetWindow(window, GW_OWNER) != search->owner || !GetClassNameW(window, className, 16) ||
+        wcscmp(className, L"#32770") != 0)
+        return TRUE;
+    search->found = true;
+    return FALSE;
+}
+
+} // namespace
 
 std::vector<ButtonCtrlEx*> SetupDlg::GetMouseTargets() const
 {
@@ -57,13 +83,21 @@ void SetupDlg::OnBtnMinimize()
     ShowWindow(m_hWnd, SW_MINIMIZE);
 }
 
+bool SetupDlg::HasOpenBox() const
+{
+    BoxSearch search{m_hWnd, false};
+    EnumWindows(&FindOwnedBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void SetupDlg::OnAutoStartTick()
 {
-    // A box over the window (the cancel question, a refusal) keeps the
-    // window disabled until it is answered: the count waits for the answer
-    // and goes on from where it was, instead of starting the install behind
-    // a question whose "Yes" cancels it.
-    if (!IsWindowEnabled(m_hWnd))
+    // A box over the window (the cancel question, a refusal) holds the
+    // count until it is gone: the count goes on from where it was, instead
+    // of starting the install behind a question whose "Yes" cancels it.
+    // The window's enabled state cannot tell: the end of any one box
+    // enables the window while another is still open.
+    if (HasOpenBox())
         return;
     if (pLblStatus)
         pLblStatus->SetText(GetLangTextWithSeconds(E_Text_AutoStartCountdown, g_AutoStartSeconds).c_str());

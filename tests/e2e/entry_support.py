@@ -18,6 +18,7 @@ SETUP_VERSION = "1.0.7.2"
 WM_CLOSE = 0x0010
 WM_COMMAND = 0x0111
 BOX_FIRST_BUTTON = 1629
+BOX_SECOND_BUTTON = 1630
 
 _LINE = re.compile(r'hwnd=(\S+) pid=(\d+) class="(.*)" title="(.*)" visible=(\d) '
                    r'rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) style=([0-9a-f]+) exstyle=([0-9a-f]+) owner=(\S+)$')

@@ -1,15 +1,16 @@
 """An install window left alone: its status line counts down, in white that
 reads on the welcome background, and, after its 31st one-second tick, the
 install starts by itself.  A question over the window holds the countdown
-until it is answered."""
+until it is answered, and there is one such question at a time."""
 import shutil
 import time
 
 from conftest import wait_for
-from entry_support import BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, owned_windows, post, start, wait_exit
+from entry_support import BOX_FIRST_BUTTON, BOX_SECOND_BUTTON, WM_CLOSE, WM_COMMAND, owned_windows, post, start, \
+    wait_exit
 from flows_support import DEMO_ADDON, RUN_BOUND_S, default_install_dir, pack_setup, read_log, tree_digests, \
     uninstall_key
-from window_support import (COUNTDOWN_CONTRAST, FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Shot,
+from window_support import (COUNTDOWN_CONTRAST, DIALOG_CLASS, FINISHED, STATUS_LINE_TEXT, WELCOME, WHITE, Probe, Shot,
                             capture, click_at, contrast_failures, main_window)
 
 PRODUCT = "Rillvane Dazad"
@@ -56,6 +57,52 @@ def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, t
         assert not installing, "the countdown started the install behind the open question"
 
         post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
+        log = read_log(prefix)[log_before:]
+        assert "OnBtnInstall" not in log and "Do Install File" not in log
+        assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+        assert not default_install_dir(prefix).exists() or not any(default_install_dir(prefix).iterdir())
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def test_a_second_close_request_asks_no_second_question(screen_prefix, setup_exe, tmp_path):
+    """Two close requests during the countdown ask one question: the second
+    is left to its answer.  "No" lets the count go on; the question of a
+    later close, left open past the countdown's end, holds it again, and its
+    "Yes" ends the run cancelled: no install, no entry, exit code 2."""
+    prefix = screen_prefix
+    log_before, _, proc = start_install_window(prefix, setup_exe, tmp_path)
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        post(prefix, window, WM_CLOSE)
+        post(prefix, window, WM_CLOSE)
+
+        def questions_after_both_requests():
+            boxes = owned_windows(prefix, window, DIALOG_CLASS)
+            both = len(boxes) > 1 or "while the cancel question is open" in read_log(prefix)[log_before:]
+            return boxes if boxes and both else None
+        questions = wait_for(questions_after_both_requests, timeout=RUN_BOUND_S, step=0.5)
+        assert questions, "the close requests were not answered by a question"
+        assert len(questions) == 1, f"{len(questions)} cancel questions open at once"
+        assert "OnBtnInstall" not in read_log(prefix)[log_before:], "the countdown ended before the question came"
+
+        post(prefix, questions[0], WM_COMMAND, BOX_SECOND_BUTTON)
+        assert wait_for(lambda: not owned_windows(prefix, window, DIALOG_CLASS), timeout=RUN_BOUND_S, step=0.5), \
+            "the question stayed after its No"
+        post(prefix, window, WM_CLOSE)
+        questions = wait_for(lambda: owned_windows(prefix, window, DIALOG_CLASS), timeout=RUN_BOUND_S, step=0.5)
+        assert questions, "no question after the later close request"
+        asked = time.monotonic()
+        assert "OnBtnInstall" not in read_log(prefix)[log_before:], "the countdown ended before the question came"
+
+        installing = wait_for(lambda: "OnBtnInstall" in read_log(prefix)[log_before:],
+                              timeout=max(0.0, QUESTION_HELD_S - (time.monotonic() - asked)), step=0.5)
+        assert not installing, "the countdown started the install behind the open question"
+
+        post(prefix, questions[0], WM_COMMAND, BOX_FIRST_BUTTON)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
         log = read_log(prefix)[log_before:]
         assert "OnBtnInstall" not in log and "Do Install File" not in log

@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MainWindowTestSupport.h"
+#include "support/WaitUntil.h"
 #include "setup/CloseDeadline.h"
 #include "skinui/SkinMessageBox.h"
 #include "skinui/ButtonColorCtrlEx.h"
@@ -60,6 +63,24 @@ void ExpectRects(const std::vector<ExpectedRect>& cases)
 bool Contains(const std::vector<CommonCtrl*>& list, CommonCtrl* ctrl)
 {
     return std::find(list.begin(), list.end(), ctrl) != list.end();
+}
+
+BOOL CALLBACK TakeVisibleBox(HWND window, LPARAM data)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (!IsWindowVisible(window) || std::wstring(className) != L"#32770")
+        return TRUE;
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+}
+
+// The visible dialog box that the thread shows, if any.
+HWND VisibleBoxOf(DWORD threadId)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(threadId, &TakeVisibleBox, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 } // namespace
@@ -368,10 +389,13 @@ TEST_F(MainWindow, CountdownStartsTheInstallOnItsThirtyFirstTick)
 }
 
 // The cancel question over the window holds the countdown: ticks that come
-// while it is open count nothing and start nothing.  "No" lets the count go
-// on from where it was; "Yes" ends it for good, with the run cancelled.
+// while it is open count nothing and start nothing, also once the end of
+// another box has enabled the window again.  "No" lets the countdown's own
+// (short) timer go on from where it was; "Yes" ends it for good, with the
+// run cancelled and the install button no longer pressable.
 TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
 {
+    constexpr UINT kShortTickMs = 10;
     const struct {
         const char* answer;
         WPARAM button;
@@ -390,26 +414,29 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
         LogRecorder log;
         WindowedDlg dialog(true);
         dialog.CreateMainControls();
-        ASSERT_NE(SetTimer(dialog.GetHwnd(), TIMER_AUTO_START, USER_TIMER_MAXIMUM, nullptr), 0u);
         // The install button's handler stops after its log line: no worker.
         dialog.eInstall = E_Install_Installing;
         for (int tick = 1; tick <= 30; ++tick)
             dialog.OnTimer(TIMER_AUTO_START);
         ASSERT_EQ(g_AutoStartSeconds, 0) << "the next tick starts the install";
+        // Nothing is delivered before the question is open.
+        ASSERT_NE(SetTimer(dialog.GetHwnd(), TIMER_AUTO_START, kShortTickMs, nullptr), 0u);
 
         // Ticks delivered while the question is open, each handled before
-        // the next is sent, then the answer.
-        int ticksSent = 0;
+        // the next is sent: three with the window disabled by the question,
+        // three more after another box's end enabled it; then the answer.
         {
             BoxDriver answer(WM_COMMAND, c.button, [&](HWND) {
-                for (; ticksSent < 3; ++ticksSent)
+                for (int tick = 0; tick < 3; ++tick)
+                    SendMessageW(dialog.GetHwnd(), WM_TIMER, TIMER_AUTO_START, 0);
+                EnableWindow(dialog.GetHwnd(), TRUE);
+                for (int tick = 0; tick < 3; ++tick)
                     SendMessageW(dialog.GetHwnd(), WM_TIMER, TIMER_AUTO_START, 0);
                 return true;
             });
             dialog.OnMessage(WM_CLOSE, 0, 0);
             ASSERT_TRUE(answer.Seen()) << c.answer;
         }
-        EXPECT_EQ(ticksSent, 3) << c.answer;
         EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << c.answer << ": installed behind the question";
         EXPECT_EQ(g_AutoInstall, 0) << c.answer;
         EXPECT_EQ(dialog.pLblStatus->GetText(), L"Installation will start automatically in 1 seconds.") << c.answer;
@@ -417,12 +444,83 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
         if (c.closed) {
             EXPECT_EQ(dialog.nExitCode, 2) << "cancelled";
             EXPECT_FALSE(KillTimer(dialog.GetHwnd(), TIMER_AUTO_START)) << "the countdown is over";
+            // Pressed as a user does, the button of a closing window does
+            // nothing.
+            const RECT button = RectOf(dialog.pBtnInstall);
+            const LPARAM centre = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+            EXPECT_FALSE(dialog.pBtnInstall->IsEnabled());
+            dialog.OnMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre);
+            dialog.OnMessage(WM_LBUTTONUP, 0, centre);
+            EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << "the closing window's install button was pressed";
         } else {
             EXPECT_EQ(g_AutoStartSeconds, 0) << "the count went on from where it was";
-            dialog.OnTimer(TIMER_AUTO_START);
-            EXPECT_TRUE(LogRecorder::Contains("SetupDlg::OnBtnInstall"));
+            EXPECT_TRUE(dialog.pBtnInstall->IsEnabled());
+            // The timer's next tick, not one the test makes, starts it.
+            EXPECT_TRUE(testsupport::WaitUntil([] {
+                Pump();
+                return LogRecorder::Contains("SetupDlg::OnBtnInstall");
+            })) << "the countdown did not go on after No";
             EXPECT_EQ(g_AutoInstall, 1);
         }
+        ResetCountdown();
+    }
+}
+
+// A box that a worker thread shows over the window holds the countdown as
+// the window's own question does, whatever the window's enabled state:
+// the end of another box may have enabled it meanwhile.  Once the box is
+// answered the count goes on.
+TEST_F(MainWindow, TheCountdownHoldsWhileAWorkersBoxIsOpen)
+{
+    const struct {
+        const char* kind;
+        void (*show)(HWND owner);
+        WPARAM answer;
+    } kCases[] = {
+        {"skinned box", [](HWND owner) { ShowSkinMessageBox(owner, L"Rillvane Dazad", L"Refused.", L"OK"); },
+         IDC_MSGBOX_BUTTON1},
+        {"system message box", [](HWND owner) { MessageBoxW(owner, L"Install Failed!", L"ERROR", MB_OK); }, IDOK},
+    };
+    for (const auto& c : kCases) {
+        LogRecorder log;
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        // The install button's handler stops after its log line: no worker.
+        dialog.eInstall = E_Install_Installing;
+        ASSERT_NE(SetTimer(dialog.GetHwnd(), TIMER_AUTO_START, 60000, nullptr), 0u);
+        g_AutoStartSeconds = 0;
+
+        std::atomic<DWORD> workerId{0};
+        std::atomic<bool> answered{false};
+        const HWND owner = dialog.GetHwnd();
+        std::thread worker([&] {
+            workerId = GetCurrentThreadId();
+            c.show(owner);
+            answered = true;
+        });
+        // The box's thread sends its owner messages: this thread answers
+        // them while it waits.
+        HWND box = nullptr;
+        const bool shown = testsupport::WaitUntil([&] {
+            Pump();
+            box = VisibleBoxOf(workerId);
+            return box != nullptr;
+        });
+        EXPECT_TRUE(shown) << c.kind;
+        if (shown) {
+            EnableWindow(owner, TRUE);
+            dialog.OnTimer(TIMER_AUTO_START);
+            EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << c.kind << ": installed behind the box";
+            PostMessageW(box, WM_COMMAND, c.answer, 0);
+        }
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            Pump();
+            return answered.load();
+        })) << c.kind;
+        worker.join();
+        EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << c.kind;
+        dialog.OnTimer(TIMER_AUTO_START);
+        EXPECT_TRUE(LogRecorder::Contains("SetupDlg::OnBtnInstall")) << c.kind << ": the count did not go on";
         ResetCountdown();
     }
 }
