@@ -29,11 +29,18 @@ bool IsOnPath(const std::wstring& strFolder, const std::wstring& strPath)
     return strPath.size() == strFolder.size() || IsSeparator(strPath[strFolder.size()]);
 }
 
+// "C:", "\\?\C:", "\\.\C:": no folder of the path, its drive.  (A device
+// path's drive name is no file at all.)
+bool IsDriveName(const std::wstring& strFolder)
+{
+    return !strFolder.empty() && strFolder.back() == L':';
+}
+
 // The base to open the made folders from: a drive's bare name ("C:") is
 // its current folder, its root is meant.
 std::wstring BaseToOpen(const std::wstring& strFolder)
 {
-    return !strFolder.empty() && strFolder.back() == L':' ? strFolder + L"\\" : strFolder;
+    return IsDriveName(strFolder) ? strFolder + L"\\" : strFolder;
 }
 
 // The names of a made folder below its base, separated by backslashes.
@@ -58,7 +65,7 @@ bool CreatedFolders::Create(const std::wstring& strPath)
     while (strFolder.size() > 1 && IsSeparator(strFolder.back()))
         strFolder.pop_back();
     std::vector<std::wstring> vecMissing;
-    while (!strFolder.empty() && !Exists(strFolder)) {
+    while (!strFolder.empty() && !Exists(strFolder) && !IsDriveName(strFolder)) {
         vecMissing.push_back(strFolder);
         const size_t nCut = strFolder.find_last_of(L"\\/");
         strFolder.resize(nCut == std::wstring::npos ? 0 : nCut);

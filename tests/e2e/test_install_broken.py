@@ -77,6 +77,8 @@ MADE_FOLDERS = [
     ("below-a-users-folder", "C:\\Kept Users\\One\\Two", "C:\\Kept Users\\One", "C:\\Kept Users",
      "garbage-payload"),
     ("path-of-259-characters", long_chain(), "C:\\Left Long", None, None),
+    # The drive's name in a device path is no folder of the chain.
+    ("by-a-device-path", "\\\\?\\C:\\Left Device\\One\\Two", "C:\\Left Device", None, "truncated-payload"),
 ]
 
 
