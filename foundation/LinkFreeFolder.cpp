@@ -232,31 +232,42 @@ HANDLE LinkFreeFolder::OpenFile(const std::wstring& strName, DWORD dwAccess, DWO
 
 bool LinkFreeFolder::DeleteFile(const std::wstring& strName)
 {
+    // A second name of the file goes away with this one only: deleting it
+    // is harmless, unlike deleting through a link.
+    return DeleteChild(strName, FILE_NON_DIRECTORY_FILE);
+}
+
+bool LinkFreeFolder::RemoveEmptyFolder(const std::wstring& strName)
+{
+    // The system refuses to delete a folder that holds anything, as
+    // RemoveDirectoryW does.
+    return DeleteChild(strName, FILE_DIRECTORY_FILE);
+}
+
+bool LinkFreeFolder::DeleteChild(const std::wstring& strName, ULONG nKind)
+{
     if (!IsOpen() || !IsPlainName(strName)) {
         m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
         return false;
     }
     m_bWasLink = false;
-    HANDLE hFile = INVALID_HANDLE_VALUE;
-    const NTSTATUS nStatus =
-        OpenChild(m_hFolder, strName, DELETE, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr, hFile);
+    HANDLE hChild = INVALID_HANDLE_VALUE;
+    const NTSTATUS nStatus = OpenChild(m_hFolder, strName, DELETE, kShareAll, FILE_OPEN, nKind, nullptr, hChild);
     if (!NT_SUCCESS(nStatus)) {
         m_dwError = RtlNtStatusToDosError(nStatus);
         return false;
     }
-    // A second name of the file goes away with this one only: deleting it
-    // is harmless, unlike deleting through a link.
     bool bDeleted = false;
-    if (!IsChildAsNamed(hFile, strName)) {
+    if (!IsChildAsNamed(hChild, strName)) {
         m_bWasLink = true;
         m_dwError = ERROR_REPARSE_TAG_MISMATCH;
     } else {
         FILE_DISPOSITION_INFO disposition = {};
         disposition.DeleteFile = TRUE;
-        bDeleted = SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+        bDeleted = SetFileInformationByHandle(hChild, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
         m_dwError = bDeleted ? ERROR_SUCCESS : ::GetLastError();
     }
-    CloseHandle(hFile);
+    CloseHandle(hChild);
     return bDeleted;
 }
 

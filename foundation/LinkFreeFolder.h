@@ -70,6 +70,11 @@ public:
     // Deletes a file of the open folder that is not a link; false when there
     // is none, it is a link or it cannot be deleted.
     bool DeleteFile(const std::wstring& strName);
+    // Removes an empty folder of the open folder that is not a link: the
+    // very folder that was checked is removed, by its handle, so a link put
+    // at its name meanwhile is never followed. False when there is none, it
+    // is a link, it holds anything or it cannot be removed.
+    bool RemoveEmptyFolder(const std::wstring& strName);
 
     DWORD GetLastError() const { return m_dwError; }
 
@@ -78,6 +83,9 @@ private:
     // Whether an opened child is what its name in the open folder says.
     bool IsChildAsNamed(HANDLE hChild, const std::wstring& strName);
     void Descend(HANDLE hChild, const std::wstring& strName);
+    // Opens a child (a file or a folder, by nKind) for deletion without
+    // following a link and deletes it when it is what its name says.
+    bool DeleteChild(const std::wstring& strName, ULONG nKind);
     // Takes the status (an NTSTATUS) of opening a child folder: moves into
     // it when it opened and is no link, otherwise closes it and fails.
     bool EnterChild(LONG nStatus, HANDLE hChild, const std::wstring& strName);

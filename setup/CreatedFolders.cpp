@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "foundation/Folders.h"
+#include "foundation/LinkFreeFolder.h"
 
 namespace {
 
@@ -28,6 +29,29 @@ bool IsOnPath(const std::wstring& strFolder, const std::wstring& strPath)
     return strPath.size() == strFolder.size() || IsSeparator(strPath[strFolder.size()]);
 }
 
+// "C:", "\\?\C:", "\\.\C:": no folder of the path, its drive.  (A device
+// path's drive name is no file at all.)
+bool IsDriveName(const std::wstring& strFolder)
+{
+    return !strFolder.empty() && strFolder.back() == L':';
+}
+
+// The base to open the made folders from: a drive's bare name ("C:") is
+// its current folder, its root is meant.
+std::wstring BaseToOpen(const std::wstring& strFolder)
+{
+    return IsDriveName(strFolder) ? strFolder + L"\\" : strFolder;
+}
+
+// The names of a made folder below its base, separated by backslashes.
+std::wstring NamesBelow(const std::wstring& strBase, const std::wstring& strPath)
+{
+    std::wstring strBelow = strPath.substr(strBase.size());
+    std::replace(strBelow.begin(), strBelow.end(), L'/', L'\\');
+    const size_t nStart = strBelow.find_first_not_of(L'\\');
+    return nStart == std::wstring::npos ? std::wstring() : strBelow.substr(nStart);
+}
+
 } // namespace
 
 CreatedFolders::~CreatedFolders()
@@ -41,35 +65,79 @@ bool CreatedFolders::Create(const std::wstring& strPath)
     while (strFolder.size() > 1 && IsSeparator(strFolder.back()))
         strFolder.pop_back();
     std::vector<std::wstring> vecMissing;
-    while (!strFolder.empty() && !Exists(strFolder)) {
+    while (!strFolder.empty() && !Exists(strFolder) && !IsDriveName(strFolder)) {
         vecMissing.push_back(strFolder);
         const size_t nCut = strFolder.find_last_of(L"\\/");
         strFolder.resize(nCut == std::wstring::npos ? 0 : nCut);
     }
+    // What is left of the path is the folder that existed before: the made
+    // ones are reached from it, as long as it is still that folder.
+    const std::wstring strBase = BaseToOpen(strFolder);
+    FileIdentity baseIdentity;
+    const bool bBaseKnown = !strFolder.empty() && GetFileIdentity(strBase, baseIdentity);
     CreateDirectoryTree(strPath);
+    std::vector<Made> vecMade;
     for (const std::wstring& strMissing : vecMissing)
         if (Exists(strMissing))
-            m_vecFolders.push_back(strMissing);
+            vecMade.push_back({strMissing, bBaseKnown ? strBase : std::wstring(), NamesBelow(strFolder, strMissing),
+                               baseIdentity});
+    // A chain made later may lie below one made earlier: it goes first.
+    m_vecMade.insert(m_vecMade.begin(), vecMade.begin(), vecMade.end());
     return !strPath.empty() && Exists(strPath);
 }
 
 void CreatedFolders::KeepOnPathOf(const std::wstring& strPath)
 {
-    m_vecFolders.erase(std::remove_if(m_vecFolders.begin(), m_vecFolders.end(),
-                                      [&](const std::wstring& strFolder) { return IsOnPath(strFolder, strPath); }),
-                       m_vecFolders.end());
+    m_vecMade.erase(std::remove_if(m_vecMade.begin(), m_vecMade.end(),
+                                   [&](const Made& made) { return IsOnPath(made.strPath, strPath); }),
+                    m_vecMade.end());
 }
 
 void CreatedFolders::KeepAll()
 {
-    m_vecFolders.clear();
+    m_vecMade.clear();
 }
 
-void CreatedFolders::Remove()
+void CreatedFolders::TakeOver(CreatedFolders& other)
 {
-    // RemoveDirectoryW removes only empty folders: whatever was put into one
+    if (&other == this)
+        return;
+    m_vecMade.insert(m_vecMade.begin(), other.m_vecMade.begin(), other.m_vecMade.end());
+    other.m_vecMade.clear();
+}
+
+std::vector<std::wstring> CreatedFolders::Remove()
+{
+    // Only an empty folder can be removed: whatever was put into one
     // meanwhile keeps it, and its parents, in place.
-    for (const std::wstring& strFolder : m_vecFolders)
-        RemoveDirectoryW(strFolder.c_str());
-    m_vecFolders.clear();
+    std::vector<std::wstring> vecStay;
+    for (const Made& made : m_vecMade)
+        if (!RemoveMade(made) && Exists(made.strPath))
+            vecStay.push_back(made.strPath);
+    m_vecMade.clear();
+    return vecStay;
+}
+
+std::vector<std::wstring> CreatedFolders::GetFolders() const
+{
+    std::vector<std::wstring> vecFolders;
+    for (const Made& made : m_vecMade)
+        vecFolders.push_back(made.strPath);
+    return vecFolders;
+}
+
+bool CreatedFolders::RemoveMade(const Made& made)
+{
+    // A base that is another folder by now (renamed away, a link put at its
+    // name) would lead the names below it somewhere else.
+    FileIdentity baseNow;
+    if (made.strBase.empty() || made.strBelow.empty() || !GetFileIdentity(made.strBase, baseNow) ||
+        !(baseNow == made.baseIdentity))
+        return false;
+    const size_t nCut = made.strBelow.find_last_of(L'\\');
+    LinkFreeFolder parent;
+    if (!parent.Open(made.strBase, nCut == std::wstring::npos ? std::wstring() : made.strBelow.substr(0, nCut), false,
+                     false))
+        return false;
+    return parent.RemoveEmptyFolder(nCut == std::wstring::npos ? made.strBelow : made.strBelow.substr(nCut + 1));
 }

@@ -4,9 +4,16 @@
 // back exactly those: a folder that existed before is never removed, and
 // neither is one that is no longer empty.  Whatever the step does not keep
 // is removed when the object goes.
+//
+// A folder is removed only as the folder that was made: it is reached from
+// the folder that existed before (which must still be that folder) without
+// passing through a link, and removed by its handle, so that a folder
+// replaced by a link meanwhile leads nowhere.
 
 #include <string>
 #include <vector>
+
+#include "setup/FolderIdentity.h"
 
 class CreatedFolders
 {
@@ -23,12 +30,25 @@ public:
     void KeepOnPathOf(const std::wstring& strPath);
     // Keeps everything created.
     void KeepAll();
-    // Removes the remembered folders now, deepest first.
-    void Remove();
+    // Takes over what another step created, to be taken back with this
+    // step's folders; the other step then holds nothing.
+    void TakeOver(CreatedFolders& other);
+    // Removes the remembered folders now, deepest first; returns those that
+    // stay (not empty, or no longer the folder that was made).
+    std::vector<std::wstring> Remove();
 
     // Deepest first.
-    const std::vector<std::wstring>& GetFolders() const { return m_vecFolders; }
+    std::vector<std::wstring> GetFolders() const;
 
 private:
-    std::vector<std::wstring> m_vecFolders;
+    struct Made {
+        std::wstring strPath;
+        std::wstring strBase;      // the nearest folder that existed before; empty: unknown
+        std::wstring strBelow;     // the folder's names below the base
+        FileIdentity baseIdentity; // which folder that was
+    };
+
+    static bool RemoveMade(const Made& made);
+
+    std::vector<Made> m_vecMade; // deepest first
 };

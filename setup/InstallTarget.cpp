@@ -210,24 +210,36 @@ std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring&
     return path;
 }
 
+void InstallTakeBack::Record(const std::wstring& folder, CreatedFolders& made)
+{
+    Forget();
+    m_folder = folder;
+    RecordBelow(folder, std::wstring(), m_before);
+    m_made.TakeOver(made);
+}
+
 void InstallTakeBack::Record(const std::wstring& folder)
 {
-    m_folder = folder;
-    m_before.clear();
-    RecordBelow(folder, std::wstring(), m_before);
+    CreatedFolders none;
+    Record(folder, none);
 }
 
 void InstallTakeBack::Forget()
 {
     m_folder.clear();
     m_before.clear();
+    m_made.KeepAll();
 }
 
-bool InstallTakeBack::Run()
+bool InstallTakeBack::Run(std::vector<std::wstring>* madeFoldersLeft)
 {
     if (m_folder.empty())
         return true;
-    return TakeBackBelow(m_folder, std::wstring());
+    const bool clean = TakeBackBelow(m_folder, std::wstring());
+    const std::vector<std::wstring> left = m_made.Remove();
+    if (madeFoldersLeft)
+        madeFoldersLeft->insert(madeFoldersLeft->end(), left.begin(), left.end());
+    return clean;
 }
 
 bool InstallTakeBack::TakeBackBelow(const std::wstring& folder, const std::wstring& relative)

@@ -192,7 +192,10 @@ public:
     // Whether an install may go into the folder: never where its uninstall
     // would delete anything but the product (InstallTarget.h).
     InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder);
-    void RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict);
+    // What a failed install takes back: what it writes into the folder and
+    // the folders made for it (made), unless the folder is an earlier
+    // install's, which keeps everything.
+    void RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict, CreatedFolders& made);
     // The install worker's default folder in place of a chosen folder that
     // has gone; the statistics' error name when it is refused, else empty.
     std::string FallBackToDefaultFolder();
@@ -200,7 +203,7 @@ public:
     // and names the reason (error).
     void ReportRefusedInstall(const std::string& error);
     // The end of an install that did not finish: what it wrote into a folder
-    // found empty is taken back, the finished page shows the failure, the
+    // found empty is taken back with the folders made for it, the finished page shows the failure, the
     // statistics learn the error and the run ends failed (cancelled when a
     // close cut it short).
     void EndFailedInstall(int errorCode, const std::string& errorName);

@@ -259,8 +259,9 @@ bool SetupDlg::CheckInstallTarget()
     if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
 
-    created.KeepAll();
-    RecordTakeBack(candidate, verdict);
+    // From here on the folders made are the install's: a failed or
+    // cancelled install takes them back.
+    RecordTakeBack(candidate, verdict, created);
     // The token checker may be reading the folder right now: it is only
     // replaced when it really changes.
     if (strInstallPath != candidate)
@@ -304,18 +305,26 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return verdict.error;
     }
-    RecordTakeBack(strInstallPath, verdict);
+    // Made here rather than by the package step, so that a failure takes
+    // back the folders this install made.
+    CreatedFolders created;
+    created.Create(strInstallPath);
+    RecordTakeBack(strInstallPath, verdict, created);
     return std::string();
 }
 
-void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict)
+void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict, CreatedFolders& made)
 {
-    // What an earlier install left is never taken back; a folder that held
-    // nothing is emptied again should this install fail.
-    if (verdict.earlierInstall)
+    // What an earlier install left is never taken back, nor its folder, even
+    // when this run had to make it again; a folder that held nothing is
+    // emptied again should this install fail, and the folders made for it
+    // go.
+    if (verdict.earlierInstall) {
+        made.KeepAll();
         installTakeBack.Forget();
-    else
-        installTakeBack.Record(folder);
+    } else {
+        installTakeBack.Record(folder, made);
+    }
 }
 
 void SetupDlg::ReportRefusedInstall(const std::string& error)
@@ -332,10 +341,14 @@ void SetupDlg::TakeBackFailedInstall()
         return;
     std::string folderText;
     WideToAnsiString(strInstallPath, folderText);
-    if (installTakeBack.Run())
+    std::vector<std::wstring> madeFoldersLeft;
+    if (installTakeBack.Run(&madeFoldersLeft))
         LogPrintf("Took back what the failed install wrote into (%s).\n", folderText.c_str());
     else
         LogPrintf("Could not take back all that the failed install wrote into (%s).\n", folderText.c_str());
+    for (const std::wstring& folder : madeFoldersLeft)
+        LogPrintf("A folder the failed install made stays, as it is not empty or no longer the folder made: (%s).\n",
+                  WideToAnsi(folder).c_str());
     installTakeBack.Forget();
 }
 

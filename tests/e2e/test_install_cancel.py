@@ -109,6 +109,38 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     assert [r["install_status"] for r in results] == ["failed"], reports
 
 
+def test_a_cancelled_silent_install_leaves_no_folder_it_made(shared_prefix, slow_package):
+    """A close of a silent run's window while the package step runs cancels
+    the install without a question; the run takes back what it wrote and
+    the folders it made for its install folder, and keeps the folder that
+    was there before them."""
+    prefix = shared_prefix
+    trust_test_ca(prefix)
+    package, _ = slow_package
+    there = prefix.drive_c / "Cancel"
+    there.mkdir(exist_ok=True)
+    made = there / "Made"
+    with StatsService() as service:
+        log_before = len(read_log(prefix))
+        proc = prefix.start([package, "/install", "/silent", "/install_pathC:\\Cancel\\Made\\One\\Two"],
+                            env=service.env)
+        window = find_window(prefix, visible=True)
+        assert window, "no setup window"
+        data = made / "One" / "Two" / "data"
+        assert wait_for(lambda: count_files(data) > 0, timeout=RUN_BOUND_S, step=0.02), \
+            read_log(prefix)[log_before:][-3000:]
+        post(prefix, window, WM_CLOSE)
+        code = proc.wait(timeout=RUN_BOUND_S)
+
+    log = read_log(prefix)[log_before:]
+    assert code == 2, log[-3000:]
+    assert "Install cancelled: the package step stopped, nothing after it runs." in log
+    assert "Took back what the failed install wrote into" in log, log[-3000:]
+    assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+    assert not made.exists(), sorted(str(p.relative_to(made)) for p in made.rglob("*"))[:20]
+    assert there.is_dir()
+
+
 # A cancel confirmed about the moment the package step ends.  The
 # confirmation box is up while the install goes on (its message loop runs
 # the window); its "Yes" goes out when a given number of files is still to

@@ -256,9 +256,10 @@ def test_an_earlier_install_and_the_main_products_folder_are_accepted(shared_pre
 
 
 def test_a_failed_install_is_taken_back_and_the_same_command_installs(shared_prefix, setup_exe, tmp_path):
-    """The default folder, found empty, then a package whose data is
-    damaged: the failed run takes back what it wrote, so that the same
-    command with a sound package installs there."""
+    """The default folder, missing, then a package whose data is damaged:
+    the failed run takes back what it wrote and the folder it made, so that
+    the same command with a sound package makes it again and installs
+    there."""
     prefix = shared_prefix
     product = "Dazad Retry"
     for entry in MAIN_PRODUCT_ENTRIES:
@@ -274,7 +275,8 @@ def test_a_failed_install_is_taken_back_and_the_same_command_installs(shared_pre
     assert "package error 10008 (UnzipFileError)" in log
     assert "Took back what the failed install wrote into" in log, log
     assert prefix.reg_query(uninstall_key(product)) is None
-    assert not [p for p in folder.rglob("*") if not p.is_dir()]
+    assert not folder.exists(), sorted(p.name for p in folder.rglob("*"))
+    assert folder.parent.parent.is_dir(), "Program Files is no folder of this run's"
 
     sound = pack_setup(setup_exe, tmp_path / "sound" / "setup.exe", product_name=product)
     log_before = len(read_log(prefix))

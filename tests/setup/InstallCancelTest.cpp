@@ -451,6 +451,30 @@ TEST(InstallCancel, AFailedOrCancelledInstallTakesBackWhatItWroteIntoAFolderFoun
     }
 }
 
+// The default folder that takes the place of a gone one is made by this
+// run: a failed or cancelled install takes it back with the parents it made,
+// and leaves what was there before.
+TEST(InstallCancel, AFailedOrCancelledInstallIntoTheDefaultFolderTakesBackTheFoldersItMade)
+{
+    for (const bool cancel : {false, true}) {
+        SilentRun silent;
+        LogRecorder log;
+        Scratch base(L"cancel_made");
+        WriteWholeFile(base.Path() + L"\\mine.txt", "mine");
+        StubInstallDlg dialog(base.Path() + L"\\gone\\Rillvane");
+        dialog.defaultPath = base.Path() + L"\\Programs\\Tarnix\\Rillvane";
+        dialog.packageWrites = dialog.defaultPath + L"\\product.dll";
+        dialog.packageCancels = cancel;
+        dialog.packageFails = !cancel;
+        dialog.InstallWorker();
+
+        EXPECT_EQ(dialog.packageCalls, 1) << cancel;
+        EXPECT_FALSE(dialog.afterInstallStarted) << cancel;
+        EXPECT_EQ(Entries(base.Path()), std::vector<std::wstring>{L"mine.txt"}) << cancel;
+        EXPECT_TRUE(LogRecorder::Contains("Took back what the failed install wrote into")) << cancel;
+    }
+}
+
 TEST(InstallCancel, AnInstallFolderWhosePathsOverflowEndsInDirWriteError)
 {
     SilentRun silent;
