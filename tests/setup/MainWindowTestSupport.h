@@ -18,6 +18,7 @@
 #include "OptionsTestSupport.h"
 #include "foundation/Log.h"
 #include "support/LogRecorder.h"
+#include "support/WaitUntil.h"
 #include "setup/ProductConfig.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
@@ -212,36 +213,32 @@ inline void Pump()
 // `ready`, when given, is called with the box until it returns true (it may
 // also act on the box or its owner first).  It waits as long as the box
 // takes to come and to get ready; a box that never comes is let go when the
-// driver ends.  A box that is not ready after kGiveUpMs (a fault, not a slow
-// machine) is ended all the same, unseen, so that the test fails instead of
-// hanging.
+// driver ends.  A box that is not ready at the hang guard (a fault, not a
+// slow machine) is ended all the same, unseen, so that the test fails
+// instead of hanging.
 class BoxDriver
 {
 public:
     using Ready = std::function<bool(HWND box)>;
-    static constexpr ULONGLONG kGiveUpMs = 120 * 1000;
 
     BoxDriver(UINT message, WPARAM wParam, Ready ready = nullptr) : m_threadId(GetCurrentThreadId())
     {
         m_thread = std::thread([this, message, wParam, ready] {
-            ULONGLONG giveUpAt = 0;
-            while (!m_stop) {
-                HWND box = FindBox();
-                if (box && !giveUpAt)
-                    giveUpAt = GetTickCount64() + kGiveUpMs;
-                if (box && (!ready || ready(box))) {
-                    // Seen before the box can end: the step returns as soon
-                    // as it has.
-                    m_seen = true;
-                    PostMessageW(box, message, wParam, 0);
-                    return;
-                }
-                if (box && GetTickCount64() > giveUpAt) {
-                    PostMessageW(box, message, wParam, 0);
-                    return;
-                }
-                Sleep(20);
-            }
+            HWND box = nullptr;
+            if (!testsupport::WaitUntil([&] { return m_stop || (box = FindBox()) != nullptr; }) || m_stop)
+                return;
+            bool isReady = false;
+            testsupport::WaitUntil([&] {
+                if (HWND found = FindBox())
+                    isReady = !ready || ready(box = found);
+                return isReady || m_stop;
+            });
+            if (m_stop && !isReady)
+                return;
+            // Seen before the box can end: the step returns as soon as it
+            // has.
+            m_seen = isReady;
+            PostMessageW(box, message, wParam, 0);
         });
     }
     ~BoxDriver()
