@@ -398,18 +398,16 @@ TEST_F(MainWindow, TheCountdownWaitsWhileTheCancelQuestionIsOpen)
         ASSERT_EQ(g_AutoStartSeconds, 0) << "the next tick starts the install";
 
         // Ticks delivered while the question is open, each handled before
-        // the next is sent, then the answer.
-        int ticksSent = 0;
+        // the next is sent, then the answer (the box seen is the ticks sent).
         {
             BoxDriver answer(WM_COMMAND, c.button, [&](HWND) {
-                for (; ticksSent < 3; ++ticksSent)
+                for (int tick = 0; tick < 3; ++tick)
                     SendMessageW(dialog.GetHwnd(), WM_TIMER, TIMER_AUTO_START, 0);
                 return true;
             });
             dialog.OnMessage(WM_CLOSE, 0, 0);
             ASSERT_TRUE(answer.Seen()) << c.answer;
         }
-        EXPECT_EQ(ticksSent, 3) << c.answer;
         EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << c.answer << ": installed behind the question";
         EXPECT_EQ(g_AutoInstall, 0) << c.answer;
         EXPECT_EQ(dialog.pLblStatus->GetText(), L"Installation will start automatically in 1 seconds.") << c.answer;
