@@ -18,6 +18,11 @@ SOURCE_DIR = Path(os.environ.get("SETUP_SOURCE_DIR", Path(__file__).resolve().pa
 SETUP_EXE = BUILD_DIR / "setup.exe"
 TOOLS_DIR = SOURCE_DIR / "tools"
 
+# The one bound of every wait of these tests: a run that has nothing to wait
+# for ends well within it (the close waits at most about a minute for the
+# statistics service), so only a hang reaches it, however busy the machine.
+RUN_BOUND_S = 150
+
 
 class WinePrefix:
     """One Wine prefix: runs programs in it and reads its files and registry."""
@@ -66,7 +71,7 @@ class WinePrefix:
         return self.win_path(Path(unix_path), self.path)
 
     # -- running -------------------------------------------------------------
-    def run(self, args, timeout=120, env=None, check=False):
+    def run(self, args, timeout=RUN_BOUND_S, env=None, check=False):
         """Runs `wine args...` and waits; returns the CompletedProcess."""
         e = dict(self.env)
         if env:
@@ -86,12 +91,12 @@ class WinePrefix:
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
 
-    def wait_idle(self, timeout=120):
+    def wait_idle(self, timeout=RUN_BOUND_S):
         """Waits until every program of the prefix has ended."""
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=timeout)
 
     def kill(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=RUN_BOUND_S)
 
     # -- registry ------------------------------------------------------------
     def reg_query(self, key, value=None, view=32):
@@ -101,7 +106,7 @@ class WinePrefix:
         if value is not None:
             args += ["/v", value]
         args.append(f"/reg:{view}")
-        proc = self.run(args, timeout=60)
+        proc = self.run(args)
         if proc.returncode != 0:
             return None
         values = {}
@@ -115,10 +120,10 @@ class WinePrefix:
 
     def reg_add(self, key, value, data, kind="REG_SZ", view=32):
         self.run(["reg", "add", key, "/v", value, "/t", kind, "/d", data, "/f", f"/reg:{view}"],
-                 check=True, timeout=60)
+                 check=True)
 
     def reg_delete(self, key, view=32):
-        self.run(["reg", "delete", key, "/f", f"/reg:{view}"], timeout=60)
+        self.run(["reg", "delete", key, "/f", f"/reg:{view}"])
 
 
 def make_prefix(path: Path) -> "WinePrefix":
@@ -155,7 +160,7 @@ def shared_prefix() -> WinePrefix:
     path = Path(os.environ.get("SETUP_E2E_PREFIX") or os.environ["WINEPREFIX"])
     # Every run of a test file starts from a clean prefix.
     prefix = make_prefix(path)
-    prefix.run(["cmd", "/c", "exit"], timeout=120)
+    prefix.run(["cmd", "/c", "exit"])
     yield prefix
     prefix.kill()
 
@@ -192,7 +197,7 @@ def screen_prefix() -> WinePrefix:
     with OwnDisplay() as display:
         prefix = make_prefix(path)
         prefix.env["DISPLAY"] = display.display
-        prefix.run(["cmd", "/c", "exit"], timeout=120)
+        prefix.run(["cmd", "/c", "exit"])
         yield prefix
         prefix.kill()
 
@@ -226,7 +231,7 @@ def fresh_prefix(tmp_path_factory) -> WinePrefix:
     """A new Windows 10 prefix of this test's own, removed afterwards."""
     base = tmp_path_factory.mktemp("wine")
     prefix = make_prefix(base / "prefix")
-    prefix.run(["cmd", "/c", "exit"], timeout=120)
+    prefix.run(["cmd", "/c", "exit"])
     yield prefix
     prefix.kill()
     shutil.rmtree(base, ignore_errors=True)
@@ -237,7 +242,7 @@ def scratch_dir(tmp_path) -> Path:
     return tmp_path
 
 
-def wait_for(predicate, timeout=30.0, step=0.2):
+def wait_for(predicate, timeout=RUN_BOUND_S, step=0.2):
     """Polls predicate until it is true or the time is up; returns its last value."""
     deadline = time.monotonic() + timeout
     while True:

@@ -8,8 +8,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from conftest import BUILD_DIR, wait_for
-from flows_support import RUN_BOUND_S
+from conftest import BUILD_DIR, RUN_BOUND_S, wait_for
 
 WINDOW_PROBE = BUILD_DIR / "test-tools" / "window_probe.exe"
 PRODUCT_NAME = "Rillvane Dazad"
@@ -45,7 +44,7 @@ def _hex(text):
     return int(text, 16) if text not in ("(nil)", "00000000") else 0
 
 
-def probe(prefix, *args, timeout=60):
+def probe(prefix, *args, timeout=RUN_BOUND_S):
     """Runs window_probe.exe; returns (exit code, output).  The output goes
     through a file: the first window of a prefix starts Wine's desktop
     process, which would keep a pipe open long after the probe ended."""
@@ -65,7 +64,7 @@ def start(prefix, args, env=None):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def run(prefix, args, timeout=120):
+def run(prefix, args, timeout=RUN_BOUND_S):
     """Runs a program in the prefix to its end, without pipes (a program it
     starts would hold them open); returns the exit code."""
     return subprocess.run(["wine"] + [str(a) for a in args], env=prefix.env, stdin=subprocess.DEVNULL,
@@ -94,7 +93,7 @@ def post(prefix, window, message, wparam=0, lparam=0):
     assert code == 0, f"posting {message} to {window} failed"
 
 
-def find_window(prefix, title=WINDOW_TITLE, cls="#32770", visible=None, timeout=60.0):
+def find_window(prefix, title=WINDOW_TITLE, cls="#32770", visible=None, timeout=RUN_BOUND_S):
     """The first top-level window with that title and class (and visibility)."""
     def probe():
         for w in list_windows(prefix):
@@ -154,7 +153,7 @@ def assert_in_order(lines, expected):
             raise AssertionError(f"{want!r} missing after line {pos} of:\n" + "\n".join(lines))
 
 
-def wait_exit(proc, timeout=120):
+def wait_exit(proc, timeout=RUN_BOUND_S):
     """Exit code of a started process, waiting at most timeout seconds."""
     deadline = time.monotonic() + timeout
     while proc.poll() is None and time.monotonic() < deadline:

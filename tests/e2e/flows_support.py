@@ -10,7 +10,7 @@ import threading
 import time
 from pathlib import Path
 
-from conftest import BUILD_DIR, TOOLS_DIR
+from conftest import BUILD_DIR, RUN_BOUND_S, TOOLS_DIR
 
 TEST_TOOLS = BUILD_DIR / "test-tools"
 PROGRESS_CALLER = TEST_TOOLS / "progress_caller.exe"
@@ -22,10 +22,6 @@ PRODUCT_NAME = "Rillvane Dazad"
 WINDOW_TITLE = PRODUCT_NAME + " Installer"
 UNINSTALL_ROOT = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 MAIN_PRODUCT_ENTRIES = ("Rillvane (x64)", "Rillvane")
-
-# A run that has nothing to wait for ends well within this; the close waits
-# at most about a minute for the statistics service.
-RUN_BOUND_S = 150
 
 
 def pack_setup(setup_exe, out, source=DEMO_ADDON, header_copy=None, broken=None, seven_zip_options=(), x64=False,

@@ -3,7 +3,7 @@ small console program that calls one foundation service and prints what it
 got."""
 import shutil
 
-from conftest import BUILD_DIR
+from conftest import BUILD_DIR, RUN_BOUND_S
 
 PROBE = BUILD_DIR / "tests" / "foundation" / "foundation_probe.exe"
 
@@ -17,7 +17,7 @@ def install_probe(prefix) -> str:
     return "C:\\probe\\foundation_probe.exe"
 
 
-def run_probe(prefix, *args, timeout=120):
+def run_probe(prefix, *args, timeout=RUN_BOUND_S):
     """Runs the probe; returns (exit code, stdout lines)."""
     proc = prefix.run([install_probe(prefix)] + list(args), timeout=timeout)
     lines = proc.stdout.decode("utf-8", errors="replace").replace("\r", "").splitlines()

@@ -6,8 +6,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from conftest import BUILD_DIR, wait_for
-from flows_support import RUN_BOUND_S
+from conftest import BUILD_DIR, RUN_BOUND_S, wait_for
 
 TEST_TOOLS = BUILD_DIR / "test-tools"
 SETUP_VARIANT = TEST_TOOLS / "setup_variant.exe"
@@ -56,7 +55,7 @@ def read_link(prefix, folder, relative):
     with tempfile.TemporaryFile() as out:
         code = subprocess.run(["wine", str(LINK_PROBE), folder, relative], env=prefix.env,
                               stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
-                              timeout=60).returncode
+                              timeout=RUN_BOUND_S).returncode
         out.seek(0)
         text = out.read().decode("utf-8", errors="replace")
     assert code == 0, f"link_probe {folder} {relative} exited {code}: {text}"

@@ -69,7 +69,7 @@ def test_install_window_opens_with_its_shadow_and_ends_when_closed(shared_prefix
 
         # Closed on its welcome page: the run is cancelled.
         close_install_window(prefix, window)
-        assert wait_exit(proc, timeout=150) == 2
+        assert wait_exit(proc) == 2
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -79,7 +79,7 @@ def test_run_as_shell_user_needs_the_desktop_shell(fresh_prefix):
     assert lines == ["admin=1 started=0"]
     assert code == 1
     # Whatever the probe started has ended.
-    fresh_prefix.wait_idle(timeout=150)
+    fresh_prefix.wait_idle()
     assert not marker.exists()
 
     # Inside a virtual desktop the shell's window exists and the program

@@ -25,7 +25,7 @@ def work_dir(prefix, request):
 
 def http(prefix, service, **args):
     argv = [TOOLS_BIN / "stats_driver.exe", "http"] + [f"{k}={v}" for k, v in args.items()]
-    proc = prefix.run(argv, timeout=150, env=service.env)
+    proc = prefix.run(argv, env=service.env)
     out = {}
     for line in proc.stdout.decode("utf-8", errors="replace").splitlines():
         name, sep, value = line.partition("=")
@@ -211,7 +211,7 @@ def test_a_failed_get_leaves_the_earlier_file_and_no_partial_one(prefix, service
 
 def token_upload(prefix, service, **args):
     argv = [TOOLS_BIN / "stats_driver.exe", "token-upload"] + [f"{k}={v}" for k, v in args.items()]
-    proc = prefix.run(argv, timeout=150, env=service.env)
+    proc = prefix.run(argv, env=service.env)
     for line in proc.stdout.decode("utf-8", errors="replace").splitlines():
         if line.startswith("result="):
             return int(line.split("=", 1)[1])

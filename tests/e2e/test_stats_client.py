@@ -8,6 +8,7 @@ import zipfile
 
 import pytest
 
+from conftest import RUN_BOUND_S
 from stats_support import (ACCEPTED, PROFILE_HOST, REFUSED, STATS_HOST, STATS_URL, TOOLS_BIN, custom_b64decode,
                            custom_b64encode, install_fake_powershell)
 
@@ -20,7 +21,7 @@ PROFILE = {"api_version": 2, "user_info": {"token_id": "tok-123", "new_token_id"
            "token_list": ["tok-123"]}
 
 
-def drive(prefix, service, command, timeout=150, env=None, **args):
+def drive(prefix, service, command, timeout=RUN_BOUND_S, env=None, **args):
     """Runs the driver; returns its name=value output as a dict."""
     args.setdefault("url", STATS_URL)
     argv = [TOOLS_BIN / "stats_driver.exe", command] + [f"{k}={v}" for k, v in args.items()]
@@ -184,7 +185,7 @@ def test_start_report_waits_for_the_cookie_check(prefix, service):
 def test_start_report_goes_when_the_cookie_check_never_ends(prefix, service):
     """The check never ends: after its 30 s of waiting the report still goes,
     with both cookie members as the flags stand."""
-    out = drive(prefix, service, "start", cookie_check=0, timeout=150)
+    out = drive(prefix, service, "start", cookie_check=0)
     assert out["accepted"] == "1" and out["cookie_check_done"] == "0"
     start = only_report(service).json["install"]
     assert list(start) == START_KEYS

@@ -41,14 +41,14 @@ def welcome(prefix, package, shots, page):
 
 def uninstall_window(prefix, runner, folder_win):
     """The size of the uninstall window of the install in folder_win; its
-    Cancel button then ends the run before the uninstall started, which
-    cancels it."""
+    Cancel button then ends the run before the uninstall started (how it
+    ends is the uninstall window's own test)."""
     proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"])
     try:
         window = main_window(prefix)
         assert window, "no uninstall window"
         post(prefix, window, WM_COMMAND, ID_BTN_CANCEL)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
+        wait_exit(proc, timeout=RUN_BOUND_S)
         return window.size
     finally:
         if proc.poll() is None:

@@ -4,7 +4,6 @@ pixels that show its pictures, buttons and progress, and driven by clicks at
 client coordinates."""
 import shutil
 import subprocess
-import time
 
 import pytest
 
@@ -27,6 +26,12 @@ AWAY_FROM_BUTTONS = (60, 200)
 ID_BTN_CUSTOM = 1615
 IDOK = 1
 MAPPING = "WindowInstallProgress"
+
+
+def sized(prefix, window, size):
+    """The window once it has the size (w, h); None when it never gets it."""
+    return wait_for(lambda: next((w for w in list_windows(prefix) if w.hwnd == window.hwnd and w.size == size), None),
+                    timeout=RUN_BOUND_S, step=0.3)
 
 
 @pytest.fixture(scope="module")
@@ -102,11 +107,18 @@ def test_clicked_install_passes_every_page_and_lands_the_files(screen_prefix, se
         assert window.size == (622, 405)
         shots.page(prefix, window, "welcome", WELCOME)
 
-        # A press on the button released away from it is no click.
+        # A press on the button released away from it is no click.  The
+        # window handles what is posted to it in order: once the options
+        # panel that a command posted after the release opens has opened,
+        # the release has been handled, and a click would have started the
+        # install by then.
         click_at(prefix, window, *INSTALL_BUTTON_CENTRE, release_at=AWAY_FROM_BUTTONS)
-        time.sleep(2)
-        shots.page(prefix, window, "welcome-after-a-release-elsewhere", WELCOME, wait_s=0)
+        post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
+        assert sized(prefix, window, (622, 580)), "the options panel did not open after the release"
         assert "OnBtnInstall" not in read_log(prefix)
+        post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
+        assert sized(prefix, window, (622, 405)), "the options panel did not close"
+        shots.page(prefix, window, "welcome-after-a-release-elsewhere", WELCOME)
 
         # The start is looked for from before the click on: the page is
         # caught as it first shows, long before half way.
@@ -185,9 +197,7 @@ def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tm
         assert window, "no install window"
         shots.page(prefix, window, "welcome", WELCOME)
         post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
-        grown = wait_for(lambda: next((w for w in list_windows(prefix) if w.hwnd == window.hwnd
-                                       and w.size == (622, 580)), None),
-                         timeout=RUN_BOUND_S, step=0.3)
+        grown = sized(prefix, window, (622, 580))
         assert grown, "the window did not grow by the panel's height"
         shots.page(prefix, grown, "options-open", OPTIONS_OPEN)
         # Closed before any install started: cancelled.
@@ -215,9 +225,7 @@ def test_typed_folder_with_a_users_files_is_refused_and_the_page_stays(screen_pr
         window = main_window(prefix)
         assert window, "no install window"
         post(prefix, window, WM_COMMAND, ID_BTN_CUSTOM)
-        grown = wait_for(lambda: next((w for w in list_windows(prefix) if w.hwnd == window.hwnd
-                                       and w.size == (622, 580)), None),
-                         timeout=RUN_BOUND_S, step=0.3)
+        grown = sized(prefix, window, (622, 580))
         assert grown, "the options panel did not open"
         type_into(prefix, grown, "C:\\Flows\\Typed Over")
         click_at(prefix, grown, *INSTALL_BUTTON_CENTRE)

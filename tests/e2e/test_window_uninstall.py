@@ -1,37 +1,47 @@
 """The small uninstall window as a person sees it: its page before, while
 and after the uninstall runs, started and finished by clicks on its
-buttons; and the same page of a setup started with a plain double-click,
-which finds no install to remove."""
+buttons, or left by its Cancel button before anything is removed; and the
+same page of a setup started with a plain double-click, which finds no
+install to remove."""
 
 from conftest import wait_for
 from entry_support import start, wait_exit
-from flows_support import (RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup, tree_digests,
-                           uninstall_key)
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup,
+                           tree_digests, uninstall_key)
 from stats_support import report_object, trust_test_ca
 from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, click_to_end,
                             click_when_shown, main_window, make_slow_tree, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 UNINSTALL_BUTTON_CENTRE = (452, 372)   # id 1625 at 402, 356, 502, 388
-FINISH_BUTTON_CENTRE = (562, 372)      # the cancel button's place, which the finish button takes
+CANCEL_BUTTON_CENTRE = (562, 372)      # id 1626 on the start page
+FINISH_BUTTON_CENTRE = CANCEL_BUTTON_CENTRE  # the cancel button's place, which the finish button takes
 KEEP_BOX_CENTRE = (19, 371)            # the keep-configuration box at 12, 364, 26, 378
+
+
+def install_for_uninstall(prefix, setup_exe, tmp_path, folder_win, source=DEMO_ADDON, **pack_options):
+    """A silent install of the source tree (pack_setup's options) into
+    folder_win, which lands its files byte for byte and writes its entry,
+    left as an install leaves it for its uninstaller: setup.exe as
+    uninstall.exe and the package header beside it; returns the folder and
+    a runner to start the uninstaller with."""
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", source=source,
+                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin", **pack_options)
+    folder = prefix.unix_path(folder_win)
+    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
+    assert proc.returncode == 0
+    assert tree_digests(folder) == tree_digests(source)
+    assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
+    place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
+    return folder, copy_stub(setup_exe, prefix.drive_c / "Window" / "Runner")
 
 
 def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix, setup_exe, tmp_path, shots):
     prefix = screen_prefix
     tree = make_slow_tree(tmp_path / "tree")
-    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", source=tree, seven_zip_options=["-mx=1"],
-                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
     folder_win = "C:\\Window\\Uninstall\\Rillvane"
-    folder = prefix.unix_path(folder_win)
-    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
-    assert proc.returncode == 0
-    assert tree_digests(folder) == tree_digests(tree)
-    assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
-    # What an install leaves for its uninstaller: setup.exe as uninstall.exe
-    # and the package header beside it.
-    place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
-    runner = copy_stub(setup_exe, prefix.drive_c / "Window" / "Runner")
+    folder, runner = install_for_uninstall(prefix, setup_exe, tmp_path, folder_win, source=tree,
+                                           seven_zip_options=["-mx=1"])
     log_before = len(read_log(prefix))
 
     proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"])
@@ -55,6 +65,31 @@ def test_clicked_uninstall_runs_to_its_done_page_and_finish_closes(screen_prefix
         if proc.poll() is None:
             proc.kill()
     assert "Uninstall work SUCCEE." in read_log(prefix)[log_before:]
+
+
+def test_cancel_on_the_start_page_ends_the_run_cancelled_and_removes_nothing(screen_prefix, setup_exe, tmp_path,
+                                                                            shots):
+    """The Cancel button on the uninstall page, pressed before any uninstall
+    started: the window goes, the run ends cancelled (exit code 2), and the
+    install, its files and its entry, stays as it was."""
+    prefix = screen_prefix
+    folder_win = "C:\\Window\\Uninstall Cancel\\Rillvane"
+    folder, runner = install_for_uninstall(prefix, setup_exe, tmp_path, folder_win)
+    before = tree_digests(folder)
+    log_before = len(read_log(prefix))
+
+    proc = start(prefix, [runner, "/uninstall", "/file" + folder_win + "\\uninstall.exe"])
+    try:
+        window = main_window(prefix)
+        assert window, "no uninstall window"
+        shots.page(prefix, window, "uninstall-start", UNINSTALL_START)
+        click_to_end(prefix, window, proc, *CANCEL_BUTTON_CENTRE, exit_code=2)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert tree_digests(folder) == before
+    assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayName") is not None
+    assert "Begin delete file." not in read_log(prefix)[log_before:]
 
 
 def test_plain_start_in_a_download_folder_fails_its_uninstall_and_deletes_nothing(screen_prefix, setup_exe, shots,

@@ -21,9 +21,8 @@ import zlib
 from pathlib import Path
 import sys
 
-from conftest import BUILD_DIR, wait_for
+from conftest import BUILD_DIR, RUN_BOUND_S, wait_for
 from entry_support import WINDOW_PROBE, WINDOW_TITLE, list_windows, probe, wait_exit
-from flows_support import RUN_BOUND_S
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "resources"))
 import make_skin  # noqa: E402
@@ -350,7 +349,7 @@ class Screenshots:
 
 # -- finding the window and following the run --------------------------------
 
-def main_window(prefix, pid=None, timeout=60.0):
+def main_window(prefix, pid=None, timeout=RUN_BOUND_S):
     """setup's visible main window (the dialog titled "<product> Installer"),
     of the Windows process pid when given."""
     def find():
@@ -361,7 +360,7 @@ def main_window(prefix, pid=None, timeout=60.0):
     return wait_for(find, timeout=timeout, step=0.3)
 
 
-def window_gone(prefix, window, timeout=60.0):
+def window_gone(prefix, window, timeout=RUN_BOUND_S):
     return wait_for(lambda: all(w.hwnd != window.hwnd for w in list_windows(prefix)), timeout=timeout, step=0.5)
 
 

@@ -7,6 +7,7 @@
 #include "HelmkitFileTestSupport.h"
 #include "foundation/Processes.h"
 #include "foundation/libhelmkit/HelmRunProgram.h"
+#include "support/WaitUntil.h"
 
 using namespace libhelmkit;
 using namespace helmkit_test;
@@ -74,21 +75,19 @@ TEST_F(HelmkitRunProgramTest, ATimeOutIsAFailureAndEndsTheProgramWithAFailureCod
     });
     // Looked for until it is found or the run is over.
     HANDLE hSleeper = nullptr;
-    DWORD dwProcessId = 0;
-    while (!hSleeper && !bRunEnded)
-    {
+    testsupport::WaitUntil([&] {
+        DWORD dwProcessId = 0;
         if (FindProcessIdByName(Wide(strName), dwProcessId))
             hSleeper =
                 OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, dwProcessId);
-        else
-            Sleep(50);
-    }
+        return hSleeper || bRunEnded;
+    });
     run.join();
     EXPECT_FALSE(bResult);
     EXPECT_LT(GetTickCount64() - nStart, dwSleepMs) << "the run waited for the program's own end";
     EXPECT_EQ(12345u, dwExitCode);  // not written
     ASSERT_NE(nullptr, hSleeper) << "the sleeper was not seen while the run waited for it";
-    const bool bEnded = WaitForSingleObject(hSleeper, 60000) == WAIT_OBJECT_0;
+    const bool bEnded = WaitForSingleObject(hSleeper, testsupport::kHangGuardMs) == WAIT_OBJECT_0;
     EXPECT_TRUE(bEnded) << "the run left the program running";
     DWORD dwSleeperCode = 0;
     EXPECT_TRUE(GetExitCodeProcess(hSleeper, &dwSleeperCode));

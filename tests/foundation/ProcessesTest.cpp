@@ -16,8 +16,7 @@
 
 namespace {
 
-// Long enough that only a hang reaches it, however busy the machine.
-constexpr DWORD kHangGuardMs = 60000;
+using testsupport::kHangGuardMs;
 
 std::wstring ProbePath()
 {
@@ -67,11 +66,12 @@ protected:
         RemoveDirectoryW(m_root.c_str());
     }
 
-    // Starts the sleeper of a folder; returns its index.
+    // Starts the sleeper of a folder; returns its index.  It sleeps past
+    // every wait of the test: only a stop ends it within one.
     size_t Start(const wchar_t* szSub)
     {
         std::wstring exe = m_root + szSub + L"\\" + m_exeName;
-        std::wstring commandLine = L"\"" + exe + L"\" sleep 120";
+        std::wstring commandLine = L"\"" + exe + L"\" sleep " + std::to_wstring(2 * kHangGuardMs / 1000);
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};

@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "ScratchFolder.h"
 #include "support/LogRecorder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -143,9 +144,9 @@ TEST(RunProgramTest, ElevatedWaitEndsWithTheProgramWhateverItsExitCode)
         ElevatedRun* pRun = new ElevatedRun{c.szParameters, !c.bResult};
         HANDLE hThread = CreateThread(nullptr, 0, RunElevatedAndWaitThread, pRun, 0, nullptr);
         ASSERT_NE(nullptr, hThread);
-        const bool bEnded = WaitForSingleObject(hThread, 60000) == WAIT_OBJECT_0;
+        const bool bEnded = WaitForSingleObject(hThread, testsupport::kHangGuardMs) == WAIT_OBJECT_0;
         CloseHandle(hThread);
-        ASSERT_TRUE(bEnded) << "still waiting a minute after the program ended";
+        ASSERT_TRUE(bEnded) << "still waiting long after the program ended";
         EXPECT_EQ(c.bResult, pRun->bResult);
         delete pRun;
     }

@@ -2,7 +2,13 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "setup/CloseDeadline.h"
+#include "support/WaitUntil.h"
 
 class CloseDeadlineTest : public ::testing::Test
 {
@@ -35,21 +41,27 @@ TEST_F(CloseDeadlineTest, TheFirstCloseOwnsTheDeadline)
 TEST_F(CloseDeadlineTest, WaitsEndAtTheDeadline)
 {
     // A loop of long steps, like the close worker's waits, ends at the
-    // deadline and not after its steps: a step that was not cut short would
-    // take ten minutes, which only a hang of the test itself could match.
+    // deadline and not after its steps.  It runs on a thread of its own: a
+    // step that is not cut short (ten minutes, far past the hang guard)
+    // fails the test at the guard instead of holding the program.
     constexpr DWORD kDeadlineMs = 300;
     constexpr DWORD kStepMs = 10 * 60 * 1000;
-    constexpr ULONGLONG kHangGuardMs = 120 * 1000;
+    static_assert(kStepMs > 2 * testsupport::kHangGuardMs, "a step that is not cut short outlasts the guard");
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(StartCloseDeadline(kDeadlineMs));
-    int steps = 0;
-    while (BeforeCloseDeadline() && steps < 100) {
-        SleepBeforeCloseDeadline(kStepMs);
-        ++steps;
-    }
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> loopEnded = ended->get_future();
+    // Left to itself when it hangs: the program's end takes it.
+    std::thread([ended] {
+        for (int steps = 0; BeforeCloseDeadline() && steps < 100; ++steps)
+            SleepBeforeCloseDeadline(kStepMs);
+        ended->set_value();
+    }).detach();
+    const bool endedInTime =
+        loopEnded.wait_for(std::chrono::milliseconds(testsupport::kHangGuardMs)) == std::future_status::ready;
+    ASSERT_TRUE(endedInTime) << "a step of the loop went on past the deadline";
     const ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_FALSE(BeforeCloseDeadline());
     EXPECT_EQ(CloseDeadlineRemainingMs(), 0u);
     EXPECT_GE(elapsed, kDeadlineMs);
-    EXPECT_LT(elapsed, kHangGuardMs);
 }

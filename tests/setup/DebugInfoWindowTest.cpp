@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/Log.h"
+#include "support/WaitUntil.h"
 
 TEST(DebugInfoWindow, ByteSizesInBytesKilobytesAndMegabytes)
 {
@@ -160,16 +161,21 @@ TEST_F(InfoWindowFixture, OneRowPerConnectionAndTheTotalOfTheRunningOnes)
     DownloadStatsInfo fewer = info;
     fewer.mapConnections.erase(7);
     DWORD refreshedAt = firstRefresh;
-    for (int tries = 0;; ++tries) {
-        ASSERT_LT(tries, 100) << "never a call within the second of a refresh";
-        const int refreshed = dlg.RefreshInfoList(&fewer);
-        if (GetTickCount() - refreshedAt < 1000) {
-            EXPECT_EQ(refreshed, 0);
-            EXPECT_EQ(SendMessageW(dlg.m_hListView, LVM_GETITEMCOUNT, 0, 0), 4);
-            break;
-        }
-        dlg.m_dwLastRefresh = 0;
-        refreshedAt = GetTickCount();
-        ASSERT_EQ(dlg.RefreshInfoList(&info), 1);
-    }
+    int refreshed = -1;
+    bool refreshedAgain = true;
+    const bool toldApart = testsupport::WaitUntil(
+        [&] {
+            refreshed = dlg.RefreshInfoList(&fewer);
+            if (GetTickCount() - refreshedAt < 1000)
+                return true;
+            dlg.m_dwLastRefresh = 0;
+            refreshedAt = GetTickCount();
+            refreshedAgain = dlg.RefreshInfoList(&info) == 1;
+            return !refreshedAgain;
+        },
+        0);
+    ASSERT_TRUE(refreshedAgain) << "a refresh with the last one forgotten did nothing";
+    ASSERT_TRUE(toldApart) << "never a call within the second of a refresh";
+    EXPECT_EQ(refreshed, 0);
+    EXPECT_EQ(SendMessageW(dlg.m_hListView, LVM_GETITEMCOUNT, 0, 0), 4);
 }

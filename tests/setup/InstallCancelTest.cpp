@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
 #include "support/LogRecorder.h"
+#include "support/WaitUntil.h"
 
 // The hand-over between a close and the install worker, and the exit code
 // the close settles from it, with a stand-in for the package step and the
@@ -28,10 +31,8 @@
 
 namespace {
 
+using testsupport::kHangGuardMs;
 using testsupport::LogRecorder;
-
-// Far beyond what a step takes on a busy machine: only a hang reaches it.
-constexpr DWORD kHangGuardMs = 120 * 1000;
 
 // A silent run: a close asks nobody (the dialog has no window).  The close
 // deadline that a close starts goes with it.
@@ -149,11 +150,14 @@ public:
     ~StubInstallDlg() override
     {
         // The worker never outlives the object it works on; a held step is
-        // let go first.
+        // let go first.  One that still does not end fails the test, and is
+        // ended here rather than left to work on a destroyed object.
         packageRelease = true;
         SetEvent(afterInstallRelease);
-        if (hInstallThread)
-            WaitForSingleObject(hInstallThread, INFINITE);
+        if (hInstallThread && WaitForSingleObject(hInstallThread, kHangGuardMs) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the install worker did not end";
+            TerminateThread(hInstallThread, 1);
+        }
         CloseHandle(packageEntered);
         CloseHandle(afterInstallEntered);
         CloseHandle(afterInstallRelease);
@@ -193,8 +197,12 @@ public:
         SetEvent(afterInstallEntered);
         for (int waited = 0; !bStop && waited < afterInstallHoldMs; waited += 5)
             Sleep(5);
-        if (afterInstallHeld)
-            WaitForSingleObject(afterInstallRelease, INFINITE);
+        // Held past the test's own wait for the close, which is the one to
+        // tell a close that waits for the held step.
+        if (afterInstallHeld) {
+            EXPECT_EQ(WaitForSingleObject(afterInstallRelease, 2 * kHangGuardMs), WAIT_OBJECT_0)
+                << "the held after-install step was never let go";
+        }
         Sleep(afterInstallTailMs);
         afterInstallDone = true;
     }
@@ -338,13 +346,18 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     // close keeps.
     ASSERT_TRUE(StartCloseDeadline(100));
 
-    dialog.OnCloseRequest();
-    ASSERT_FALSE(Finished(dialog.hInstallThread));
+    // The close gives up on the held worker at the deadline; a close that
+    // waited for it would wait until the step is let go, which happens only
+    // after the close returned (or at the hang guard, failing the test).
+    std::future<void> closed = std::async(std::launch::async, [&] { dialog.OnCloseRequest(); });
+    const bool closedWhileHeld = closed.wait_for(std::chrono::milliseconds(kHangGuardMs)) == std::future_status::ready;
 
     // The install finishes afterwards, which changes nothing the caller is
     // told.
     SetEvent(dialog.afterInstallRelease);
-    ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, INFINITE), WAIT_OBJECT_0);
+    closed.wait();
+    ASSERT_TRUE(closedWhileHeld) << "the close waited for the worker past its deadline";
+    ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
     EXPECT_TRUE(dialog.afterInstallDone);
     EXPECT_EQ(dialog.nExitCode, 1);
 }

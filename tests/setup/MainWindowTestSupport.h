@@ -18,6 +18,7 @@
 #include "OptionsTestSupport.h"
 #include "foundation/Log.h"
 #include "support/LogRecorder.h"
+#include "support/WaitUntil.h"
 #include "setup/ProductConfig.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
@@ -212,36 +213,32 @@ inline void Pump()
 // `ready`, when given, is called with the box until it returns true (it may
 // also act on the box or its owner first).  It waits as long as the box
 // takes to come and to get ready; a box that never comes is let go when the
-// driver ends.  A box that is not ready after kGiveUpMs (a fault, not a slow
-// machine) is ended all the same, unseen, so that the test fails instead of
-// hanging.
+// driver ends.  A box that is not ready at the hang guard (a fault, not a
+// slow machine) is ended all the same, unseen, so that the test fails
+// instead of hanging.
 class BoxDriver
 {
 public:
     using Ready = std::function<bool(HWND box)>;
-    static constexpr ULONGLONG kGiveUpMs = 120 * 1000;
 
     BoxDriver(UINT message, WPARAM wParam, Ready ready = nullptr) : m_threadId(GetCurrentThreadId())
     {
         m_thread = std::thread([this, message, wParam, ready] {
-            ULONGLONG giveUpAt = 0;
-            while (!m_stop) {
-                HWND box = FindBox();
-                if (box && !giveUpAt)
-                    giveUpAt = GetTickCount64() + kGiveUpMs;
-                if (box && (!ready || ready(box))) {
-                    // Seen before the box can end: the step returns as soon
-                    // as it has.
-                    m_seen = true;
-                    PostMessageW(box, message, wParam, 0);
-                    return;
-                }
-                if (box && GetTickCount64() > giveUpAt) {
-                    PostMessageW(box, message, wParam, 0);
-                    return;
-                }
-                Sleep(20);
-            }
+            HWND box = nullptr;
+            if (!testsupport::WaitUntil([&] { return m_stop || (box = FindBox()) != nullptr; }) || m_stop)
+                return;
+            bool isReady = false;
+            testsupport::WaitUntil([&] {
+                if (HWND found = FindBox())
+                    isReady = !ready || ready(box = found);
+                return isReady || m_stop;
+            });
+            if (m_stop && !isReady)
+                return;
+            // Seen before the box can end: the step returns as soon as it
+            // has.
+            m_seen = isReady;
+            PostMessageW(box, message, wParam, 0);
         });
     }
     ~BoxDriver()
@@ -312,8 +309,8 @@ inline bool TreeSelectionIs(HWND box, const std::wstring& folder)
 // dialog walks there step by step after it shows, and a refresh of the tree
 // meanwhile (the shell's notices of folders made and removed) can stop the
 // walk on the way: the driver then asks for the folder again, as a user
-// goes on to it.  That the setup asks the dialog for its folder at all is
-// the folder callback's own test.
+// goes on to it.  What the dialog was asked to open on before the driver
+// acted is FolderDialogRequests' to tell.
 inline BoxDriver::Ready TreeSelectionReaches(const std::wstring& folder)
 {
     return [folder](HWND box) {
@@ -323,5 +320,46 @@ inline BoxDriver::Ready TreeSelectionReaches(const std::wstring& folder)
         return false;
     };
 }
+
+// The folders that a folder dialog of this thread is asked to select from
+// this thread, while the object lives: what the setup hands the dialog to
+// open on.  The driver asks from a thread of its own, so that a dialog the
+// setup opens at the root shows here however the driver then walks it on.
+class FolderDialogRequests
+{
+public:
+    FolderDialogRequests()
+        : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, &FolderDialogRequests::Record, nullptr, GetCurrentThreadId()))
+    {
+        Folders().clear();
+    }
+    ~FolderDialogRequests()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+    }
+    FolderDialogRequests(const FolderDialogRequests&) = delete;
+    FolderDialogRequests& operator=(const FolderDialogRequests&) = delete;
+
+    bool Watching() const { return m_hook != nullptr; }
+    static std::vector<std::wstring>& Folders()
+    {
+        static std::vector<std::wstring> folders;
+        return folders;
+    }
+
+private:
+    static LRESULT CALLBACK Record(int code, WPARAM sentByThisThread, LPARAM data)
+    {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(data);
+        wchar_t name[16] = {};
+        if (code == HC_ACTION && sentByThisThread && sent->message == BFFM_SETSELECTIONW && sent->wParam &&
+            GetClassNameW(sent->hwnd, name, 16) && std::wstring(name) == L"#32770")
+            Folders().emplace_back(reinterpret_cast<const wchar_t*>(sent->lParam));
+        return CallNextHookEx(nullptr, code, sentByThisThread, data);
+    }
+
+    HHOOK m_hook;
+};
 
 } // namespace maintest

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "setup/ProgressText.h"
+#include "support/WaitUntil.h"
 
 TEST(ProgressText, ValuesAreClampedToTheCallersRange)
 {
@@ -81,27 +82,24 @@ TEST(ProgressText, ConcurrentReaderNeverSeesAMixedValue)
     ReaderState shared{view, 0, 0, 0};
     HANDLE reader = CreateThread(nullptr, 0, ReadUntilDone, &shared, 0, nullptr);
     ASSERT_NE(reader, nullptr);
-    // Each value stays until the reader has finished another read, however
-    // seldom a busy machine lets the reader run; the bound only ends a
-    // reader that never runs.
-    constexpr ULONGLONG kHangGuardMs = 120 * 1000;
-    const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
+    // Each value is stored 200 times, then stays until the reader has
+    // finished another read, however seldom a busy machine lets the reader
+    // run; the hang guard only ends a reader that never runs.
     bool starved = false;
     for (int value = 0; value <= 1000 && !starved; ++value) {
         const std::string text = MakeProgressText(value);
         const LONG readsBefore = shared.reads;
-        for (int repeat = 0; repeat < 200 || shared.reads == readsBefore; ++repeat) {
+        for (int repeat = 0; repeat < 200; ++repeat)
             StoreProgressText(view, text);
-            if (repeat >= 200) {
-                starved = GetTickCount64() > giveUpAt;
-                if (starved)
-                    break;
-                SwitchToThread();
-            }
-        }
+        starved = !testsupport::WaitUntil(
+            [&] {
+                StoreProgressText(view, text);
+                return shared.reads != readsBefore;
+            },
+            0);
     }
     shared.done = 1;
-    WaitForSingleObject(reader, INFINITE);
+    EXPECT_EQ(WaitForSingleObject(reader, testsupport::kHangGuardMs), WAIT_OBJECT_0) << "the reader did not end";
     CloseHandle(reader);
     EXPECT_FALSE(starved) << "the reader never ran";
     EXPECT_STREQ(reinterpret_cast<char*>(view), "pos:1000");

@@ -15,6 +15,7 @@
 #include "foundation/Log.h"
 #include "setup/SetupOptions.h"
 #include "support/UnixLinks.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -243,9 +244,7 @@ void Expect(bool bHeld, const char* szWhat)
         g_vecSwapFailures.push_back(szWhat);
 }
 
-// Far beyond what a helper or the copy takes on a busy machine: only a hang
-// reaches it.
-constexpr DWORD kHangGuardMs = 120 * 1000;
+using testsupport::kHangGuardMs;
 
 // Another program of the same user, run in the gap between the copy's check
 // and its start: it tries to replace the copy by every means.  A helper that

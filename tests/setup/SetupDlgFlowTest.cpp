@@ -10,6 +10,7 @@
 #include "skinui/CheckButtonCtrl.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
+#include "support/WaitUntil.h"
 
 // The dialog object without a window: routing and the handlers whose
 // effects are members.
@@ -137,14 +138,13 @@ TEST(SetupDlgClose, WithoutStatisticsTheCloseWorkerIsDoneAtOnce)
 {
     // With no token check running and no statistics there is nothing to
     // wait for; the bound only catches a worker that waits for ever.
-    constexpr ULONGLONG kHangGuardMs = 120 * 1000;
     RillvaneDazadSetupDlg dialog;
     ASSERT_EQ(dialog.bTokenDone, 1) << "no token check runs";
     dialog.bReportDone = 0;
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(dialog.ReportAndWait(), 0);
     EXPECT_EQ(dialog.bReportDone, 1);
-    EXPECT_LT(GetTickCount64() - start, kHangGuardMs);
+    EXPECT_LT(GetTickCount64() - start, testsupport::kHangGuardMs);
 }
 
 TEST(SetupDlgClose, FeedbackIsTheFirstTickedReasonInEnglish)

@@ -362,9 +362,12 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     const std::wstring start = scratch / L"Apps\\Start";
     dialog.strInstallPath = start;
     {
+        FolderDialogRequests asked;
+        ASSERT_TRUE(asked.Watching());
         BoxDriver cancel(WM_COMMAND, IDCANCEL);
         dialog.OnBtnBrower();
         EXPECT_TRUE(cancel.Seen());
+        EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{start}) << "the dialog opens on the install folder";
     }
     EXPECT_EQ(dialog.strInstallPath, start);
     EXPECT_FALSE(Exists(scratch / L"Apps")) << "the folder made for the dialog is gone";
@@ -372,9 +375,11 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     // Chosen: the folder the dialog opened on, with the product's folder
     // name appended; the chosen folder stays.
     {
+        FolderDialogRequests asked;
         BoxDriver choose(WM_COMMAND, IDOK, TreeSelectionReaches(start));
         dialog.OnBtnBrower();
         EXPECT_TRUE(choose.Seen());
+        EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{start}) << "the dialog opens on the install folder";
     }
     EXPECT_EQ(dialog.strInstallPath, start + L"\\Demo");
     EXPECT_EQ(EditText(dialog.hPathEdit), start + L"\\Demo");
@@ -400,9 +405,11 @@ TEST_F(OptionsPanel, FolderDialogPutsTheProductInAFolderOfItsOwn)
         std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
         dialog.strInstallPath = scratch / c.chosen;
         {
+            FolderDialogRequests asked;
             BoxDriver choose(WM_COMMAND, IDOK, TreeSelectionReaches(scratch / c.chosen));
             dialog.OnBtnBrower();
             EXPECT_TRUE(choose.Seen());
+            EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{scratch / c.chosen}) << "opened on the folder";
         }
         EXPECT_EQ(dialog.strInstallPath, scratch / c.expected);
         EXPECT_EQ(EditText(dialog.hPathEdit), scratch / c.expected);

@@ -133,7 +133,10 @@ TEST_F(AnimatedDialog, ProducerFillsBothFramesThenWaitsForThePainter)
     EXPECT_EQ(dialog.nWriteFrame, 0) << "two frames written, the next goes to 0 again";
 
     // Ready frames are not touched: each frame grows the reveal circle, so
-    // an overwritten frame would differ.
+    // an overwritten frame would differ.  No event can be waited for here: a
+    // producer that waits polls unseen, and one that does not copies its next
+    // frame the moment it has drawn it; the pause gives that copy the time to
+    // show.
     const std::vector<BYTE> first = Frame(0), second = Frame(1);
     EXPECT_NE(first, second);
     Sleep(100);
@@ -467,15 +470,19 @@ TEST_F(PaintedDialog, TwoPaintersAtOnceKeepTheFramesFlowing)
         EXPECT_NE(dialog.nShowFrame, before) << "frame " << frame;
     }
 
-    // Painting is serialised: a paint waits for the one in progress.
-    std::atomic<bool> painted{false};
+    // Painting is serialised: a paint waits for the one in progress.  A
+    // paint blocked on the lock shows nothing to wait for; once its thread
+    // runs, the pause gives a paint that does not wait the time to end.
+    std::atomic<bool> started{false}, painted{false};
     std::thread waiting;
     {
         std::lock_guard<std::mutex> inProgress(dialog.mtxPaint);
         waiting = std::thread([&] {
+            started = true;
             dialog.OnPaint();
             painted = true;
         });
+        EXPECT_TRUE(WaitUntil([&] { return started.load(); }));
         Sleep(100);
         EXPECT_FALSE(painted);
     }
@@ -494,7 +501,7 @@ TEST_F(PaintedDialog, ThePaintLockIsNotTakenTwiceByOneThread)
     HDC hdc = GetDC(window.Get());
     SetPixel(hdc, 100, 200, RGB(1, 2, 3));
     ReleaseDC(window.Get(), hdc);
-    std::atomic<bool> painted{false};
+    std::atomic<bool> started{false}, painted{false};
     std::thread other;
     {
         PaintLock outer(dialog.mtxPaint, dialog.dwPaintOwner);
@@ -504,10 +511,15 @@ TEST_F(PaintedDialog, ThePaintLockIsNotTakenTwiceByOneThread)
         dialog.OnPaint();
         EXPECT_EQ(window.Pixel(100, 200), RGB(1, 2, 3)) << "the nested paint skipped its frame";
 
+        // A paint blocked on the lock shows nothing to wait for; once its
+        // thread runs, the pause gives a paint that does not wait the time
+        // to end.
         other = std::thread([&] {
+            started = true;
             dialog.OnPaint();
             painted = true;
         });
+        EXPECT_TRUE(WaitUntil([&] { return started.load(); }));
         Sleep(100);
         EXPECT_FALSE(painted) << "another thread waits for the lock";
         // Leaving the scope releases it (inner first, which changes nothing).

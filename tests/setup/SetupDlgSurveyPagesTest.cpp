@@ -437,16 +437,14 @@ TEST_F(LargeUninstall, ReasonChangesWaitForThePainterAndStillAnswerIt)
             if (sends) {
                 // Answered at once by a window thread that waits as it
                 // should; the bound only ends a wait that never would.
-                constexpr UINT kHangGuardMs = 120 * 1000;
                 DWORD_PTR result = 0;
-                answered =
-                    SendMessageTimeoutW(dialog.GetHwnd(), WM_NULL, 0, 0, SMTO_NORMAL, kHangGuardMs, &result) != 0;
+                answered = SendMessageTimeoutW(dialog.GetHwnd(), WM_NULL, 0, 0, SMTO_NORMAL,
+                                               testsupport::kHangGuardMs, &result) != 0;
             }
             Sleep(150);
             released = true;
         });
-        while (!held)
-            Sleep(1);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return held.load(); }, 1));
         Click(Item(sends ? 2 : 0).pCheck);
         const bool waited = released;
         painter.join();
@@ -465,8 +463,7 @@ TEST_F(LargeUninstall, ReasonChangesWaitForThePainterAndStillAnswerIt)
         Sleep(150);
         released = true;
     });
-    while (!held)
-        Sleep(1);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return held.load(); }, 1));
     dialog.LayoutReasonItems();
     EXPECT_TRUE(released);
     painter.join();

@@ -7,6 +7,7 @@
 #include "skinui/StaticCtrl.h"
 #include "SkinTestSupport.h"
 #include "support/LogRecorder.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -296,7 +297,7 @@ TEST(LangText, BeforeAnyChoiceEveryLookupIsUnknown)
         CreateProcessW(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     SetEnvironmentVariableW(L"SKINUI_FRESH_PROCESS", nullptr);
     ASSERT_TRUE(bStarted);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, testsupport::kHangGuardMs), WAIT_OBJECT_0);
     DWORD dwExit = 1;
     GetExitCodeProcess(pi.hProcess, &dwExit);
     CloseHandle(pi.hThread);

@@ -9,7 +9,10 @@
 
 namespace testsupport {
 
-// Long enough that only a hang reaches it.
+// The one bound of every wait in the unit tests (a poll here, a wait for a
+// handle, a thread or a socket elsewhere): long enough that only a hang
+// reaches it, short enough that a hang fails its test well before the test
+// program's own time-out.
 constexpr DWORD kHangGuardMs = 120 * 1000;
 
 // Polls done() every stepMs until it holds; false when the hang guard is

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Processes.h"
+#include "support/WaitUntil.h"
 #include "webstats/RouteProbe.h"
 
 namespace {
@@ -178,9 +179,9 @@ TEST(RouteProbe, HiddenCommandWaitIsBounded)
 {
     // A command that would wait for input forever is ended at the bound.
     int code = 0;
-    DWORD start = GetTickCount();
+    const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(RunHiddenCommand("set /p x=", &code, 2000));
-    EXPECT_LT(GetTickCount() - start, 60000u) << "only a wait that never ends takes this long";
+    EXPECT_LT(GetTickCount64() - start, testsupport::kHangGuardMs) << "only a wait that never ends takes this long";
     EXPECT_EQ(code, static_cast<int>(WAIT_TIMEOUT));
 
     ASSERT_TRUE(RunHiddenCommand("exit 7", &code));
@@ -204,17 +205,10 @@ TEST(RouteProbe, TimeOutEndsTheWholeProcessTree)
     // An ended process may still be listed for a moment; a child left
     // running stays listed far longer than this wait.
     const std::wstring wname(name.begin(), name.end());
-    const ULONGLONG giveUpAt = GetTickCount64() + 60000;
-    bool running = IsProcessRunning(wname, nullptr);
-    while (running && GetTickCount64() < giveUpAt) {
-        Sleep(100);
-        running = IsProcessRunning(wname, nullptr);
-    }
-    EXPECT_FALSE(running) << "the command's child outlived its time-out";
-    if (running)
+    const bool ended = testsupport::WaitUntil([&] { return !IsProcessRunning(wname, nullptr); });
+    EXPECT_TRUE(ended) << "the command's child outlived its time-out";
+    if (!ended)
         KillProcess(wname, nullptr);
     // The copy can go once nothing runs from it any more.
-    const ULONGLONG deleteBy = GetTickCount64() + 60000;
-    while (!DeleteFileA(copy.c_str()) && GetTickCount64() < deleteBy)
-        Sleep(100);
+    testsupport::WaitUntil([&] { return DeleteFileA(copy.c_str()) != FALSE; });
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/WaitUntil.h"
+
 // Points the process's requests at a proxy on a loopback port.
 inline void UseProxyPort(int port)
 {
@@ -71,16 +73,12 @@ public:
         m_client = m_listener = INVALID_SOCKET;
     }
 
-    // True when the client closes the connection within timeoutMs.
-    bool WaitForClose(unsigned timeoutMs)
+    // True when the client closes the connection (before the hang guard).
+    bool WaitForClose()
     {
-        const DWORD start = GetTickCount();
         char buffer[512];
-        while (GetTickCount() - start < timeoutMs) {
-            if (WaitReadable(m_client, 200) && recv(m_client, buffer, sizeof(buffer), 0) <= 0)
-                return true;
-        }
-        return false;
+        return testsupport::WaitUntil(
+            [&] { return WaitReadable(m_client, 200) && recv(m_client, buffer, sizeof(buffer), 0) <= 0; }, 0);
     }
 
 private:

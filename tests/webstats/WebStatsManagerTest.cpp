@@ -11,17 +11,17 @@
 #include "foundation/libhelmkit/HelmBase64.h"
 #include "ProfileCacheFixture.h"
 #include "SilentProxy.h"
+#include "support/WaitUntil.h"
 #include "webstats/WebStatsManager.h"
 
 using boost::gregorian::date;
 using boost::gregorian::days;
+using testsupport::kHangGuardMs;
+using testsupport::WaitUntil;
 
 namespace {
 
 const date kToday(2025, 3, 15);
-
-// Long enough that only a hang reaches it, however busy the machine.
-constexpr unsigned kHangGuardMs = 150000;
 
 std::string Profile(int apiVersion, const char* userInfo, const std::string& updateTime)
 {
@@ -43,17 +43,6 @@ boost::shared_ptr<IWebStatsManager> Create(const WebStatsConfig& config)
     boost::shared_ptr<IWebStatsManager> manager;
     EXPECT_TRUE(CreateWebStatsManager(config, manager));
     return manager;
-}
-
-bool WaitUntilDone(IWebStatsManager& manager, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!manager.IsCheckDone()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(100);
-    }
-    return true;
 }
 
 }  // namespace
@@ -150,7 +139,7 @@ TEST(WebStatsManager, CheckIsDoneWhenItsThreadEndsOrIsStopped)
     EXPECT_TRUE(refused->IsCheckDone()) << "no thread started yet";
     EXPECT_EQ(refused->GetTokenFromCookies("C:\\", 0, nullptr), 0);
     refused->StartCheckNewVersion();
-    EXPECT_TRUE(WaitUntilDone(*refused, kHangGuardMs)) << "a thread that ended is done";
+    EXPECT_TRUE(WaitUntil([&] { return refused->IsCheckDone(); })) << "a thread that ended is done";
 
     // A fetch through a proxy that takes the request and never answers: the
     // check runs until it is stopped, and its transfer ends with it.
@@ -163,7 +152,7 @@ TEST(WebStatsManager, CheckIsDoneWhenItsThreadEndsOrIsStopped)
     EXPECT_FALSE(hanging->IsCheckDone()) << "the request waits for its answer";
     EXPECT_TRUE(hanging->StopAllThreads());
     EXPECT_TRUE(hanging->IsCheckDone()) << "no thread left after stopping";
-    EXPECT_TRUE(proxy.WaitForClose(kHangGuardMs)) << "the stopped fetch ends its transfer";
+    EXPECT_TRUE(proxy.WaitForClose()) << "the stopped fetch ends its transfer";
     // A transfer that ran into its own time-out is tried again at once; one
     // that the stop ended is not.
     EXPECT_FALSE(proxy.AcceptRequest(2000)) << "the transfer ended at its time-out, not at the stop";

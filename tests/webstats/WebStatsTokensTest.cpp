@@ -7,23 +7,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/weak_ptr.hpp>
 
 #include "foundation/JsonObject.h"
 #include "foundation/libhelmkit/HelmBase64.h"
 #include "ProfileCacheFixture.h"
 #include "SilentProxy.h"
+#include "support/WaitUntil.h"
 #include "webstats/WebStatsManager.h"
 
 namespace {
 
-// Long enough that only a hang reaches it, however busy the machine.
-constexpr unsigned kHangGuardMs = 150000;
+using testsupport::kHangGuardMs;
+using testsupport::WaitUntil;
 
 boost::shared_ptr<WebStatsManager> Make(const WebStatsConfig& config)
 {
     return boost::shared_ptr<WebStatsManager>(new WebStatsManager(config));
 }
 
+// The client logs from its threads.
+std::mutex g_logMutex;
 std::vector<std::string> g_logLines;
 void Collect(const char* szFormat, ...)
 {
@@ -32,7 +40,25 @@ void Collect(const char* szFormat, ...)
     va_start(args, szFormat);
     vsnprintf(szText, sizeof(szText), szFormat, args);
     va_end(args);
+    const std::lock_guard<std::mutex> lock(g_logMutex);
     g_logLines.push_back(szText);
+}
+
+std::vector<std::string> LogLines()
+{
+    const std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_logLines;
+}
+
+// Where the first line that starts with prefix stands in the log; npos
+// when none does.
+size_t LogLineAt(const std::string& prefix)
+{
+    const std::vector<std::string> lines = LogLines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].compare(0, prefix.size(), prefix) == 0)
+            return i;
+    return std::string::npos;
 }
 
 }  // namespace
@@ -105,14 +131,17 @@ TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
     manager->StartCheckNewVersion();
     ASSERT_TRUE(proxy.AcceptRequest(kHangGuardMs));
     manager->SetEmail("new@tarnix.example");
-    // A registration that did not wait would have stored the address by now.
-    Sleep(500);
     EXPECT_FALSE(manager->IsCheckDone());
     EXPECT_EQ(manager->GetUserInfo(), cached) << "the registration waits while the check runs";
 
+    // The check, held until now, fails and logs why; a registration that
+    // did not wait for it has logged its update before that line.
     proxy.Close();
-    for (int i = 0; i < 600 && manager->GetUserInfo().find("new@tarnix.example") == std::string::npos; ++i)
-        Sleep(100);
+    ASSERT_TRUE(WaitUntil([&] {
+        return LogLineAt("error curl post:") != std::string::npos && LogLineAt("OnRegister: Update") != std::string::npos;
+    }));
+    EXPECT_LT(LogLineAt("error curl post:"), LogLineAt("OnRegister: Update"))
+        << "the registration waits while the check runs";
     EXPECT_TRUE(manager->IsCheckDone()) << "the registration ran only after the check ended";
     EXPECT_EQ(manager->GetUserInfo(),
               "{\"api_version\":2,\"user_info\":{\"email\":\"new@tarnix.example\",\"token_id\":\"t\"}}");
@@ -120,13 +149,20 @@ TEST(WebStatsTokens, RegistrationWaitsForTheCheckAndStoresTheEmail)
     manager->StopAllThreads();
 
     // The same address again starts nothing; a profile without "user_info"
-    // stays as it is.
+    // stays as it is.  Such a registration leaves no trace while it runs:
+    // its thread holds the client, so the client's end is the thread's end.
     UseProxyPort(9);
     WriteProfileCache(config.cache_dir, "{\"api_version\":2}");
     auto plain = Make(config);
+    g_logLines.clear();
+    plain->SetLogCallback(Collect);
     plain->SetEmail("");
     plain->SetEmail("a@b");
-    Sleep(300);
     EXPECT_EQ(plain->GetUserInfo(), "{\"api_version\":2}");
+    const boost::weak_ptr<WebStatsManager> registration = plain;
     plain->StopAllThreads();
+    plain.reset();
+    ASSERT_TRUE(WaitUntil([&] { return registration.expired(); })) << "the registration never ended";
+    EXPECT_EQ(Make(config)->GetUserInfo(), "{\"api_version\":2}") << "the cache file is unchanged";
+    EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
