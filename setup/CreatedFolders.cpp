@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "foundation/Folders.h"
+#include "foundation/PathUtil.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ CreatedFolders::~CreatedFolders()
 
 bool CreatedFolders::Create(const std::wstring& strPath)
 {
-    std::wstring strFolder = strPath;
-    while (strFolder.size() > 1 && IsSeparator(strFolder.back()))
-        strFolder.pop_back();
+    std::wstring strFolder = WithoutTrailingSeparators(strPath);
     std::vector<std::wstring> vecMissing;
     while (!strFolder.empty() && !Exists(strFolder)) {
         vecMissing.push_back(strFolder);

@@ -20,6 +20,7 @@
 #include "setup/ProductConfig.h"
 #include "setup/ProductProcesses.h"
 #include "setup/SetupOptions.h"
+#include "setup/FolderJudgement.h"
 #include "setup/UninstallGuards.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/PathUtil.h"
