@@ -312,6 +312,24 @@ def test_an_earlier_install_and_the_main_products_folder_are_accepted(shared_pre
     assert (main / "readme.txt").read_bytes() == (DEMO_ADDON / "readme.txt").read_bytes()
 
 
+def test_a_new_folder_below_the_temporary_folder_is_accepted(shared_prefix, setup_exe, tmp_path):
+    """Of the temporary folder only the folder the uninstall's relaunch
+    copies itself into is the setup's own: a new folder beside it, whose
+    name merely begins like it, takes the install."""
+    prefix = shared_prefix
+    product = "Dazad Below Temp"
+    folder = prefix.temp / "Rillvane Dazad Beside" / "Rillvane"
+    shutil.rmtree(folder.parent, ignore_errors=True)
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=product)
+    log_before = len(read_log(prefix))
+    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + prefix.to_win(folder)])
+    assert proc.returncode == 0
+    log = read_log(prefix)[log_before:]
+    assert "Install target refused" not in log and "Finish(AfterInstall)" in log, log
+    assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+    shutil.rmtree(folder.parent, ignore_errors=True)
+
+
 def test_a_failed_install_is_taken_back_and_the_same_command_installs(shared_prefix, setup_exe, tmp_path):
     """The default folder, found empty, then a package whose data is
     damaged: the failed run takes back what it wrote, so that the same

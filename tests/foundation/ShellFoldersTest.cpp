@@ -110,7 +110,9 @@ TEST(DiskFreeTest, MeasuredWhereTheFolderIs)
     const std::wstring memoryDisk = L"Z:\\dev\\shm\\flows-disk-free-" + std::to_wstring(GetCurrentProcessId());
     if (!CreateDirectoryW(memoryDisk.c_str(), nullptr))
         return;
-    const long long memory = GetDiskFreeMB(memoryDisk);
+    ULARGE_INTEGER caller = {}, total = {}, free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((memoryDisk + L"\\").c_str(), &caller, &total, &free));
+    const long long memory = static_cast<long long>(free.QuadPart / (1024 * 1024));
     if (std::llabs(memory - drive) > 1024) {
         unixlinks::ScopedUnixLink link(root / L"small", memoryDisk);
         ASSERT_TRUE(link.Made());
