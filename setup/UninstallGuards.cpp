@@ -37,6 +37,14 @@ bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std
     return false;
 }
 
+std::wstring FileArgument(const std::vector<std::wstring>& args)
+{
+    for (const std::wstring& arg : args)
+        if (arg.compare(0, 5, L"/file") == 0 && arg.size() > 5)
+            return arg.substr(5);
+    return std::wstring();
+}
+
 bool IsValidPackageHeader(const PackageHeader& header)
 {
     // A prepared header carries the tag: compare with one.

@@ -16,6 +16,10 @@ struct PackageHeader;
 // path of an existing file equal to setupFile.
 bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std::wstring& setupFile);
 
+// The path the first "/file" argument names, whether or not anything can be
+// opened there; empty when there is none.
+std::wstring FileArgument(const std::vector<std::wstring>& args);
+
 // True when the header holds what every package header of this product
 // holds: its tag and a product name that ends inside its field.  A header
 // that no read filled has no product name.
@@ -23,7 +27,7 @@ bool IsValidPackageHeader(const PackageHeader& header);
 
 // What an uninstall run learns about the folder it is asked to delete.
 struct UninstallTargetFacts {
-    std::wstring folder;          // the folder of the uninstaller named with "/file"
+    std::wstring folder;          // the folder of the uninstaller named with "/file" (FileArgument)
     bool uninstallerNamed = false; // "/file" names an existing file (IsSetupFileFromCommandLine)
     bool headerCopyFound = false;  // "<file>.bin" exists beside it
     bool headerValid = false;      // ...and holds a package header (IsValidPackageHeader)

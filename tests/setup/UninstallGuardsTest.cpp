@@ -30,6 +30,9 @@ TEST(UninstallGuards, OnlyAnExistingFileNamedWithFileCounts)
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + file}, missing)) << "a different setup file";
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + std::wstring(temp)}, temp)) << "a folder";
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file"}, L""));
+    // The folder to judge is the one named, whether or not anything is there.
+    EXPECT_EQ(FileArgument({L"/uninstall", L"/file" + missing, L"/file" + file}), missing);
+    EXPECT_EQ(FileArgument({L"/uninstall", L"/file"}), L"");
     DeleteFileW(file.c_str());
 }
 
