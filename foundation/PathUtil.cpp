@@ -50,11 +50,37 @@ std::wstring GetTempFolder()
     return nTemp > 0 && nTemp <= MAX_PATH ? std::wstring(szTemp, nTemp) : std::wstring();
 }
 
-long long GetDiskFreeMB(char chDrive)
+bool IsFullPath(const std::wstring& strPath)
 {
-    char szRoot[4] = {chDrive, ':', '\\', '\0'};
+    auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (strPath.size() >= 3 && strPath[1] == L':' && isSeparator(strPath[2]))
+        return (strPath[0] >= L'A' && strPath[0] <= L'Z') || (strPath[0] >= L'a' && strPath[0] <= L'z');
+    return strPath.size() >= 3 && isSeparator(strPath[0]) && isSeparator(strPath[1]) && !isSeparator(strPath[2]);
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring strPath)
+{
+    while (!strPath.empty() && (strPath.back() == L'\\' || strPath.back() == L'/'))
+        strPath.pop_back();
+    return strPath;
+}
+
+long long GetDiskFreeMB(const std::wstring& strFolder)
+{
+    // A folder still to be made is measured at the parent it will be made
+    // in; the query wants a folder name that ends in a separator.
+    std::wstring strProbe = WithoutTrailingSeparators(strFolder);
     ULARGE_INTEGER freeToCaller = {}, total = {}, totalFree = {};
-    if (!GetDiskFreeSpaceExA(szRoot, &freeToCaller, &total, &totalFree))
-        return 0;
-    return static_cast<long long>(static_cast<double>(totalFree.QuadPart) / 1024.0 / 1024.0);
+    while (!strProbe.empty()) {
+        if (GetDiskFreeSpaceExW((strProbe + L"\\").c_str(), &freeToCaller, &total, &totalFree))
+            return static_cast<long long>(static_cast<double>(totalFree.QuadPart) / 1024.0 / 1024.0);
+        const DWORD dwError = GetLastError();
+        if (dwError != ERROR_PATH_NOT_FOUND && dwError != ERROR_FILE_NOT_FOUND)
+            return 0;
+        const size_t nCut = strProbe.find_last_of(L"\\/");
+        if (nCut == std::wstring::npos)
+            return 0;
+        strProbe.resize(nCut);
+    }
+    return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Path joining, the running program's name and free disk space.
+// Path joining and telling, the running program's name and free disk space.
 
 #include <string>
 
@@ -19,6 +19,16 @@ void GetExeBaseName(std::string& strName);
 // fit in MAX_PATH.
 std::wstring GetTempFolder();
 
-// Total free space of the drive chDrive in MiB (truncated), 0 when the
-// query fails.
-long long GetDiskFreeMB(char chDrive);
+// True for a path that names its drive or server and so never depends on
+// the current folder: "C:\..." or "\\server\..." (either separator).
+bool IsFullPath(const std::wstring& strPath);
+
+// The path without the separators ("\" or "/") at its end: "C:\a\" is
+// "C:\a", and a drive's root "C:\" is "C:".
+std::wstring WithoutTrailingSeparators(std::wstring strPath);
+
+// Total free space in MiB (truncated) of the volume that holds the folder,
+// measured at its nearest folder that exists, so that a folder to be made,
+// a share, a device path and a volume mounted in a folder all count where
+// they are; 0 when the query fails.
+long long GetDiskFreeMB(const std::wstring& strFolder);

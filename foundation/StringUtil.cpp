@@ -169,3 +169,10 @@ bool StartsWithNoCase(const std::wstring& strText, const std::wstring& strPrefix
            CompareStringOrdinal(strText.c_str(), static_cast<int>(strPrefix.size()), strPrefix.c_str(),
                                 static_cast<int>(strPrefix.size()), TRUE) == CSTR_EQUAL;
 }
+
+std::wstring LowerCase(std::wstring strText)
+{
+    if (!strText.empty())
+        CharLowerBuffW(&strText[0], static_cast<DWORD>(strText.size()));
+    return strText;
+}

@@ -46,5 +46,8 @@ void ParseSetupFileName(const std::string& strName, std::string& strOption,
 bool EqualsNoCase(const std::wstring& strA, const std::wstring& strB);
 bool StartsWithNoCase(const std::wstring& strText, const std::wstring& strPrefix);
 
+// The text in lower case, letter by letter as the system lowers names.
+std::wstring LowerCase(std::wstring strText);
+
 // "1.50MB", "2.00KB" or "512Byte" into szBuffer; returns szBuffer.
 char* FormatFileSize(unsigned int nBytes, char* szBuffer, size_t nBufferSize);

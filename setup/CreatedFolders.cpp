@@ -7,6 +7,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/PathUtil.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ CreatedFolders::~CreatedFolders()
 
 bool CreatedFolders::Create(const std::wstring& strPath)
 {
-    std::wstring strFolder = strPath;
-    while (strFolder.size() > 1 && IsSeparator(strFolder.back()))
-        strFolder.pop_back();
+    std::wstring strFolder = WithoutTrailingSeparators(strPath);
     std::vector<std::wstring> vecMissing;
     while (!strFolder.empty() && !Exists(strFolder) && !IsDriveName(strFolder)) {
         vecMissing.push_back(strFolder);

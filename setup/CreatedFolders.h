@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/FolderIdentity.h"
+#include "foundation/FolderIdentity.h"
 
 class CreatedFolders
 {

@@ -4,10 +4,10 @@
 #include <shlwapi.h>
 
 #include "foundation/Identifiers.h"
+#include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
-#include "setup/FolderIdentity.h"
-#include "setup/UninstallGuards.h"
+#include "setup/FolderJudgement.h"
 
 const wchar_t kAsideFolderName[] = L"InstallerTemp";
 
@@ -118,13 +118,6 @@ bool HoldsAnythingBelow(const std::wstring& folder, bool top, const std::vector<
     return false;
 }
 
-std::wstring Lower(std::wstring text)
-{
-    if (!text.empty())
-        CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-
 std::wstring JoinRelative(const std::wstring& relative, const std::wstring& name)
 {
     return relative.empty() ? name : relative + L"\\" + name;
@@ -136,7 +129,7 @@ void RecordBelow(const std::wstring& folder, const std::wstring& relative, std::
     ListFolder(folder, entries);
     for (const Entry& entry : entries) {
         const std::wstring name = JoinRelative(relative, entry.name);
-        names.insert(Lower(name));
+        names.insert(LowerCase(name));
         if (IsPlainFolder(entry.attributes))
             RecordBelow(folder + L"\\" + entry.name, name, names);
     }
@@ -155,9 +148,7 @@ InstallTargetVerdict Refuse(const char* error, const std::string& reason)
 bool HoldsAnything(const std::wstring& folder, const std::vector<std::wstring>& movedNames)
 {
     // "C:\Link\" names the link itself, as "C:\Link" does.
-    std::wstring path = folder;
-    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
-        path.pop_back();
+    const std::wstring path = WithoutTrailingSeparators(folder);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
@@ -173,17 +164,21 @@ InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
     // The log names where the path leads when that is not what its text
     // says: "(C:\Alias\Music, which leads to c:\users\bob\music)".
     std::string folder = WideToAnsi(facts.folder);
-    if (!IsFullFolderPath(facts.folder))
+    const FolderNames names = NameFolder(facts.folder);
+    if (names.text.empty())
         return Refuse("InvalidPathError", "(" + folder + ") is not a full folder path");
-    const std::wstring final = FinalFolderPath(facts.folder);
-    if (final != FolderText(facts.folder))
-        folder += ", which leads to " + WideToAnsi(final);
-    if (IsProtectedFolderIn(facts.folder, protectedFolders))
+    if (names.error != ERROR_SUCCESS)
+        return Refuse("InvalidPathError", "(" + folder + ") cannot be judged: " + DescribeFolderError(names.error));
+    if (names.final != names.text)
+        folder += ", which leads to " + WideToAnsi(names.final);
+    if (IsProtectedFolderIn(names, protectedFolders))
         return Refuse("ProtectedFolderError", "(" + folder + ") is a drive root or holds a system or user folder");
+    if (IsFolderInOrBelow(names, facts.setupFolders))
+        return Refuse("ProtectedFolderError", "(" + folder + ") is or lies in the folder of the uninstaller's copies");
     InstallTargetVerdict verdict;
-    verdict.earlierInstall =
-        IsSameFolder(facts.folder, facts.ownLocation) || IsSameFolder(facts.folder, facts.oldLocation);
-    if (facts.holdsAnything && !verdict.earlierInstall)
+    verdict.earlierInstall = IsSameFolder(names, NameFolder(facts.ownLocation)) ||
+                             IsSameFolder(names, NameFolder(facts.oldLocation));
+    if (!verdict.earlierInstall && facts.holdsAnything(names))
         return Refuse("FolderNotEmptyError",
                       "(" + folder + ") already holds files and is no install of this product");
     verdict.allowed = true;
@@ -194,9 +189,7 @@ std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring&
 {
     if (folderName.empty())
         return chosen;
-    std::wstring last = chosen;
-    while (!last.empty() && (last.back() == L'\\' || last.back() == L'/'))
-        last.pop_back();
+    std::wstring last = WithoutTrailingSeparators(chosen);
     const size_t cut = last.find_last_of(L"\\/:");
     last = cut == std::wstring::npos ? last : last.substr(cut + 1);
     if (lstrcmpiW(last.c_str(), folderName.c_str()) == 0)
@@ -251,7 +244,7 @@ bool InstallTakeBack::TakeBackBelow(const std::wstring& folder, const std::wstri
     for (const Entry& entry : entries) {
         const std::wstring name = JoinRelative(relative, entry.name);
         const std::wstring path = folder + L"\\" + entry.name;
-        const bool isNew = m_before.count(Lower(name)) == 0;
+        const bool isNew = m_before.count(LowerCase(name)) == 0;
         if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             // Not written by the package step; removing a link can reach
             // what it points at, so it stays.

@@ -5,11 +5,13 @@
 // anything but the product: a folder of its own, or the folder of an install
 // that is already there.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "setup/CreatedFolders.h"
+#include "foundation/FolderIdentity.h"
 
 // The folder below the install folder that takes the product's files in use
 // aside while they are replaced.
@@ -30,7 +32,12 @@ struct InstallTargetFacts {
     std::wstring folder;
     std::wstring ownLocation; // "InstallLocation" of this product's own uninstall entry; empty when none
     std::wstring oldLocation; // the folder an earlier install chose for this product; empty when none
-    bool holdsAnything = false; // HoldsAnything of the folder or of what it leads to
+    // Folders of the setup's own that no install may go into, nor below
+    // (where the uninstall's relaunch copies itself).
+    std::vector<std::wstring> setupFolders;
+    // HoldsAnything of the folder or of what it leads to; asked only of a
+    // folder that may take the install, never of a root or a protected one.
+    std::function<bool(const FolderNames& folder)> holdsAnything = [](const FolderNames&) { return false; };
 };
 
 struct InstallTargetVerdict {
@@ -40,10 +47,13 @@ struct InstallTargetVerdict {
     std::string reason;          // for the log ("" when allowed)
 };
 
-// Refuses an empty or relative path, a drive or share root, a folder that is
-// or contains a protected folder, and a folder that already holds anything,
-// unless it is the folder of an earlier install of this product.  Each rule
-// looks at the folder the path leads to as well as at its text.
+// Refuses an empty or relative path, one that cannot be judged (a part of
+// it exists but cannot be opened), a drive or share root, a folder that is
+// or contains a protected folder, one that is or lies below a folder of the
+// setup's own, and a folder that already holds anything, unless it is the
+// folder of an earlier install of this product.  The folder's names are
+// worked out once; each rule looks at the folder the path leads to as well
+// as at its text.
 InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
                                         const std::vector<std::wstring>& protectedFolders);
 

@@ -21,7 +21,7 @@
 #include "package/PackageError.h"
 #include "package/PackageUnpacker.h"
 #include "setup/CreatedFolders.h"
-#include "setup/FolderIdentity.h"
+#include "setup/FolderJudgement.h"
 #include "setup/FreeSpaceRule.h"
 #include "setup/InstallTarget.h"
 #include "setup/ProductConfig.h"
@@ -29,7 +29,6 @@
 #include "setup/ProductProcesses.h"
 #include "setup/ProgressText.h"
 #include "setup/SetupOptions.h"
-#include "setup/UninstallGuards.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
@@ -60,15 +59,6 @@ std::wstring ReadWindowText(HWND window)
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
     return text;
-}
-
-// A path that names its drive (or server) and so never depends on the
-// current folder: "C:\..." or "\\server\...".
-bool IsFullPath(const std::wstring& path)
-{
-    if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))
-        return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
-    return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
 }
 
 // <folder>\InstallerTemp\<guid>; empty when the folder is not a full path
@@ -252,9 +242,9 @@ bool SetupDlg::CheckInstallTarget()
         return refuse(E_Text_InvalidPath, "InvalidPathError", "install folder cannot be created");
 
     const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), candidate);
-    // The drive the folder is on, also when the path names it another way
-    // (a device path, a share of this machine).
-    const long long freeMB = GetDiskFreeMB(static_cast<char>(FinalFolderPath(candidate)[0] & 0xFF));
+    // Measured on the folder itself: a share, a device path or a volume
+    // mounted in a folder of another drive has room of its own.
+    const long long freeMB = GetDiskFreeMB(candidate);
     LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
     if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
@@ -279,15 +269,17 @@ InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
     if (GetInstallLocation(GetUninstallEntryName(), own))
         facts.ownLocation = AnsiToWide(own);
     facts.oldLocation = AnsiToWide(FindOldInstallPath());
-    const std::vector<std::wstring> protectedFolders = GetProtectedFolders();
-    // A root or a protected folder is refused as it is, never walked. The
-    // folder is walked by its text and by where it leads: a link in a
+    // The uninstall's relaunch copies itself into <temporary folder>\<product>:
+    // an install there would hold the copy its uninstall runs from.
+    for (const std::wstring& temporary : GetTemporaryFolders())
+        facts.setupFolders.push_back(PathJoin(temporary, GetProductNameW()));
+    // The folder is walked by its text and by where it leads: a link in a
     // parent or another drive letter shows another folder's content there.
-    if (IsFullFolderPath(folder) && !IsProtectedFolderIn(folder, protectedFolders)) {
-        const std::vector<std::wstring> movedNames = GetProductFiles();
-        facts.holdsAnything = HoldsAnything(folder, movedNames) || HoldsAnything(FinalFolderPath(folder), movedNames);
-    }
-    return JudgeInstallTarget(facts, protectedFolders);
+    const std::vector<std::wstring> movedNames = GetProductFiles();
+    facts.holdsAnything = [&](const FolderNames& names) {
+        return HoldsAnything(folder, movedNames) || HoldsAnything(names.final, movedNames);
+    };
+    return JudgeInstallTarget(facts, GetProtectedFolders());
 }
 
 std::string SetupDlg::FallBackToDefaultFolder()

@@ -20,6 +20,7 @@
 #include "setup/ProductConfig.h"
 #include "setup/ProductProcesses.h"
 #include "setup/SetupOptions.h"
+#include "setup/FolderJudgement.h"
 #include "setup/UninstallGuards.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/PathUtil.h"
@@ -245,7 +246,11 @@ void SetupDlg::UninstallWorker()
 UninstallVerdict SetupDlg::CheckUninstallTarget(const std::vector<std::wstring>& args)
 {
     UninstallTargetFacts facts;
-    facts.folder = FolderOf(strSetupFile);
+    // The folder the command line names is the one judged, also where
+    // nothing can be opened (the setup file then falls back to this
+    // program's own).
+    const std::wstring named = FileArgument(args);
+    facts.folder = FolderOf(named.empty() ? strSetupFile : named);
     facts.uninstallerNamed = IsSetupFileFromCommandLine(args, strSetupFile);
     // The header was read from the copy at initialisation; an empty header
     // is what a missing or short copy leaves.

@@ -3,8 +3,11 @@ why, installs nothing, shows no box, reports the failure and ends by itself.
 The install folder is checked as the folder its uninstall will delete whole:
 a folder that holds a user's files, the user's own folders and drive roots
 are refused; an earlier install's folder and the main product's are not."""
+import os
+import re
 import shutil
 import struct
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -51,6 +54,39 @@ def test_not_enough_free_space_is_refused(prefix, setup_exe, tmp_path, service):
     assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "NotEnoughSpaceError")]
     # The folder was made before the space was known; the refusal takes it back.
     assert not (prefix.drive_c / "Flows" / "Huge").exists()
+
+
+def test_free_space_is_measured_where_the_folder_is(prefix, setup_exe, tmp_path, service):
+    """A folder reached through a link onto a smaller disk (on Windows, a
+    volume mounted in a folder of drive C): the room that counts is that
+    disk's, not drive C's."""
+    small = Path(tempfile.mkdtemp(prefix="flows-small-disk-", dir="/dev/shm")) if Path("/dev/shm").is_dir() else None
+    if small is None or os.stat(small).st_dev == os.stat(prefix.drive_c).st_dev:
+        pytest.skip("no second file system to link to")
+    links = []
+    try:
+        small_free_mb = shutil.disk_usage(small).free >> 20
+        drive_free_mb = shutil.disk_usage(prefix.drive_c).free >> 20
+        if drive_free_mb - small_free_mb < 4096:
+            pytest.skip("the second file system has about as much room as drive C")
+        link(prefix.drive_c / "Flows Small Disk", small, links)
+        # A payload that needs more than the small disk holds and less than
+        # drive C holds: about 4.67 times its size below C:\ (FreeSpaceRule).
+        required_mb = (small_free_mb + drive_free_mb) // 2
+        package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Small Disk")
+        data = bytearray(package.read_bytes())
+        header = struct.unpack_from("<Q", data, 32)[0]
+        struct.pack_into("<Q", data, header + 32, int(required_mb * 1024 * 1024 * 0.3 / 1.4))
+        package.write_bytes(bytes(data))
+        log = refused_run(prefix, package, "C:\\Flows Small Disk\\Rillvane", "Small Disk", env=service.env)
+        assert "Install target refused: not enough free space." in log, log
+        measured = int(re.search(r"FreeSpace Info : (-?\d+) MB", log).group(1))
+        assert abs(measured - small_free_mb) < 1024, (measured, small_free_mb, drive_free_mb)
+        assert not any(small.iterdir())
+    finally:
+        for path in links:
+            path.unlink(missing_ok=True)
+        shutil.rmtree(small, ignore_errors=True)
 
 
 def test_install_folder_that_cannot_be_made_is_refused(shared_prefix, setup_exe, tmp_path):
@@ -111,6 +147,14 @@ def through_a_trailing_backslash(p, links):
     target = empty_folder(p.user_dir / "Music")
     link(p.drive_c / "LinkToMusic", target, links)
     return "C:\\LinkToMusic\\", target
+
+
+def a_link_loop(p, links):
+    """A link the user planted that leads to itself: nothing below it can be
+    opened, so nothing tells where an install there would go."""
+    base = empty_folder(p.drive_c / "Flows Loop")
+    link(base / "Loop", base / "Loop", links)
+    return "C:\\Flows Loop\\Loop\\Rillvane", base
 
 
 def too_long(p):
@@ -174,6 +218,19 @@ REFUSED_FOLDERS = [
     ("empty-temporary-folder-by-another-drive",
      lambda p, l: (unix_drive(empty_folder(p.temp)), p.temp, p.user_dir / "flows-target-check"),
      "ProtectedFolderError", "temp) " + PROTECTED),
+    # The folder the uninstall's relaunch copies itself into, and what lies
+    # below it, by every name of the temporary folder.
+    ("relaunch-copy-folder",
+     lambda p, l: (p.to_win(p.temp) + "\\Rillvane Dazad", empty_folder(p.temp / "Rillvane Dazad"),
+                   p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", "the folder of the uninstaller's copies"),
+    ("below-the-relaunch-copy-folder-by-another-drive",
+     lambda p, l: (unix_drive(p.temp) + "\\Rillvane Dazad\\Below", empty_folder(p.temp / "Rillvane Dazad"),
+                   p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", "the folder of the uninstaller's copies"),
+    # What cannot be opened cannot be judged.
+    ("through-a-link-loop", lambda p, l: a_link_loop(p, l) + (p.drive_c / "flows-target-check",),
+     "InvalidPathError", "(C:\\Flows Loop\\Loop\\Rillvane) cannot be judged: error 1921"),
     # The setup's own folder name with nothing of the setup's in it.
     ("users-files-in-installertemp",
      lambda p, l: ("C:\\Work", empty_folder(p.drive_c / "Work"), p.drive_c / "Work" / "InstallerTemp"),
@@ -253,6 +310,24 @@ def test_an_earlier_install_and_the_main_products_folder_are_accepted(shared_pre
             prefix.reg_delete(uninstall_key(entry))
     assert (main / "Rillvane.exe").read_bytes() == b"MZ main product"
     assert (main / "readme.txt").read_bytes() == (DEMO_ADDON / "readme.txt").read_bytes()
+
+
+def test_a_new_folder_below_the_temporary_folder_is_accepted(shared_prefix, setup_exe, tmp_path):
+    """Of the temporary folder only the folder the uninstall's relaunch
+    copies itself into is the setup's own: a new folder beside it, whose
+    name merely begins like it, takes the install."""
+    prefix = shared_prefix
+    product = "Dazad Below Temp"
+    folder = prefix.temp / "Rillvane Dazad Beside" / "Rillvane"
+    shutil.rmtree(folder.parent, ignore_errors=True)
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=product)
+    log_before = len(read_log(prefix))
+    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + prefix.to_win(folder)])
+    assert proc.returncode == 0
+    log = read_log(prefix)[log_before:]
+    assert "Install target refused" not in log and "Finish(AfterInstall)" in log, log
+    assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+    shutil.rmtree(folder.parent, ignore_errors=True)
 
 
 def test_a_failed_install_is_taken_back_and_the_same_command_installs(shared_prefix, setup_exe, tmp_path):

@@ -172,6 +172,34 @@ def test_header_copy_of_an_install_elsewhere_deletes_nothing(prefix, setup_exe, 
     assert_failed_report(service, "NotInstallFolderError")
 
 
+def test_an_install_folder_that_cannot_be_opened_is_refused_with_why(prefix, setup_exe, tmp_path, service):
+    """An entry whose install location is a link that leads to itself: the
+    folder cannot be judged, so nothing is deleted, and the log says why
+    rather than blaming the command line."""
+    product = "Dazad Loop"
+    base = prefix.drive_c / "Flows" / "Loop Guard"
+    base.mkdir(parents=True, exist_ok=True)
+    loop = base / "Rillvane"
+    loop.unlink(missing_ok=True)
+    loop.symlink_to(loop, target_is_directory=True)
+    marker = base / "flows-loop.txt"
+    marker.write_text("keep")
+    prefix.reg_add(uninstall_key(product), "InstallLocation", "C:\\Flows\\Loop Guard\\Rillvane")
+    try:
+        log = uninstall(prefix, setup_exe, tmp_path, "C:\\Flows\\Loop Guard\\Rillvane\\uninstall.exe",
+                        env=service.env, exit_code=1)
+        assert loop.is_symlink() and marker.read_text() == "keep"
+        assert prefix.reg_query(uninstall_key(product), "InstallLocation") is not None
+    finally:
+        loop.unlink(missing_ok=True)
+        marker.unlink(missing_ok=True)
+        prefix.reg_delete(uninstall_key(product))
+    assert "Refuse to uninstall: (C:\\Flows\\Loop Guard\\Rillvane) cannot be judged: error 1921" in log, log
+    assert "no uninstaller was named" not in log
+    assert "Begin delete file." not in log and "Uninstall work FAILED." in log
+    assert_failed_report(service, "NotInstallFolderError")
+
+
 def test_started_without_a_mode_from_a_download_folder_deletes_nothing(prefix, setup_exe, service):
     """The package started without an install switch from a folder of the
     user's: the relaunched copy finds no install there, deletes nothing and

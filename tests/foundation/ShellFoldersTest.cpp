@@ -2,23 +2,21 @@
 // and free disk space.
 #include "foundation/PathUtil.h"
 #include "foundation/ShellFolders.h"
+#include "foundation/StringUtil.h"
+#include "foundation/TextConv.h"
 
 #include "ScratchFolder.h"
+#include "support/UnixLinks.h"
 
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
-
-std::wstring Lower(std::wstring text)
-{
-    CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
 
 std::wstring KnownFolder(int nCsidl)
 {
@@ -73,7 +71,7 @@ TEST(DiskFreeTest, FreeMegabytesOfADrive)
     ULARGE_INTEGER caller = {}, total = {}, free = {};
     ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\", &caller, &total, &free));
     long long expected = static_cast<long long>(free.QuadPart / (1024 * 1024));
-    long long mb = GetDiskFreeMB('C');
+    long long mb = GetDiskFreeMB(L"C:\\");
     EXPECT_GT(mb, 0);
     EXPECT_LE(std::llabs(mb - expected), 64) << "free space moves while the tests run";
 
@@ -87,7 +85,40 @@ TEST(DiskFreeTest, FreeMegabytesOfADrive)
         }
     }
     ASSERT_NE(0, letter);
-    EXPECT_EQ(0, GetDiskFreeMB(static_cast<char>(letter)));
+    EXPECT_EQ(0, GetDiskFreeMB(std::wstring(1, letter) + L":\\"));
+}
+
+// The room that counts is where the folder is: a folder still to be made
+// is measured at its parent, every name of a folder (a device path, another
+// drive letter, a share) on the volume that holds it, and a folder linked
+// onto another file system (on Windows, a volume mounted in a folder) on
+// that file system, not on the drive its path starts on.
+TEST(DiskFreeTest, MeasuredWhereTheFolderIs)
+{
+    ScratchFolder root(L"disk_free");
+    const long long drive = GetDiskFreeMB(L"C:\\");
+    ASSERT_GT(drive, 0);
+    unixlinks::ScopedUnixShare share("flows-disk-free", "share", root.Path());
+    ASSERT_TRUE(share.Made());
+    for (const std::wstring& folder :
+         {root / L"new\\deeper\\", L"\\\\?\\" + root.Path(), unixlinks::UnixDriveName(root.Path()) + L"\\new",
+          std::wstring(L"\\\\flows-disk-free\\share\\new"), std::wstring(L"\\\\?\\UNC\\flows-disk-free\\share")})
+        EXPECT_LE(std::llabs(GetDiskFreeMB(folder) - drive), 64) << WideToAnsi(folder) << " on drive C: " << drive;
+
+    // A second file system: a memory disk, when the machine has one that
+    // differs from drive C in room.
+    const std::wstring memoryDisk = L"Z:\\dev\\shm\\flows-disk-free-" + std::to_wstring(GetCurrentProcessId());
+    if (!CreateDirectoryW(memoryDisk.c_str(), nullptr))
+        return;
+    ULARGE_INTEGER caller = {}, total = {}, free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((memoryDisk + L"\\").c_str(), &caller, &total, &free));
+    const long long memory = static_cast<long long>(free.QuadPart / (1024 * 1024));
+    if (std::llabs(memory - drive) > 1024) {
+        unixlinks::ScopedUnixLink link(root / L"small", memoryDisk);
+        ASSERT_TRUE(link.Made());
+        EXPECT_LE(std::llabs(GetDiskFreeMB(root / L"small\\new") - memory), 64) << "on drive C: " << drive;
+    }
+    RemoveDirectoryW(memoryDisk.c_str());
 }
 
 TEST(SpecialFoldersTest, EachLookupAndItsSuffix)
@@ -123,8 +154,8 @@ TEST(SpecialFoldersTest, EachLookupAndItsSuffix)
 
 TEST(SpecialFoldersTest, SystemFolderOfEachView)
 {
-    EXPECT_EQ(L"c:\\windows\\syswow64", Lower(GetSystemFolder(true)));
-    EXPECT_EQ(L"c:\\windows\\system32", Lower(GetSystemFolder(false)));
+    EXPECT_EQ(L"c:\\windows\\syswow64", LowerCase(GetSystemFolder(true)));
+    EXPECT_EQ(L"c:\\windows\\system32", LowerCase(GetSystemFolder(false)));
 }
 
 TEST(SpecialFoldersTest, DownloadsPathBesideDocuments)
@@ -149,7 +180,7 @@ protected:
         GetEnvironmentVariableW(L"ProgramW6432", szNative, MAX_PATH);
         m_native = szNative;
         ASSERT_FALSE(m_native.empty());
-        ASSERT_NE(Lower(m_x86), Lower(m_native));
+        ASSERT_NE(LowerCase(m_x86), LowerCase(m_native));
     }
 
     std::wstring m_x86;

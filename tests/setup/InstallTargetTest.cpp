@@ -135,7 +135,7 @@ TEST(InstallTarget, OnlyAFolderOfItsOwnOrOfAnEarlierInstallIsAccepted)
         facts.folder = c.folder;
         facts.ownLocation = c.own;
         facts.oldLocation = c.old;
-        facts.holdsAnything = c.holds;
+        facts.holdsAnything = [&c](const FolderNames&) { return c.holds; };
         const InstallTargetVerdict verdict = JudgeInstallTarget(facts, protectedFolders);
         const std::string label = Narrow(c.folder) + " own=" + Narrow(c.own) + " old=" + Narrow(c.old);
         EXPECT_EQ(verdict.allowed, std::string(c.error).empty()) << label;
@@ -331,4 +331,39 @@ TEST(InstallTarget, APathThatLeadsIntoAProtectedFolderIsRefusedWithWhereItLeads)
     // A folder of its own below it is the product's.
     facts.folder = root / L"PubLink\\Documents\\Rillvane";
     EXPECT_TRUE(JudgeInstallTarget(facts, {documents}).allowed);
+}
+
+// A folder that cannot be judged is refused with why (here a link that leads
+// to itself), and so is the folder the uninstall's relaunch copies itself
+// into, with all below it, by any of its names.
+TEST(InstallTarget, AFolderThatCannotBeJudgedOrIsTheSetupsOwnIsRefused)
+{
+    ScratchFolder root(L"target_refused");
+    unixlinks::ScopedUnixLink loop(root / L"loop", root / L"loop");
+    const std::wstring copies = root / L"temp\\Rillvane Dazad";
+    CreateDirectoryTree(copies);
+    unixlinks::ScopedUnixLink tempLink(root / L"TempLink", root / L"temp");
+    ASSERT_TRUE(loop.Made() && tempLink.Made());
+    const struct {
+        std::wstring folder;
+        const char* error; // "" when accepted
+        std::string reason;
+    } kCases[] = {
+        {root / L"loop\\Rillvane", "InvalidPathError",
+         "(" + Narrow(root / L"loop\\Rillvane") + ") cannot be judged: error 1921"},
+        {copies, "ProtectedFolderError", "is or lies in the folder of the uninstaller's copies"},
+        {copies + L"\\Below", "ProtectedFolderError", "is or lies in the folder of the uninstaller's copies"},
+        {root / L"TempLink\\Rillvane Dazad\\", "ProtectedFolderError", "the folder of the uninstaller's copies"},
+        {unixlinks::UnixDriveName(copies) + L"\\Below", "ProtectedFolderError", "the folder of the uninstaller's copies"},
+        {root / L"temp\\Rillvane", "", ""},
+        {root / L"temp\\Rillvane Dazad Tools", "", ""},
+    };
+    for (const auto& c : kCases) {
+        InstallTargetFacts facts;
+        facts.folder = c.folder;
+        facts.setupFolders = {root / L"temp\\Rillvane Dazad"};
+        const InstallTargetVerdict verdict = JudgeInstallTarget(facts, {});
+        EXPECT_EQ(verdict.error, c.error) << Narrow(c.folder);
+        EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;
+    }
 }

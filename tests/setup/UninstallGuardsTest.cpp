@@ -9,88 +9,11 @@
 #include <vector>
 
 #include "foundation/Folders.h"
+#include "foundation/TextConv.h"
 #include "package/PackageHeader.h"
 #include "setup/UninstallGuards.h"
 #include "../foundation/ScratchFolder.h"
 #include "../support/UnixLinks.h"
-
-TEST(UninstallGuards, ProtectedFoldersAndTheirParentsAreNeverDeleted)
-{
-    const std::vector<std::wstring> protectedFolders = {
-        L"C:\\windows",
-        L"C:\\Program Files",
-        L"C:\\Program Files (x86)",
-        L"C:\\users\\alice",
-        L"C:\\users\\alice\\Documents",
-        L"C:\\users\\alice\\Desktop",
-        L"C:\\users\\alice\\AppData\\Roaming",
-        L"C:\\users\\alice\\AppData\\Local",
-        L"C:\\ProgramData",
-    };
-    const struct {
-        const wchar_t* folder;
-        bool isProtected;
-    } kCases[] = {
-        {L"", true},
-        {L"relative\\folder", true},
-        {L"C:", true},
-        {L"C:\\", true},
-        {L"D:\\", true},
-        {L"c:/", true},
-        {L"\\\\server\\share", true},
-        {L"\\\\server\\share\\", true},
-        {L"C:\\Windows", true},
-        {L"c:\\WINDOWS\\", true},
-        {L"C:\\Program Files", true},
-        {L"C:\\Program Files\\", true},
-        {L"C:\\Program Files (x86)", true},
-        {L"C:\\Users", true},
-        {L"C:\\Users\\Alice", true},
-        {L"C:\\Users\\alice\\Documents", true},
-        {L"C:\\Users\\alice\\Desktop", true},
-        {L"C:\\Users\\alice\\AppData", true},
-        {L"C:\\Users\\alice\\AppData\\Roaming", true},
-        {L"C:\\Program Files\\Tarnix\\..", true},
-        {L"C:\\Program Files\\Tarnix\\Rillvane\\..\\..", true},
-        {L"C:\\Program Files\\Tarnix\\Rillvane", false},
-        {L"C:\\Program Files (x86)\\Tarnix\\Rillvane\\", false},
-        {L"C:\\Users\\alice\\AppData\\Roaming\\Tarnix\\Rillvane", false},
-        {L"C:\\Users\\alice\\Documents\\Tarnix", false},
-        {L"D:\\Apps\\Rillvane", false},
-        {L"\\\\server\\share\\apps", false},
-        {L"C:\\Program Files Extra", false},
-    };
-    for (const auto& c : kCases)
-        EXPECT_EQ(IsProtectedFolderIn(c.folder, protectedFolders), c.isProtected) << std::string(
-            c.folder, c.folder + wcslen(c.folder));
-}
-
-TEST(UninstallGuards, ThisMachinesSystemAndUserFoldersAreProtected)
-{
-    const std::vector<std::wstring> folders = GetProtectedFolders();
-    EXPECT_GE(folders.size(), 6u);
-    wchar_t windows[MAX_PATH] = {};
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    EXPECT_TRUE(IsProtectedFolder(windows));
-    for (const std::wstring& folder : folders)
-        EXPECT_TRUE(IsProtectedFolder(folder)) << std::string(folder.begin(), folder.end());
-    // The user's own folders, also where nothing is in them yet: an install
-    // into one of them would delete it with its uninstall.
-    PWSTR downloads = nullptr;
-    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &downloads)));
-    EXPECT_TRUE(IsProtectedFolder(downloads));
-    EXPECT_TRUE(IsProtectedFolder(std::wstring(downloads) + L"\\..")) << "the folder that holds Downloads";
-    EXPECT_FALSE(IsProtectedFolder(std::wstring(downloads) + L"\\Rillvane")) << "a folder inside Downloads";
-    CoTaskMemFree(downloads);
-    for (int csidl : {CSIDL_MYPICTURES, CSIDL_MYMUSIC, CSIDL_MYVIDEO}) {
-        wchar_t folder[MAX_PATH] = {};
-        ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) << csidl;
-        EXPECT_TRUE(IsProtectedFolder(folder)) << csidl;
-    }
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    EXPECT_FALSE(IsProtectedFolder(std::wstring(temp) + L"flows-some-product"));
-}
 
 TEST(UninstallGuards, OnlyAnExistingFileNamedWithFileCounts)
 {
@@ -107,17 +30,10 @@ TEST(UninstallGuards, OnlyAnExistingFileNamedWithFileCounts)
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + file}, missing)) << "a different setup file";
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + std::wstring(temp)}, temp)) << "a folder";
     EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file"}, L""));
+    // The folder to judge is the one named, whether or not anything is there.
+    EXPECT_EQ(FileArgument({L"/uninstall", L"/file" + missing, L"/file" + file}), missing);
+    EXPECT_EQ(FileArgument({L"/uninstall", L"/file"}), L"");
     DeleteFileW(file.c_str());
-}
-
-TEST(UninstallGuards, SameFolderWhateverTheSpelling)
-{
-    EXPECT_TRUE(IsSameFolder(L"C:\\Program Files\\Tarnix\\Rillvane", L"c:\\program files\\tarnix\\rillvane\\"));
-    EXPECT_TRUE(IsSameFolder(L"C:/Apps/Rillvane", L"C:\\Apps\\Tools\\..\\Rillvane"));
-    EXPECT_FALSE(IsSameFolder(L"C:\\Apps\\Rillvane", L"C:\\Apps\\Rillvane2"));
-    EXPECT_FALSE(IsSameFolder(L"C:\\Apps\\Rillvane", L"C:\\Apps"));
-    EXPECT_FALSE(IsSameFolder(L"", L""));
-    EXPECT_FALSE(IsSameFolder(L"Rillvane", L"Rillvane")) << "a relative path names no folder";
 }
 
 TEST(UninstallGuards, OnlyATaggedHeaderWithAProductNameIsAPackageHeader)
@@ -212,149 +128,49 @@ TEST(UninstallGuards, OnlyTheInstallFolderOfTheEntryTheHeaderCopyNamesMayGo)
     }
 }
 
-namespace {
-
-// "Z:\..." for a folder: Wine's drive for the Unix root names every folder
-// a second time, as a subst or mapped drive does on Windows.
-std::wstring UnixDriveName(const std::wstring& folder)
-{
-    const std::string unixPath = unixlinks::UnixPathOf(folder);
-    std::wstring name = L"Z:";
-    for (char c : unixPath)
-        name += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return name;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-} // namespace
-
-// One protected folder named every way a user or a caller may name it: each
-// name that leads to it is refused, and so is each name of a folder that
-// contains it; a sub-folder is allowed by any of its names.
-TEST(UninstallGuards, AProtectedFolderIsKnownByEveryNameThatLeadsToIt)
-{
-    ScratchFolder root(L"guard_names");
-    const std::wstring home = root / L"home";
-    const std::wstring music = home + L"\\Music";
-    CreateDirectoryTree(music);
-    unixlinks::ScopedUnixLink homeLink(root / L"HomeLink", home);
-    unixlinks::ScopedUnixLink musicLink(root / L"LinkToMusic", music);
-    ASSERT_TRUE(homeLink.Made() && musicLink.Made());
-    const std::wstring onDrive = music.substr(2); // "\users\...\Music" on C:
-    ASSERT_EQ(music.compare(0, 2, L"C:"), 0);
-    const std::vector<std::wstring> protectedFolders = {music};
-
-    const struct {
-        std::wstring folder;
-        bool isProtected;
-    } kCases[] = {
-        {music, true},
-        {music + L"\\", true},
-        {root / L"HomeLink\\Music", true},
-        {root / L"HomeLink\\Music\\", true},
-        {root / L"LinkToMusic", true},
-        {root / L"LinkToMusic\\", true},
-        {UnixDriveName(music), true},
-        {UnixDriveName(music) + L"\\", true},
-        {L"\\\\?\\" + music, true},
-        {L"\\\\.\\" + music, true},
-        {L"\\\\localhost\\C$" + onDrive, true},
-        {L"\\\\127.0.0.1\\c$" + onDrive + L"\\", true},
-        {L"\\\\?\\UNC\\localhost\\C$" + onDrive, true},
-        // The folders that contain it, by other names.
-        {root / L"HomeLink", true},
-        {UnixDriveName(home), true},
-        {L"\\\\?\\" + home, true},
-        {L"\\\\localhost\\C$", true},
-        {L"\\\\?\\C:\\", true},
-        {L"\\\\.\\C:", true},
-        // What lies below it or beside it is not protected.
-        {root / L"HomeLink\\Music\\Rillvane", false},
-        {root / L"LinkToMusic\\Rillvane", false},
-        {UnixDriveName(music) + L"\\Rillvane", false},
-        {L"\\\\?\\" + music + L"\\Rillvane", false},
-        {L"\\\\localhost\\C$" + onDrive + L"\\Rillvane", false},
-        {root / L"HomeLink\\Other", false},
-    };
-    for (const auto& c : kCases)
-        EXPECT_EQ(IsProtectedFolderIn(c.folder, protectedFolders), c.isProtected) << Narrow(c.folder);
-
-    // The same folder, however it is named.
-    EXPECT_TRUE(IsSameFolder(root / L"LinkToMusic\\", UnixDriveName(music)));
-    EXPECT_TRUE(IsSameFolder(L"\\\\?\\" + music, L"\\\\localhost\\C$" + onDrive));
-    EXPECT_FALSE(IsSameFolder(root / L"LinkToMusic", home));
-}
-
-// The user's folders are protected because they are known folders, not
-// because a list names them: those no list of the setup names among them.
-TEST(UninstallGuards, EveryKnownFolderOfTheUserIsProtected)
-{
-    const std::vector<std::wstring> folders = GetProtectedFolders();
-    for (REFKNOWNFOLDERID id : {FOLDERID_SavedGames, FOLDERID_Contacts, FOLDERID_Links, FOLDERID_Favorites,
-                                FOLDERID_SavedSearches, FOLDERID_PublicDocuments, FOLDERID_Public}) {
-        PWSTR path = nullptr;
-        ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path);
-        const std::wstring folder = path;
-        CoTaskMemFree(path);
-        EXPECT_TRUE(IsProtectedFolderIn(folder, folders)) << Narrow(folder);
-        EXPECT_TRUE(IsProtectedFolderIn(UnixDriveName(folder), folders)) << Narrow(folder);
-        // The product may still go into a folder of its own below one.
-        EXPECT_FALSE(IsProtectedFolderIn(folder + L"\\Rillvane", folders)) << Narrow(folder);
-    }
-}
-
-// The temporary folders are no known folders; programs keep their files
-// there all the same.  Each is protected by every name, not what is below.
-TEST(UninstallGuards, TheTemporaryFoldersAreProtected)
-{
-    std::vector<std::wstring> temporary;
-    wchar_t path[MAX_PATH + 1] = {};
-    ASSERT_GT(GetTempPathW(MAX_PATH + 1, path), 0u);
-    temporary.push_back(path);
-    for (const wchar_t* name : {L"TEMP", L"TMP"}) {
-        ASSERT_GT(GetEnvironmentVariableW(name, path, MAX_PATH), 0u) << Narrow(name);
-        temporary.push_back(path);
-    }
-    ASSERT_GT(GetWindowsDirectoryW(path, MAX_PATH), 0u);
-    temporary.push_back(std::wstring(path) + L"\\Temp");
-
-    const std::vector<std::wstring> folders = GetProtectedFolders();
-    for (std::wstring folder : temporary) {
-        CreateDirectoryTree(folder);
-        while (folder.size() > 3 && folder.back() == L'\\')
-            folder.pop_back();
-        EXPECT_TRUE(IsProtectedFolderIn(folder, folders)) << Narrow(folder);
-        EXPECT_TRUE(IsProtectedFolderIn(folder + L"\\", folders)) << Narrow(folder);
-        EXPECT_TRUE(IsProtectedFolderIn(UnixDriveName(folder), folders)) << Narrow(folder);
-        EXPECT_TRUE(IsProtectedFolderIn(L"\\\\?\\" + folder, folders)) << Narrow(folder);
-        EXPECT_FALSE(IsProtectedFolderIn(folder + L"\\Rillvane", folders)) << Narrow(folder);
-    }
-}
 
 // The uninstall meets the same judgement: an entry whose install location
-// names a protected folder another way does not make it deletable.
+// names a protected folder another way does not make it deletable, whichever
+// name the folder and its entry give it.
 TEST(UninstallGuards, AnInstallLocationThatNamesAProtectedFolderAnotherWayIsRefused)
 {
     PWSTR path = nullptr;
     ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_PublicDocuments, 0, nullptr, &path)) && path);
     const std::wstring documents = path;
     CoTaskMemFree(path);
-    UninstallTargetFacts facts = Install();
-    facts.folder = UnixDriveName(documents);
-    facts.location = facts.folder;
-    const UninstallVerdict byDrive = JudgeUninstallTarget(facts, GetProtectedFolders());
-    EXPECT_FALSE(byDrive.allowed);
-    EXPECT_EQ(byDrive.error, "ProtectedFolderError");
+    const struct {
+        const char* what;
+        std::wstring folder;
+        std::wstring location;
+    } kCases[] = {
+        {"both by another drive", unixlinks::UnixDriveName(documents), unixlinks::UnixDriveName(documents)},
+        {"a device path, its entry another drive", L"\\\\?\\" + documents,
+         unixlinks::UnixDriveName(documents) + L"\\"},
+    };
+    for (const auto& c : kCases) {
+        UninstallTargetFacts facts = Install();
+        facts.folder = c.folder;
+        facts.location = c.location;
+        const UninstallVerdict verdict = JudgeUninstallTarget(facts, GetProtectedFolders());
+        EXPECT_FALSE(verdict.allowed) << c.what;
+        EXPECT_EQ(verdict.error, "ProtectedFolderError") << c.what;
+    }
+}
 
-    // The folder named one way, its entry the other: still the same folder,
-    // and still protected.
-    facts.folder = L"\\\\?\\" + documents;
-    facts.location = UnixDriveName(documents) + L"\\";
-    const UninstallVerdict byDevicePath = JudgeUninstallTarget(facts, GetProtectedFolders());
-    EXPECT_FALSE(byDevicePath.allowed);
-    EXPECT_EQ(byDevicePath.error, "ProtectedFolderError");
+// A folder that exists and cannot be opened (here a link that leads to
+// itself) cannot be told from a user's folder: nothing of it goes, and the
+// reason says what happened, not what a missing uninstaller would suggest.
+TEST(UninstallGuards, AFolderThatCannotBeOpenedIsRefusedWithTheError)
+{
+    ScratchFolder root(L"guard_loop");
+    unixlinks::ScopedUnixLink loop(root / L"Rillvane", root / L"Rillvane");
+    ASSERT_TRUE(loop.Made());
+    UninstallTargetFacts facts;
+    facts.folder = root / L"Rillvane";
+    facts.location = facts.folder;
+    const UninstallVerdict verdict = JudgeUninstallTarget(facts, {});
+    EXPECT_FALSE(verdict.allowed);
+    EXPECT_EQ(verdict.error, "NotInstallFolderError");
+    EXPECT_EQ(verdict.reason.find("(" + WideToAnsi(facts.folder) + ") cannot be judged: error 1921"), 0u)
+        << verdict.reason;
 }

@@ -98,4 +98,38 @@ private:
     bool m_bMade;
 };
 
+// "Z:\..." for a Windows path: Wine's drive for the Unix root names every
+// folder a second time, as a subst or mapped drive does on Windows.
+inline std::wstring UnixDriveName(const std::wstring& strWindowsPath)
+{
+    const std::string strUnix = UnixPathOf(strWindowsPath);
+    std::wstring strName = L"Z:";
+    for (char c : strUnix)
+        strName += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return strName;
+}
+
+// A share "\\<server>\<share>" that leads to a folder, as long as it is in
+// scope: Wine reaches a share through a link in its prefix's
+// dosdevices\unc folder.  Made() tells whether there is one.
+class ScopedUnixShare {
+public:
+    ScopedUnixShare(const std::string& strServer, const std::string& strShare, const std::wstring& strTarget)
+        : m_strServer("\"$WINEPREFIX/dosdevices/unc/\"" + ShellQuote(strServer))
+    {
+        const std::string strUnixTarget = UnixPathOf(strTarget);
+        m_bMade = !strUnixTarget.empty() &&
+                  RunUnixShell("mkdir -p " + m_strServer + " && ln -sfn " + ShellQuote(strUnixTarget) + " " +
+                               m_strServer + "/" + ShellQuote(strShare));
+    }
+    ~ScopedUnixShare() { RunUnixShell("rm -rf " + m_strServer); }
+    ScopedUnixShare(const ScopedUnixShare&) = delete;
+    ScopedUnixShare& operator=(const ScopedUnixShare&) = delete;
+    bool Made() const { return m_bMade; }
+
+private:
+    std::string m_strServer;  // the server's folder, for /bin/sh
+    bool m_bMade = false;
+};
+
 }  // namespace unixlinks

@@ -19,12 +19,11 @@
 // names its drive or share).
 std::wstring FolderText(const std::wstring& path);
 
-// The folder the path leads to, in the form of FolderText: the path's
-// nearest part that exists is opened (following every link on the way) and
-// asked for its final path; the parts that do not exist yet are appended to
-// that.  FolderText itself when nothing of the path exists or it cannot be
-// opened; empty when the path is not a full path.
-std::wstring FinalFolderPath(const std::wstring& path);
+// A server name that reaches this machine itself: a loopback address
+// ("127.a.b.c", four numbers), "localhost", or one of this machine's own
+// names.  A name that only begins like an address ("127.evil.example") is
+// another machine's.
+bool IsThisMachine(const std::wstring& server);
 
 // The volume and the file index of an existing file or folder: two names
 // with the same identity name the same object, however they reach it (a
@@ -41,8 +40,27 @@ struct FileIdentity {
 // False when the path leads to nothing that can be opened.
 bool GetFileIdentity(const std::wstring& path, FileIdentity& identity);
 
-// True for a comparable path (FolderText or FinalFolderPath) that is a
-// drive root ("c:") or a share root ("\\server\share"), or no full path.
+// A path's names and identity, worked out once, for the comparisons below.
+struct FolderNames {
+    // FolderText of the path; empty when it is no full path.
+    std::wstring text;
+    // Where the path leads, in the form of text: its nearest part that
+    // exists, opened through every link on the way, with the parts still to
+    // be made appended.  The text itself when nothing of the path exists.
+    std::wstring final;
+    // The path itself exists and this is what it is.
+    bool exists = false;
+    FileIdentity identity;
+    // A part of the path that exists could not be opened for a reason other
+    // than its absence (access denied, a link loop, a link kind the system
+    // refuses): nothing tells where the path leads.  ERROR_SUCCESS otherwise.
+    DWORD error = ERROR_SUCCESS;
+};
+
+FolderNames NameFolder(const std::wstring& path);
+
+// True for a comparable path (FolderNames' text or final) that is a drive
+// root ("c:") or a share root ("\\server\share"), or no full path.
 bool IsRootFolderText(const std::wstring& comparable);
 
 // True when the comparable path 'folder' is 'other' or one of its parents.

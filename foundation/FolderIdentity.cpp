@@ -1,9 +1,11 @@
-#include "setup/FolderIdentity.h"
+#include "foundation/FolderIdentity.h"
 
 #include <tuple>
 
 #include "foundation/FinalPath.h"
+#include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
 
@@ -30,18 +32,21 @@ std::wstring ComputerName(COMPUTER_NAME_FORMAT format)
     return GetComputerNameExW(format, name, &size) ? std::wstring(name, size) : std::wstring();
 }
 
-// A server name that reaches this machine itself.
-bool IsThisMachine(const std::wstring& server)
+// "127.a.b.c": four decimal numbers of at most 255, the first 127.
+bool IsLoopbackAddress(const std::wstring& server)
 {
-    if (EqualsNoCase(server, L"localhost") || StartsWithNoCase(server, L"127.") ||
-        EqualsNoCase(server, L"0--1.ipv6-literal.net"))
-        return true;
-    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
-        const std::wstring name = ComputerName(format);
-        if (!name.empty() && EqualsNoCase(server, name))
-            return true;
+    int parts = 0;
+    size_t at = 0;
+    while (at <= server.size()) {
+        const size_t end = std::min(server.find(L'.', at), server.size());
+        const std::wstring part = server.substr(at, end - at);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of(L"0123456789") != std::wstring::npos ||
+            std::stoi(part) > 255 || (parts == 0 && part != L"127"))
+            return false;
+        ++parts;
+        at = end + 1;
     }
-    return false;
+    return parts == 4;
 }
 
 // "\\<this machine>\C$\x" is C:\x: the administrative share of a drive.
@@ -61,20 +66,6 @@ std::wstring WithoutLocalDriveShare(const std::wstring& path)
     return std::wstring(1, share[0]) + L":\\" + rest;
 }
 
-std::wstring Lower(std::wstring text)
-{
-    if (!text.empty())
-        CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-
-std::wstring WithoutTrailingSeparators(std::wstring path)
-{
-    while (!path.empty() && path.back() == L'\\')
-        path.pop_back();
-    return path;
-}
-
 // The full path in its own case with "." and ".." resolved, long names where
 // the path exists and no trailing separator; empty when the text does not
 // name its drive or share.
@@ -85,9 +76,7 @@ std::wstring FullPath(const std::wstring& path)
         if (c == L'/')
             c = L'\\';
     text = WithoutLocalDriveShare(WithoutDevicePrefix(text));
-    const bool absolute = (text.size() >= 3 && IsDriveLetter(text[0]) && text[1] == L':' && text[2] == L'\\') ||
-                          (text.size() >= 3 && text[0] == L'\\' && text[1] == L'\\' && text[2] != L'\\');
-    if (!absolute)
+    if (!IsFullPath(text))
         return std::wstring();
     std::wstring full(MAX_PATH * 2, L'\0');
     const DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
@@ -114,6 +103,17 @@ HANDLE OpenForIdentity(const std::wstring& path)
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+bool ReadIdentity(HANDLE handle, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(handle, &info))
+        return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.indexHigh = info.nFileIndexHigh;
+    identity.indexLow = info.nFileIndexLow;
+    return true;
+}
+
 // The length of the path's root: "C:\" or "\\server\share\".
 size_t RootLength(const std::wstring& full)
 {
@@ -126,10 +126,11 @@ size_t RootLength(const std::wstring& full)
     return share == std::wstring::npos ? full.size() : share + 1;
 }
 
+// The part is not there (yet): the path goes on as text from its parent.
 bool IsMissingError(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_NETPATH ||
-           error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_NAME;
+           error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_NAME || error == ERROR_INVALID_DRIVE;
 }
 
 } // namespace
@@ -144,16 +145,32 @@ bool FileIdentity::operator==(const FileIdentity& other) const
     return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
 }
 
-std::wstring FolderText(const std::wstring& path)
+bool IsThisMachine(const std::wstring& server)
 {
-    return Lower(FullPath(path));
+    if (EqualsNoCase(server, L"localhost") || IsLoopbackAddress(server) ||
+        EqualsNoCase(server, L"0--1.ipv6-literal.net"))
+        return true;
+    for (COMPUTER_NAME_FORMAT format : {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
+        const std::wstring name = ComputerName(format);
+        if (!name.empty() && EqualsNoCase(server, name))
+            return true;
+    }
+    return false;
 }
 
-std::wstring FinalFolderPath(const std::wstring& path)
+std::wstring FolderText(const std::wstring& path)
 {
+    return LowerCase(FullPath(path));
+}
+
+FolderNames NameFolder(const std::wstring& path)
+{
+    FolderNames names;
     const std::wstring full = FullPath(path);
     if (full.empty())
-        return std::wstring();
+        return names;
+    names.text = LowerCase(full);
+    names.final = names.text;
     // From the whole path up to its root: the first part that opens gives
     // the final path, the parts below it (still to be made) follow it.
     const size_t rootLength = RootLength(full);
@@ -161,14 +178,22 @@ std::wstring FinalFolderPath(const std::wstring& path)
     std::wstring missing;
     for (;;) {
         const std::wstring name = probe.size() < rootLength ? full.substr(0, rootLength) : probe;
-        HANDLE handle = OpenForIdentity(name);
-        if (handle != INVALID_HANDLE_VALUE) {
-            const std::wstring final = WithoutTrailingSeparators(WithoutDevicePrefix(GetFinalPathOfHandle(handle)));
-            CloseHandle(handle);
-            return final.empty() ? Lower(full) : Lower(final + missing);
+        const libhelmkit::ScopedHandle handle(OpenForIdentity(name));
+        if (handle.IsValid()) {
+            const std::wstring final =
+                WithoutTrailingSeparators(WithoutDevicePrefix(GetFinalPathOfHandle(handle.Get())));
+            if (!final.empty())
+                names.final = LowerCase(final + missing);
+            names.exists = missing.empty() && ReadIdentity(handle.Get(), names.identity);
+            return names;
         }
-        if (!IsMissingError(GetLastError()) || probe.size() <= rootLength)
-            return Lower(full);
+        const DWORD error = GetLastError();
+        if (!IsMissingError(error)) {
+            names.error = error;
+            return names;
+        }
+        if (probe.size() <= rootLength)
+            return names;
         const size_t cut = probe.find_last_of(L'\\');
         missing = probe.substr(cut) + missing;
         probe.resize(cut);
@@ -180,18 +205,8 @@ bool GetFileIdentity(const std::wstring& path, FileIdentity& identity)
     const std::wstring full = FullPath(path);
     if (full.empty())
         return false;
-    HANDLE handle = OpenForIdentity(full);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    const bool known = GetFileInformationByHandle(handle, &info) != FALSE;
-    CloseHandle(handle);
-    if (!known)
-        return false;
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.indexHigh = info.nFileIndexHigh;
-    identity.indexLow = info.nFileIndexLow;
-    return true;
+    const libhelmkit::ScopedHandle handle(OpenForIdentity(full));
+    return handle.IsValid() && ReadIdentity(handle.Get(), identity);
 }
 
 bool IsRootFolderText(const std::wstring& comparable)

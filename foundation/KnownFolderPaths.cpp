@@ -1,4 +1,4 @@
-#include "setup/KnownFolderPaths.h"
+#include "foundation/KnownFolderPaths.h"
 
 #include <windows.h>
 #include <initguid.h>
@@ -88,11 +88,11 @@ std::vector<KNOWNFOLDERID> ManagerFolderIds()
 
 // The folder's path, also when it does not exist (yet); empty for a
 // virtual folder.
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id)
+std::wstring KnownFolderPath(REFKNOWNFOLDERID id, HANDLE token)
 {
     PWSTR path = nullptr;
     std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, token, &path)) && path)
         result = path;
     CoTaskMemFree(path);
     return result;
@@ -100,7 +100,7 @@ std::wstring KnownFolderPath(REFKNOWNFOLDERID id)
 
 } // namespace
 
-std::vector<std::wstring> GetKnownFolderPaths()
+std::vector<std::wstring> GetKnownFolderPaths(HANDLE token)
 {
     std::vector<KNOWNFOLDERID> ids = ManagerFolderIds();
     if (ids.empty())
@@ -108,7 +108,7 @@ std::vector<std::wstring> GetKnownFolderPaths()
             ids.push_back(*id);
     std::vector<std::wstring> paths;
     for (const KNOWNFOLDERID& id : ids) {
-        std::wstring path = KnownFolderPath(id);
+        std::wstring path = KnownFolderPath(id, token);
         if (!path.empty())
             paths.push_back(std::move(path));
     }
