@@ -59,6 +59,9 @@ public:
     // The open folder's path as it was asked for (base and names joined).
     const std::wstring& Path() const { return m_strPath; }
     std::wstring PathOf(const std::wstring& strName) const { return m_strPath + L"\\" + strName; }
+    // The open folder's final path ("\\?\C:\..."): the base's links
+    // followed, and no link below it.
+    const std::wstring& FinalPath() const { return m_strFinalPath; }
 
     // Opens or creates a file of the open folder by its name. Refused (with
     // INVALID_HANDLE_VALUE) when the name is a link, when the file has a

@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/FinalPath.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
 #include "foundation/RunProgram.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
-#include "setup/UninstallGuards.h"
 
 namespace {
 
@@ -40,6 +41,31 @@ bool SplitLastName(std::wstring& strPath, std::wstring& strName)
     strName = strPath.substr(nCut + 1);
     strPath.resize(nCut);
     return true;
+}
+
+// Deletes the empty folder that the final path strFolder names, opened by
+// that path as it is: refused (ERROR_REPARSE_TAG_MISMATCH) when it is no
+// folder, is a reparse point, or leads anywhere else (Wine follows a Unix
+// link even when asked not to; only its final path shows it).
+bool DeleteEmptyFolder(const std::wstring& strFolder)
+{
+    libhelmkit::ScopedHandle folder(CreateFileW(strFolder.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING,
+                                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder.IsValid())
+        return false;
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (!GetFileInformationByHandleEx(folder.Get(), FileAttributeTagInfo, &tag, sizeof(tag)) ||
+        !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !EqualsNoCase(GetFinalPathOfHandle(folder.Get()), strFolder)) {
+        SetLastError(ERROR_REPARSE_TAG_MISMATCH);
+        return false;
+    }
+    // A folder that holds anything refuses this.
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(folder.Get(), FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
 std::string LogText(const std::wstring& strText)
@@ -142,7 +168,7 @@ std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath, const std::
 
 bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& strTempFolder)
 {
-    Release();
+    Remove();
     libhelmkit::ScopedHandle source(CreateFileW(strSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!source.IsValid()) {
@@ -174,6 +200,7 @@ bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& s
         Release();
         return false;
     }
+    m_bMadeFolder = true;
     const std::wstring strTarget = m_folder.PathOf(kCopyName);
 
     {
@@ -181,12 +208,12 @@ bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& s
         if (!target.IsValid()) {
             LogPrintf("Relaunch failed: cannot create %s (error %lu).\n", LogText(strTarget).c_str(),
                       m_folder.GetLastError());
-            Release();
+            Remove();
             return false;
         }
         if (!CopyBytes(source.Get(), target.Get(), nSize) || !target.Close()) {
             LogPrintf("Relaunch failed: cannot write %s (error %lu).\n", LogText(strTarget).c_str(), GetLastError());
-            Release();
+            Remove();
             return false;
         }
     }
@@ -198,14 +225,14 @@ bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& s
     if (!m_hHeld.IsValid()) {
         LogPrintf("Relaunch failed: cannot hold %s (error %lu).\n", LogText(strTarget).c_str(),
                   m_folder.GetLastError());
-        Release();
+        Remove();
         return false;
     }
     const int64_t nHeld = SizeOf(m_hHeld.Get());
     if (nHeld != nSize || !Rewind(source.Get()) || !HoldsSameBytes(source.Get(), nSize)) {
         LogPrintf("Relaunch failed: %s holds %lld bytes that are not the %lld of %s.\n", LogText(strTarget).c_str(),
                   static_cast<long long>(nHeld), static_cast<long long>(nSize), LogText(strSource).c_str());
-        Release();
+        Remove();
         return false;
     }
     m_strPath = strTarget;
@@ -245,6 +272,62 @@ bool UninstallerCopy::HoldsSameBytes(HANDLE hSource, int64_t nSize)
     return true;
 }
 
+bool UninstallerCopy::Remove()
+{
+    m_hHeld.Close();
+    if (!m_bMadeFolder) {
+        Release();
+        return true;
+    }
+    m_bMadeFolder = false;
+    // Nobody but an administrator can put anything into the GUID folder: the
+    // copy is deleted by its name there, through the folder's own handle.
+    const std::wstring strCopy = m_folder.PathOf(kCopyName);
+    bool bRemoved = m_folder.DeleteFile(kCopyName) || m_folder.GetLastError() == ERROR_FILE_NOT_FOUND;
+    DWORD dwError = m_folder.GetLastError();
+    // The GUID folder can go only once its handle here is closed. Its parent
+    // is held meanwhile by a second hold, taken by its final path while the
+    // first still holds the whole chain: nobody can swap it in between.
+    const std::wstring strFolder = m_folder.FinalPath();
+    std::wstring strParent = strFolder;
+    std::wstring strGuid;
+    LinkFreeFolder parent;
+    const bool bParentHeld = SplitLastName(strParent, strGuid) && parent.Open(strParent, L"", false, true);
+    Release();
+    if (bRemoved && !(bParentHeld && DeleteEmptyFolder(strFolder))) {
+        bRemoved = false;
+        dwError = bParentHeld ? GetLastError() : parent.GetLastError();
+    }
+    if (!bRemoved)
+        LogPrintf("The uninstaller copy (%s) cannot be removed (error %lu).\n", LogText(strCopy).c_str(), dwError);
+    return bRemoved;
+}
+
+bool UninstallerCopy::RemoveAtRestart()
+{
+    if (!m_bMadeFolder)
+        return false;
+    m_bMadeFolder = false;
+    const std::wstring strCopy = m_strPath;
+    // The marks name the final paths, taken while the chain is held: no link
+    // of the temporary folder's path stays in them. The file before its
+    // folder; the folder goes only if nothing else is in it by then.
+    const std::wstring strFolder = m_folder.FinalPath();
+    const std::wstring strFinalCopy = strFolder + L"\\" + kCopyName;
+    m_hHeld.Close();
+    const bool bMarked = MoveFileExW(strFinalCopy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) &&
+                         MoveFileExW(strFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    const DWORD dwError = GetLastError();
+    Release();
+    if (!bMarked) {
+        LogPrintf("The uninstaller copy (%s) cannot be scheduled for removal at the next restart (error %lu).\n",
+                  LogText(strCopy).c_str(), dwError);
+        return false;
+    }
+    LogPrintf("The uninstaller copy (%s) is removed at the next restart.\n", LogText(strCopy).c_str());
+    return true;
+}
+
 void UninstallerCopy::Release()
 {
     m_hHeld.Close();
@@ -268,12 +351,15 @@ bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& str
     if (g_pfnGapHook)
         g_pfnGapHook(copy.Path());
     SHELLEXECUTEINFOW sei;
-    if (!ShellExecuteRunAs(sei, copy.Path().c_str(), strParams.c_str(), SW_HIDE)) {
+    // Hidden, and maybe very silent: nobody would answer the shell's error
+    // box, and the relaunch would wait on it with its copy kept.
+    if (!ShellExecuteRunAs(sei, copy.Path().c_str(), strParams.c_str(), SW_HIDE, SEE_MASK_FLAG_NO_UI)) {
         LogPrintf("Relaunch failed: cannot start %s (error %lu).\n", LogText(copy.Path()).c_str(), GetLastError());
+        copy.Remove();
         return false;
     }
-    // The child runs on its own and holds its image; the copy is let go
-    // when this returns.
+    // The child runs on its own and holds its image.
+    copy.RemoveAtRestart();
     if (phProcess)
         *phProcess = sei.hProcess;
     else if (sei.hProcess)
@@ -289,43 +375,10 @@ bool RelaunchAsUninstaller()
         LogPrintf("Relaunch failed: own path unavailable (error %lu).\n", GetLastError());
         return false;
     }
-    wchar_t szTemp[MAX_PATH] = {};
-    const DWORD nTemp = GetTempPathW(MAX_PATH, szTemp);
-    if (nTemp == 0 || nTemp >= MAX_PATH) {
+    const std::wstring strTemp = GetTempFolder();
+    if (strTemp.empty()) {
         LogPrintf("Relaunch failed: no temporary folder for the copy.\n");
         return false;
     }
-    return StartUninstallerCopy(szOwnPath, szTemp, BuildRelaunchParameters(szOwnPath, GetCommandArgs()), nullptr);
-}
-
-bool IsRelaunchCopyPath(const std::wstring& strPath, const std::wstring& strTempFolder)
-{
-    std::wstring strFolder = strPath;
-    std::wstring strFile, strGuid, strProduct;
-    return SplitLastName(strFolder, strFile) && EqualsNoCase(strFile, kCopyName) &&
-           SplitLastName(strFolder, strGuid) && IsGuidString(strGuid) &&
-           SplitLastName(strFolder, strProduct) && EqualsNoCase(strProduct, GetProductNameW()) &&
-           IsSameFolder(strFolder, strTempFolder);
-}
-
-void ScheduleRelaunchCopyRemoval()
-{
-    wchar_t szOwnPath[MAX_PATH] = {};
-    const DWORD nLength = GetModuleFileNameW(nullptr, szOwnPath, MAX_PATH);
-    wchar_t szTemp[MAX_PATH] = {};
-    const DWORD nTemp = GetTempPathW(MAX_PATH, szTemp);
-    if (nLength == 0 || nLength >= MAX_PATH || nTemp == 0 || nTemp >= MAX_PATH ||
-        !IsRelaunchCopyPath(szOwnPath, szTemp))
-        return;
-    // The file before its folder; the folder goes only if nothing else is
-    // in it by then.
-    const std::wstring strCopy = szOwnPath;
-    const std::wstring strFolder = strCopy.substr(0, strCopy.find_last_of(L'\\'));
-    if (!MoveFileExW(strCopy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ||
-        !MoveFileExW(strFolder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        LogPrintf("The uninstaller copy (%s) cannot be scheduled for removal at the next restart (error %lu).\n",
-                  LogText(strCopy).c_str(), GetLastError());
-        return;
-    }
-    LogPrintf("The uninstaller copy (%s) is removed at the next restart.\n", LogText(strCopy).c_str());
+    return StartUninstallerCopy(szOwnPath, strTemp, BuildRelaunchParameters(szOwnPath, GetCommandArgs()), nullptr);
 }

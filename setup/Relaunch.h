@@ -32,26 +32,42 @@ std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath,
 // access list that lets only Administrators and SYSTEM change it, and the
 // copy, once written, is held open for reading with nobody allowed to write,
 // rename or delete it, checked byte for byte through that handle, and stays
-// held until Release, after its start: what is started is what was checked.
+// held until its start: what is started is what was checked.
+//
+// The copy is this object's until it is handed over: only the process that
+// made it knows which file and folder it made, so nothing ever judges a
+// copy by its path. A copy that is let go without a start (its start failed
+// or was refused, or its write failed half-way) is deleted at once with its
+// GUID folder; a started one is marked for removal at the next restart.
+// Either way both are reached through the folders this object holds, by
+// their final paths, never through a link.
 class UninstallerCopy {
 public:
     UninstallerCopy() = default;
-    ~UninstallerCopy() { Release(); }
+    ~UninstallerCopy() { Remove(); }
     UninstallerCopy(const UninstallerCopy&) = delete;
     UninstallerCopy& operator=(const UninstallerCopy&) = delete;
 
     // Writes and holds the copy of strSource below strTempFolder. Logs and
-    // returns false on any failure.
+    // returns false on any failure, with nothing of the copy left.
     bool Write(const std::wstring& strSource, const std::wstring& strTempFolder);
     const std::wstring& Path() const { return m_strPath; }
-    // Lets the copy go (the started copy keeps its own image open).
-    void Release();
+    // Deletes the copy and its GUID folder now. False, logged, when
+    // something of them stays.
+    bool Remove();
+    // Hands the started copy over: a running program cannot delete its own
+    // file, so the copy and its GUID folder are marked for removal at the
+    // next restart and let go. False, logged, when they cannot be marked.
+    bool RemoveAtRestart();
 
 private:
     bool CopyBytes(HANDLE hSource, HANDLE hTarget, int64_t nSize);
     bool HoldsSameBytes(HANDLE hSource, int64_t nSize);
+    void Release();
 
     LinkFreeFolder m_folder;
+    // Whether m_folder is the GUID folder this object made.
+    bool m_bMadeFolder = false;
     libhelmkit::ScopedHandle m_hHeld;
     std::wstring m_strPath;
 };
@@ -63,23 +79,14 @@ using RelaunchGapHook = void (*)(const std::wstring& strCopy);
 void SetRelaunchGapHook(RelaunchGapHook pfnHook);
 
 // The copy of strSource below strTempFolder, started with "runas", hidden,
-// with strParams; the copy is released once the child has started. The
-// started process goes to phProcess when that is not null (the caller
-// closes it). Returns true when the copy was started; every failure is
-// logged.
+// with strParams; once the child has started, the copy is marked for removal
+// at the next restart and released, and a copy that did not start is
+// deleted at once. The started process goes to phProcess when that is not
+// null (the caller closes it). Returns true when the copy was started; every
+// failure is logged.
 bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& strTempFolder,
                           const std::wstring& strParams, HANDLE* phProcess);
 
 // The whole relaunch: own path, %TEMP%, the parameters, then
 // StartUninstallerCopy.
 bool RelaunchAsUninstaller();
-
-// True when strPath names a copy that the relaunch makes:
-// <strTempFolder>\<product>\<32 upper-case hex digits>\uninstall.exe, the
-// temporary folder named in any way that leads to it.
-bool IsRelaunchCopyPath(const std::wstring& strPath, const std::wstring& strTempFolder);
-
-// The relaunched copy, once its run has ended: a running program cannot
-// delete its own file, so the copy and its folder are removed at the next
-// restart.  Nothing happens for a setup file that is no such copy.
-void ScheduleRelaunchCopyRemoval();

@@ -43,8 +43,6 @@ int RunSetupDialog(HINSTANCE hInstance)
     const int exitCode = g_SetupDialog->nExitCode;
     ReleaseSetupDialog();
     CoUninitialize();
-    if (GetSetupMode() == SetupMode::Uninstall)
-        ScheduleRelaunchCopyRemoval();
     LogPrintf("Exit code %d.\n", exitCode);
     return exitCode;
 }

@@ -7,6 +7,7 @@ exits with 1."""
 
 import re
 import shutil
+import uuid
 
 import pytest
 
@@ -415,6 +416,62 @@ def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_p
     prefix.wait_idle(timeout=RUN_BOUND_S)
     assert not copy.exists() and not copy.parent.exists()
     assert beside.read_text() == "mine"
+
+
+PLANTED = [
+    # (name, where a copy of setup.exe named uninstall.exe lies, as a
+    # function of the prefix and a GUID text; the user's folder that a link
+    # leads to, if any)
+    ("download-folder", lambda p, guid: p.user_dir / "Downloads" / "Planted", None),
+    ("relaunch-like-folder", lambda p, guid: p.temp / "Rillvane Dazad" / guid, None),
+    ("relaunch-like-folder-that-is-a-link", lambda p, guid: p.temp / "Rillvane Dazad" / guid, "UserDocs"),
+]
+
+
+@pytest.mark.parametrize("name,place,linked", PLANTED, ids=[p[0] for p in PLANTED])
+def test_uninstaller_run_directly_marks_nothing_for_removal(shared_prefix, setup_exe, tmp_path, name, place,
+                                                          linked):
+    """An uninstaller run with /uninstall by whoever starts it, not as the
+    relaunch's copy, is nobody's copy: wherever it lies, under whatever
+    name, nothing of it or of a folder it is reached through goes at the
+    next restart, whatever its uninstall did."""
+    prefix = shared_prefix
+    product = f"Dazad Planted {name}"
+    folder_win = f"C:\\Flows\\Planted {name}\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    guid = uuid.uuid4().hex.upper()
+    planted_folder = place(prefix, guid)
+    user_docs = prefix.drive_c / linked if linked else None
+    if user_docs:
+        before = user_folder(user_docs)
+        planted_folder.parent.mkdir(parents=True, exist_ok=True)
+        planted_folder.symlink_to(user_docs, target_is_directory=True)
+    runner = copy_stub(setup_exe, planted_folder, "uninstall.exe")
+    runner_bytes = runner.read_bytes()
+    log_before = len(read_log(prefix))
+    try:
+        proc, _ = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + folder_win + "\\uninstall.exe"])
+        prefix.wait_idle(timeout=RUN_BOUND_S)
+        log = read_log(prefix)[log_before:]
+        assert proc.returncode == 0, log
+        assert "Uninstall work SUCCEE." in log and not folder.exists()
+
+        # (Wine restarts whenever its server starts anew, as after the
+        # run's end: what was marked is gone by now, and the list with it.)
+        prefix.run(["wineboot", "-r"], timeout=RUN_BOUND_S, check=True)
+        prefix.wait_idle(timeout=RUN_BOUND_S)
+        if user_docs:
+            assert (user_docs / "uninstall.exe").exists(), "the user's file is kept"
+            assert {k: v for k, v in tree_digests(user_docs).items() if k != "uninstall.exe"} == before
+        assert runner.exists() and runner.read_bytes() == runner_bytes, "the uninstaller is kept"
+        assert "The uninstaller copy (" not in log, log
+    finally:
+        if user_docs:
+            planted_folder.unlink()
+            shutil.rmtree(user_docs)
+        else:
+            shutil.rmtree(planted_folder, ignore_errors=True)
 
 
 def test_quiet_uninstall_string_removes_the_product_unattended(prefix, setup_exe, tmp_path, service):

@@ -13,11 +13,14 @@
 #include "OptionsTestSupport.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 #include "setup/SetupOptions.h"
 #include "support/UnixLinks.h"
 #include "support/WaitUntil.h"
 
 namespace {
+
+using testsupport::kHangGuardMs;
 
 std::vector<std::string> g_logLines;
 int CollectLine(const char* szText)
@@ -60,7 +63,89 @@ std::wstring OwnPath()
     return szPath;
 }
 
-// A scratch folder below %TEMP%, removed with everything in it afterwards.
+const wchar_t* const kSessionManager = L"System\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t* const kPendingRenames = L"PendingFileRenameOperations";
+
+// The strings of the system's list of moves and deletions at the next
+// restart: pairs of an NT path ("\??\C:\...") and its new name, empty for a
+// deletion.
+std::vector<std::wstring> PendingRenames()
+{
+    std::vector<std::wstring> vecNames;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return vecNames;
+    DWORD dwType = 0;
+    DWORD dwSize = 0;
+    std::vector<wchar_t> buffer;
+    if (RegQueryValueExW(hKey, kPendingRenames, nullptr, &dwType, nullptr, &dwSize) == ERROR_SUCCESS &&
+        dwType == REG_MULTI_SZ) {
+        buffer.resize(dwSize / sizeof(wchar_t) + 2, L'\0');
+        RegQueryValueExW(hKey, kPendingRenames, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &dwSize);
+    }
+    RegCloseKey(hKey);
+    // Pairs keep their empty second string: the value's end is the double
+    // null after the last pair.
+    const size_t nChars = dwSize / sizeof(wchar_t);
+    for (size_t nPos = 0; nPos < nChars && buffer[nPos] != L'\0';) {
+        std::wstring strSource = buffer.data() + nPos;
+        nPos += strSource.size() + 1;
+        std::wstring strTarget = nPos < nChars ? buffer.data() + nPos : L"";
+        nPos += strTarget.size() + 1;
+        vecNames.push_back(strSource);
+        vecNames.push_back(strTarget);
+    }
+    return vecNames;
+}
+
+// Takes the pairs whose first string names something below strFolder out of
+// the list again: this test's marks must not act on the prefix's next
+// restart.
+std::vector<std::wstring> TakePendingRenamesBelow(const std::wstring& strFolder)
+{
+    const std::wstring strNtFolder = L"\\??\\" + strFolder + L"\\";
+    std::vector<std::wstring> vecTaken;
+    std::vector<std::wstring> vecKept;
+    const std::vector<std::wstring> vecNames = PendingRenames();
+    for (size_t i = 0; i + 1 < vecNames.size(); i += 2) {
+        const bool bBelow = vecNames[i].size() > strNtFolder.size() &&
+                            EqualsNoCase(vecNames[i].substr(0, strNtFolder.size()), strNtFolder);
+        std::vector<std::wstring>& vecTo = bBelow ? vecTaken : vecKept;
+        vecTo.push_back(vecNames[i]);
+        vecTo.push_back(vecNames[i + 1]);
+    }
+    if (vecTaken.empty())
+        return vecTaken;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &hKey) == ERROR_SUCCESS) {
+        std::wstring strValue;
+        for (const std::wstring& strName : vecKept)
+            strValue += strName + L'\0';
+        strValue += L'\0';
+        if (vecKept.empty())
+            RegDeleteValueW(hKey, kPendingRenames);
+        else
+            RegSetValueExW(hKey, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(strValue.data()),
+                           static_cast<DWORD>(strValue.size() * sizeof(wchar_t)));
+        RegCloseKey(hKey);
+    }
+    return vecTaken;
+}
+
+std::wstring g_strWrittenCopy;
+
+void NoteCopy(const std::wstring& strCopy)
+{
+    g_strWrittenCopy = strCopy;
+}
+
+bool Exists(const std::wstring& strPath)
+{
+    return GetFileAttributesW(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A scratch folder below %TEMP%, removed with everything in it afterwards,
+// and no mark for the next restart left below it.
 class RelaunchCopyTest : public ::testing::Test
 {
 protected:
@@ -75,6 +160,7 @@ protected:
     void TearDown() override
     {
         GetLogInstance()->SetCallback(nullptr);
+        TakePendingRenamesBelow(m_strDir);
         DeleteDirectoryTree(m_strDir);
     }
 
@@ -158,6 +244,9 @@ TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSourceInAFreshGuidFolder)
     }
     EXPECT_NE(vecCopies[0], vecCopies[1]);
     EXPECT_FALSE(Logged("Relaunch failed"));
+    // A copy let go without a start is deleted with its folder.
+    for (const std::wstring& strCopy : vecCopies)
+        EXPECT_FALSE(Exists(strCopy.substr(0, strCopy.rfind(L'\\'))));
 
     const std::wstring strEmpty = m_strDir + L"\\empty.exe";
     WriteAll(strEmpty, "");
@@ -166,37 +255,58 @@ TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSourceInAFreshGuidFolder)
     EXPECT_EQ(ReadAll(empty.Path()), "");
 }
 
-// Only a copy the relaunch made goes at the next restart: its place is
-// told by its path, the temporary folder named in any way that leads to it.
-TEST_F(RelaunchCopyTest, OnlyTheRelaunchsOwnCopyIsKnownAsOne)
+// Only the process that made the copy knows it: a copy whose start fails is
+// deleted with its folder at once, a started one is marked, by the paths
+// the copy really has, for removal at the next restart.
+TEST_F(RelaunchCopyTest, TheMakerRemovesItsCopyAtOnceOrMarksItWhenItStarted)
 {
-    const std::wstring strSource = m_strDir + L"\\source.exe";
-    WriteAll(strSource, "MZ");
-    UninstallerCopy copy;
-    ASSERT_TRUE(copy.Write(strSource, m_strDir));
-    const std::wstring strCopy = copy.Path();
-    const std::wstring strGuid = strCopy.substr(m_strDir.size() + std::wstring(L"\\Rillvane Dazad\\").size(), 32);
-    const std::wstring strProductFolder = m_strDir + L"\\Rillvane Dazad\\";
+    wchar_t szSystem[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
     const struct {
-        std::wstring path;
-        std::wstring temp;
-        bool isCopy;
+        const char* name;
+        std::string bytes;
+        bool started;
     } kCases[] = {
-        {strCopy, m_strDir, true},
-        {strCopy, m_strDir + L"\\", true},
-        {strCopy, L"\\\\?\\" + m_strDir, true},
-        {strProductFolder + strGuid + L"\\UNINSTALL.EXE", m_strDir, true},
-        {strCopy, m_strDir + L"\\Rillvane Dazad", false},
-        {strProductFolder + strGuid + L"\\setup.exe", m_strDir, false},
-        {strProductFolder + strGuid.substr(1) + L"\\uninstall.exe", m_strDir, false},
-        {strProductFolder + L"abcdefabcdefabcdefabcdefabcdefab\\uninstall.exe", m_strDir, false},
-        {m_strDir + L"\\Other Product\\" + strGuid + L"\\uninstall.exe", m_strDir, false},
-        {strProductFolder + L"uninstall.exe", m_strDir, false},
-        {L"uninstall.exe", m_strDir, false},
+        {"a program", ReadAll(std::wstring(szSystem) + L"\\cmd.exe"), true},
+        {"not a program", "these bytes start nothing", false},
     };
-    for (const auto& c : kCases)
-        EXPECT_EQ(IsRelaunchCopyPath(c.path, c.temp), c.isCopy)
-            << std::string(c.path.begin(), c.path.end()) << " in " << std::string(c.temp.begin(), c.temp.end());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_logLines.clear();
+        g_strWrittenCopy.clear();
+        const std::wstring strSource = m_strDir + L"\\source.exe";
+        WriteAll(strSource, c.bytes);
+
+        SetRelaunchGapHook(NoteCopy);
+        HANDLE hProcess = nullptr;
+        const bool bStarted = StartUninstallerCopy(strSource, m_strDir, L"/c exit 0", &hProcess);
+        SetRelaunchGapHook(nullptr);
+        if (hProcess) {
+            EXPECT_EQ(WaitForSingleObject(hProcess, kHangGuardMs), WAIT_OBJECT_0);
+            CloseHandle(hProcess);
+        }
+        const std::vector<std::wstring> vecMarked = TakePendingRenamesBelow(m_strDir);
+
+        ASSERT_EQ(bStarted, c.started) << (g_logLines.empty() ? "" : g_logLines.back());
+        ASSERT_FALSE(g_strWrittenCopy.empty()) << "the copy was written";
+        const std::wstring strCopy = g_strWrittenCopy;
+        const std::wstring strFolder = strCopy.substr(0, strCopy.rfind(L'\\'));
+        if (c.started) {
+            EXPECT_TRUE(Exists(strCopy)) << "the copy stays until the restart";
+            const std::vector<std::wstring> vecExpected = {L"\\??\\" + strCopy, L"", L"\\??\\" + strFolder, L""};
+            ASSERT_EQ(vecMarked.size(), vecExpected.size());
+            for (size_t i = 0; i < vecExpected.size(); ++i)
+                EXPECT_TRUE(EqualsNoCase(vecMarked[i], vecExpected[i]))
+                    << std::string(vecMarked[i].begin(), vecMarked[i].end());
+            EXPECT_TRUE(Logged(" is removed at the next restart.")) << (g_logLines.empty() ? "" : g_logLines.back());
+        } else {
+            EXPECT_TRUE(Logged("Relaunch failed: cannot start "));
+            EXPECT_FALSE(Exists(strCopy));
+            EXPECT_FALSE(Exists(strFolder)) << "the copy's folder is gone too";
+            EXPECT_TRUE(vecMarked.empty()) << "nothing is left for the restart";
+            EXPECT_FALSE(Logged("cannot be removed"));
+        }
+    }
 }
 
 TEST_F(RelaunchCopyTest, FailuresAreLoggedAndReported)
@@ -243,8 +353,6 @@ void Expect(bool bHeld, const char* szWhat)
     if (!bHeld)
         g_vecSwapFailures.push_back(szWhat);
 }
-
-using testsupport::kHangGuardMs;
 
 // Another program of the same user, run in the gap between the copy's check
 // and its start: it tries to replace the copy by every means.  A helper that
