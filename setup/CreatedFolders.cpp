@@ -85,13 +85,6 @@ bool CreatedFolders::Create(const std::wstring& strPath)
     return !strPath.empty() && Exists(strPath);
 }
 
-void CreatedFolders::KeepOnPathOf(const std::wstring& strPath)
-{
-    m_vecMade.erase(std::remove_if(m_vecMade.begin(), m_vecMade.end(),
-                                   [&](const Made& made) { return IsOnPath(made.strPath, strPath); }),
-                    m_vecMade.end());
-}
-
 void CreatedFolders::KeepAll()
 {
     m_vecMade.clear();
@@ -103,6 +96,20 @@ void CreatedFolders::TakeOver(CreatedFolders& other)
         return;
     m_vecMade.insert(m_vecMade.begin(), other.m_vecMade.begin(), other.m_vecMade.end());
     other.m_vecMade.clear();
+}
+
+void CreatedFolders::TakeOverOnPathOf(CreatedFolders& other, const std::wstring& strPath)
+{
+    if (&other == this)
+        return;
+    const auto onPath = std::stable_partition(other.m_vecMade.begin(), other.m_vecMade.end(),
+                                              [&](const Made& made) { return IsOnPath(made.strPath, strPath); });
+    m_vecMade.insert(m_vecMade.end(), other.m_vecMade.begin(), onPath);
+    other.m_vecMade.erase(other.m_vecMade.begin(), onPath);
+    // All of them lie on one path: the longer a folder's path, the deeper
+    // it is, and the deepest goes first.
+    std::stable_sort(m_vecMade.begin(), m_vecMade.end(),
+                     [](const Made& a, const Made& b) { return a.strPath.size() > b.strPath.size(); });
 }
 
 std::vector<std::wstring> CreatedFolders::Remove()

@@ -26,13 +26,14 @@ public:
     // Creates the folder chain of the path and remembers which of its
     // folders were missing; true when the folder exists afterwards.
     bool Create(const std::wstring& strPath);
-    // Keeps the remembered folders that are the path or one of its parents.
-    void KeepOnPathOf(const std::wstring& strPath);
     // Keeps everything created.
     void KeepAll();
     // Takes over what another step created, to be taken back with this
     // step's folders; the other step then holds nothing.
     void TakeOver(CreatedFolders& other);
+    // Takes over those of another step's folders that are the path or one
+    // of its parents; the other step keeps the rest.
+    void TakeOverOnPathOf(CreatedFolders& other, const std::wstring& strPath);
     // Removes the remembered folders now, deepest first; returns those that
     // stay (not empty, or no longer the folder that was made).
     std::vector<std::wstring> Remove();

@@ -368,6 +368,9 @@ public:
     // install to take back what it wrote (empty for an earlier install's
     // folder, which is never taken back).
     InstallTakeBack installTakeBack;
+    // The folders the folder dialog made for the folder the user chose: the
+    // install they are kept for takes them back should it fail.
+    CreatedFolders browseMadeFolders;
     int bInstallMode = 0;
     PackageHeader packageHeader;
     CWndShadow shadow;

@@ -249,8 +249,10 @@ bool SetupDlg::CheckInstallTarget()
     if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
 
-    // From here on the folders made are the install's: a failed or
-    // cancelled install takes them back.
+    // From here on the folders made are the install's, with those the
+    // folder dialog made on the way to it: a failed or cancelled install
+    // takes them back.
+    created.TakeOverOnPathOf(browseMadeFolders, candidate);
     RecordTakeBack(candidate, verdict, created);
     // The token checker may be reading the folder right now: it is only
     // replaced when it really changes.

@@ -313,7 +313,8 @@ void SetupDlg::OnBtnBrower()
 
     // The dialog can only select a folder that exists.  What is created for
     // it here is taken back unless the user keeps it as the install folder
-    // (or a folder below it).
+    // (or a folder below it); what is kept belongs to the install, which
+    // takes it back should it fail.
     CreatedFolders created;
     created.Create(path);
 
@@ -333,7 +334,7 @@ void SetupDlg::OnBtnBrower()
         LogPrintf("OnBtnBrower() chosen folder too long for the product folder");
         return;
     }
-    created.KeepOnPathOf(folder);
+    browseMadeFolders.TakeOverOnPathOf(created, folder);
     strInstallPath = folder;
     if (hPathEdit)
         SetWindowTextW(hPathEdit, folder.c_str());

@@ -250,12 +250,24 @@ TEST(CreatedFoldersTest, OnlyWhatWasMadeAndNotKeptIsTakenBack)
     EXPECT_TRUE(Exists(scratch.Path())) << "a folder that existed before stays";
 
     {
-        CreatedFolders created;
-        created.Create(scratch / L"a\\b\\c\\");
-        created.KeepOnPathOf(scratch / L"A\\B\\Demo");
+        CreatedFolders kept;
+        {
+            CreatedFolders created;
+            created.Create(scratch / L"a\\b\\c\\");
+            kept.TakeOverOnPathOf(created, scratch / L"A\\B\\Demo");
+        }
+        EXPECT_TRUE(Exists(scratch / L"a\\b")) << "the chosen folder's parents stay";
+        EXPECT_FALSE(Exists(scratch / L"a\\b\\c")) << "a folder beside the chosen one goes";
+        // The step that goes on from there takes them over with its own,
+        // deepest first, so that it can take back the whole chain.
+        CreatedFolders install;
+        install.Create(scratch / L"a\\b\\Demo");
+        install.TakeOverOnPathOf(kept, scratch / L"a\\b\\Demo");
+        EXPECT_EQ(install.GetFolders(),
+                  (std::vector<std::wstring>{scratch / L"a\\b\\Demo", scratch / L"a\\b", scratch / L"a"}));
+        EXPECT_TRUE(kept.GetFolders().empty());
+        install.KeepAll();
     }
-    EXPECT_TRUE(Exists(scratch / L"a\\b")) << "the chosen folder's parents stay";
-    EXPECT_FALSE(Exists(scratch / L"a\\b\\c")) << "a folder beside the chosen one goes";
 
     {
         CreatedFolders created;
@@ -384,6 +396,15 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     EXPECT_EQ(dialog.strInstallPath, start + L"\\Demo");
     EXPECT_EQ(EditText(dialog.hPathEdit), start + L"\\Demo");
     EXPECT_TRUE(Exists(start));
+
+    // The install goes there and fails: it takes back what the dialog made
+    // for it as well as its own folder.
+    OptionsFromArgs options({L"setup.exe", L"/install", L"/very_silent"});
+    ASSERT_TRUE(dialog.CheckInstallTarget());
+    EXPECT_TRUE(Exists(start + L"\\Demo"));
+    dialog.TakeBackFailedInstall();
+    EXPECT_FALSE(Exists(scratch / L"Apps")) << "the folders made for the chosen folder are gone";
+    EXPECT_TRUE(Exists(scratch.Path()));
 }
 
 // The product gets a folder of its own below the chosen one: its name
