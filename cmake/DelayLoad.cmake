@@ -18,7 +18,7 @@
 # follow).
 set(SETUP_DELAY_LOADED_DLLS
     user32 gdi32 shell32 ole32 oleaut32 shlwapi comdlg32 comctl32 msimg32 dwmapi
-    crypt32 bcrypt wldap32 iphlpapi netapi32 psapi version dbghelp)
+    crypt32 bcrypt wldap32 iphlpapi netapi32 psapi version dbghelp userenv)
 
 find_program(SETUP_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
 find_program(SETUP_OBJCOPY NAMES i686-w64-mingw32-objcopy REQUIRED)

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
 #include "foundation/TextConv.h"
 #include "package/JZip.h"
 
@@ -18,12 +19,9 @@ bool IsMissing(DWORD dwError)
 // %TEMP%\devcon.log, when there is one that is not a link.
 void AddDevconLog(JZip& zip)
 {
-    wchar_t szTemp[MAX_PATH] = {};
-    const DWORD nTemp = GetTempPathW(MAX_PATH, szTemp);
-    if (nTemp == 0 || nTemp >= MAX_PATH)
-        return;
+    const std::wstring strTemp = GetTempFolder();
     LinkFreeFolder temp;
-    if (!temp.Open(szTemp, L"", false, false))
+    if (strTemp.empty() || !temp.Open(strTemp, L"", false, false))
         return;
     const libhelmkit::ScopedHandle devcon(
         temp.OpenFile(L"devcon.log", GENERIC_READ, kShareAll, LinkFreeCreate::OpenExisting));

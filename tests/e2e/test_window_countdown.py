@@ -35,6 +35,22 @@ def start_install_window(prefix, setup_exe, tmp_path):
     return log_before, launched, start(prefix, [package, "/install"])
 
 
+def hold_past_the_countdown_then_cancel(prefix, proc, question, log_before, since):
+    """Leaves the question open until the countdown would have ended had it
+    gone on (QUESTION_HELD_S after `since`), then answers "Yes": no install
+    behind the question, and the run ends cancelled without an entry."""
+    installing = wait_for(lambda: "OnBtnInstall" in read_log(prefix)[log_before:],
+                          timeout=max(0.0, QUESTION_HELD_S - (time.monotonic() - since)), step=0.5)
+    assert not installing, "the countdown started the install behind the open question"
+
+    post(prefix, question, WM_COMMAND, BOX_FIRST_BUTTON)
+    assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
+    log = read_log(prefix)[log_before:]
+    assert "OnBtnInstall" not in log and "Do Install File" not in log
+    assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+    assert not default_install_dir(prefix).exists() or not any(default_install_dir(prefix).iterdir())
+
+
 def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, tmp_path, shots):
     """Closing the window during the countdown asks whether to cancel; the
     question stays open past the countdown's end, and its "Yes" ends the run
@@ -52,16 +68,7 @@ def test_the_countdown_waits_for_the_cancel_question(screen_prefix, setup_exe, t
         assert "OnBtnInstall" not in read_log(prefix)[log_before:], "the countdown ended before the question came"
         shots.keep(capture(prefix, window)[0], "question-over-the-countdown")
 
-        installing = wait_for(lambda: "OnBtnInstall" in read_log(prefix)[log_before:],
-                              timeout=max(0.0, QUESTION_HELD_S - (time.monotonic() - launched)), step=0.5)
-        assert not installing, "the countdown started the install behind the open question"
-
-        post(prefix, boxes[0], WM_COMMAND, BOX_FIRST_BUTTON)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
-        log = read_log(prefix)[log_before:]
-        assert "OnBtnInstall" not in log and "Do Install File" not in log
-        assert prefix.reg_query(uninstall_key(PRODUCT)) is None
-        assert not default_install_dir(prefix).exists() or not any(default_install_dir(prefix).iterdir())
+        hold_past_the_countdown_then_cancel(prefix, proc, boxes[0], log_before, launched)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -98,16 +105,7 @@ def test_a_second_close_request_asks_no_second_question(screen_prefix, setup_exe
         asked = time.monotonic()
         assert "OnBtnInstall" not in read_log(prefix)[log_before:], "the countdown ended before the question came"
 
-        installing = wait_for(lambda: "OnBtnInstall" in read_log(prefix)[log_before:],
-                              timeout=max(0.0, QUESTION_HELD_S - (time.monotonic() - asked)), step=0.5)
-        assert not installing, "the countdown started the install behind the open question"
-
-        post(prefix, questions[0], WM_COMMAND, BOX_FIRST_BUTTON)
-        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
-        log = read_log(prefix)[log_before:]
-        assert "OnBtnInstall" not in log and "Do Install File" not in log
-        assert prefix.reg_query(uninstall_key(PRODUCT)) is None
-        assert not default_install_dir(prefix).exists() or not any(default_install_dir(prefix).iterdir())
+        hold_past_the_countdown_then_cancel(prefix, proc, questions[0], log_before, asked)
     finally:
         if proc.poll() is None:
             proc.kill()
