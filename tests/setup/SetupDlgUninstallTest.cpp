@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MainWindowTestSupport.h"
+#include "foundation/StringUtil.h"
 #include "foundation/RegValues.h"
 #include "foundation/TextConv.h"
 #include "package/PackageHeader.h"
@@ -55,9 +56,7 @@ std::wstring PendingText()
 {
     bool present = false;
     const std::string data = ReadPending(present);
-    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
-    CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-    return text;
+    return LowerCase(std::wstring(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t)));
 }
 
 // A folder in the temporary folder with files, a sub-folder, the
@@ -312,9 +311,7 @@ TEST_F(UninstallWork, AnEmptyFolderInUseIsRemovedAtTheNextRestart)
     EXPECT_TRUE(Exists(folder)) << "the folder itself waits for the restart";
     EXPECT_FALSE(Exists(uninstaller));
     EXPECT_FALSE(Exists(uninstaller + L".bin"));
-    std::wstring expected = folder;
-    CharLowerBuffW(&expected[0], static_cast<DWORD>(expected.size()));
-    EXPECT_NE(PendingText().find(expected), std::wstring::npos);
+    EXPECT_NE(PendingText().find(LowerCase(folder)), std::wstring::npos);
     EXPECT_TRUE(LogRecorder::Contains("it is removed at the next restart"));
 }
 
