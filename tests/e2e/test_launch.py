@@ -49,6 +49,15 @@ def nothing_left_of_earlier_runs(prefix):
     prefix.reg_delete(uninstall_key(PRODUCT))
 
 
+def fresh_folder(prefix, folder_win):
+    """The Unix path of the test's install folder, emptied of an earlier
+    run's install (without its uninstall entry the setup refuses a folder
+    that holds files)."""
+    folder = prefix.unix_path(folder_win)
+    shutil.rmtree(folder, ignore_errors=True)
+    return folder
+
+
 def result_report(service):
     found = [report_object(r) for r in service.stats_requests("common_soft_install")]
     results = [r for r in found if r.get("install_status") != "start"]
@@ -134,8 +143,7 @@ def start_menu_folder(prefix, common):
 def test_product_started_page_opened_links_made_and_removed(prefix, variant_package, service, browser, order):
     package, source = variant_package
     folder_win = "C:\\Launch\\Variant " + order.__name__
-    folder = prefix.unix_path(folder_win)
-    shutil.rmtree(folder, ignore_errors=True)
+    folder = fresh_folder(prefix, folder_win)
     run_env, steer, token = order(prefix, service, browser)
     log_before = len(read_log(prefix))
     prefix.reg_add(USER_KEY, "Key", USER_IDENTITY)
@@ -205,12 +213,13 @@ def test_product_started_page_opened_links_made_and_removed(prefix, variant_pack
 def test_very_silent_run_makes_no_desktop_link_and_opens_no_page(prefix, variant_package, browser):
     package, _ = variant_package
     folder_win = "C:\\Launch\\Very Silent"
+    folder = fresh_folder(prefix, folder_win)
     proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
     assert proc.returncode == 0
     assert read_link(prefix, "desktop", PRODUCT + ".lnk") is None
     assert read_link(prefix, "programs", PRODUCT + "\\" + PRODUCT + ".lnk") is not None
     # Nothing was asked to start the product either.
-    assert recorded_command_lines(prefix.unix_path(folder_win)) == []
+    assert recorded_command_lines(folder) == []
     # Whatever the run started (a browser among them) has ended.
     prefix.wait_idle(timeout=RUN_BOUND_S)
     assert browser.opened() == []
@@ -219,6 +228,7 @@ def test_very_silent_run_makes_no_desktop_link_and_opens_no_page(prefix, variant
 def test_this_product_starts_nothing_and_opens_no_page(prefix, setup_exe, tmp_path, service, browser):
     package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=PRODUCT, version=VERSION)
     folder_win = "C:\\Launch\\Addon"
+    fresh_folder(prefix, folder_win)
     log_before = len(read_log(prefix))
     proc, elapsed = run_setup(prefix, package, ["/install", "/silent", "/runapp", "/install_path" + folder_win],
                               env=service.env)
