@@ -1,12 +1,15 @@
 """Helpers of the launch, finish page and shortcut tests: the test variant of
 setup.exe (a product with a main executable, a finish page and shortcuts),
 the command-line recorder that stands in for the product, a recording
-browser and a reader of shell links."""
+browser, a hold of the finish page, a reader of shell links and a run that
+the test steers while it goes on."""
 import subprocess
 import tempfile
+import threading
 from pathlib import Path
 
 from conftest import BUILD_DIR, RUN_BOUND_S, wait_for
+from flows_support import run_setup
 
 TEST_TOOLS = BUILD_DIR / "test-tools"
 SETUP_VARIANT = TEST_TOOLS / "setup_variant.exe"
@@ -46,6 +49,53 @@ class RecordingBrowser:
 
     def wait_opened(self, count=1, timeout=RUN_BOUND_S):
         return wait_for(lambda: len(self.opened()) >= count, timeout=timeout) and self.opened()
+
+
+class FinishPageHold:
+    """Makes the test variant wait before it builds its finish page's
+    address until the test releases it (see setup_variant.cpp): the page
+    then carries what the run had learnt by the release."""
+
+    def __init__(self, prefix, folder):
+        folder = Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        self.release_file = folder / "finish-page.release"
+        self.waiting_file = folder / "finish-page.release.waiting"
+        # A release left by an earlier run would let this one go at once.
+        for left in (self.release_file, self.waiting_file):
+            left.unlink(missing_ok=True)
+        self.env = {"SETUP_HOLD_FINISH_PAGE": prefix.to_win(self.release_file)}
+
+    def reached(self):
+        """True once the run waits at the finish page."""
+        return self.waiting_file.exists()
+
+    def release(self):
+        self.release_file.touch()
+
+
+def run_setup_steering(prefix, exe, args, steer, env=None, timeout=RUN_BOUND_S):
+    """Runs setup with args while steer() runs in this thread; returns
+    (CompletedProcess, seconds) once both have ended.  steer must let go of
+    whatever it holds even when it fails, so that the run can end."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome["run"] = run_setup(prefix, exe, args, timeout=timeout, env=env)
+        except BaseException as error:  # handed to the test's thread
+            outcome["error"] = error
+
+    runner = threading.Thread(target=run, daemon=True)
+    runner.start()
+    try:
+        steer()
+    finally:
+        runner.join(timeout + 30)
+    if "error" in outcome:
+        raise outcome["error"]
+    assert "run" in outcome, "the run did not end"
+    return outcome["run"]
 
 
 def read_link(prefix, folder, relative):

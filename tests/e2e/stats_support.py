@@ -245,7 +245,8 @@ class StatsService:
     """The proxy and the services behind it.
 
     Per host a mode (modes, else default_mode): "ok" (answer), "down" (refuse the tunnel), "hang" (take
-    the request and never answer), "stall" (answer with the headers and the
+    the request and never answer), "held" (take the request and answer it once the test calls
+    release_held()), "stall" (answer with the headers and the
     first byte of the body, then nothing more), "trickle" (the answer in
     trickle_pieces pieces, trickle_step_s apart: TRICKLE_PIECES and
     TRICKLE_STEP_S unless a test sets them), "untrusted" (certificate of
@@ -267,6 +268,7 @@ class StatsService:
         self.profile_reply = lambda req: {"cscode": 1, "msg": "unknown machine"}
         self._lock = threading.Lock()
         self._stop = threading.Event()
+        self._released = threading.Event()
         self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self._sock.bind(("127.0.0.1", 0))
@@ -298,8 +300,13 @@ class StatsService:
         with self._lock:
             return list(self.requests)
 
+    def release_held(self):
+        """Lets the answers of the "held" hosts go, those waiting and those to come."""
+        self._released.set()
+
     def close(self):
         self._stop.set()
+        self._released.set()
         self._sock.close()
         self._thread.join(timeout=5)
 
@@ -386,6 +393,10 @@ class StatsService:
             if mode == "hang":
                 self._stop.wait(300)
                 return
+            if mode == "held":
+                self._released.wait(300)
+                if self._stop.is_set():
+                    return
             reply = self._reply_for(req)
             if isinstance(reply, tuple):
                 status, payload = reply

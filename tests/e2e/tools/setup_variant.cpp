@@ -8,16 +8,48 @@
 //            finish page and shortcuts
 //   large    the large uninstall window, with uninstall reasons and
 //            recommended apps
+//
+// With SETUP_HOLD_FINISH_PAGE naming a file, the launch variant hands out its
+// finish page's address only once that file exists, and first writes
+// "<file>.waiting" to say the run has come that far: a test can then let the
+// page go after whatever it wants the run to have learnt by then.
 
 #include <windows.h>
 
 #include <cwchar>
+#include <string>
 
 #include "setup/ProductConfig.h"
 #include "setup/SetupEntry.h"
 #include "skinui/LangTextId.h"
 
 namespace {
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The hold of the finish page (see above); returns at once without the
+// variable. The time limit only keeps a run whose test died from waiting
+// forever: it is far beyond any hold a test makes.
+constexpr ULONGLONG kHoldLimitMs = 600 * 1000;
+
+void WaitForFinishPageRelease()
+{
+    wchar_t release[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"SETUP_HOLD_FINISH_PAGE", release, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    const std::wstring waiting = std::wstring(release) + L".waiting";
+    HANDLE file = CreateFileW(waiting.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    const ULONGLONG start = GetTickCount64();
+    while (!FileExists(release) && GetTickCount64() - start < kHoldLimitMs)
+        Sleep(50);
+}
 
 // The main executable is the test's command-line recorder, shipped in the
 // package; the pages live on a host that only the test's recording browser
@@ -26,8 +58,16 @@ struct LaunchProductConfig : RillvaneDazadProductConfig
 {
     std::string GetMainExeName() const override { return "launch_recorder.exe"; }
     std::string GetMainExeName64() const override { return "launch_recorder.exe"; }
-    std::string GetThankYouUrl() const override { return "https://pages.tarnix.example/thanks.htm?ver="; }
-    std::string GetThankYouUrl64() const override { return "https://pages.tarnix.example/thanks64.htm?ver="; }
+    std::string GetThankYouUrl() const override
+    {
+        WaitForFinishPageRelease();
+        return "https://pages.tarnix.example/thanks.htm?ver=";
+    }
+    std::string GetThankYouUrl64() const override
+    {
+        WaitForFinishPageRelease();
+        return "https://pages.tarnix.example/thanks64.htm?ver=";
+    }
     std::string GetOldVersionUrl() const override { return "https://pages.tarnix.example/again.htm?ver="; }
     std::string GetShortcutComment() const override { return "https://pages.tarnix.example/online.htm?ver="; }
     bool CreatesShortcuts() const override { return true; }
