@@ -211,12 +211,6 @@ void InstallTakeBack::Record(const std::wstring& folder, CreatedFolders& made)
     m_made.TakeOver(made);
 }
 
-void InstallTakeBack::Record(const std::wstring& folder)
-{
-    CreatedFolders none;
-    Record(folder, none);
-}
-
 void InstallTakeBack::Forget()
 {
     m_folder.clear();

@@ -83,7 +83,6 @@ public:
     // and takes over the folders made for it (the folder and the parents
     // that were missing), which the take-back removes when they are empty.
     void Record(const std::wstring& folder, CreatedFolders& made);
-    void Record(const std::wstring& folder);
     // Nothing is taken back: what the install wrote and the folders made
     // for it stay.
     void Forget();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/FinalPath.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
@@ -41,31 +40,6 @@ bool SplitLastName(std::wstring& strPath, std::wstring& strName)
     strName = strPath.substr(nCut + 1);
     strPath.resize(nCut);
     return true;
-}
-
-// Deletes the empty folder that the final path strFolder names, opened by
-// that path as it is: refused (ERROR_REPARSE_TAG_MISMATCH) when it is no
-// folder, is a reparse point, or leads anywhere else (Wine follows a Unix
-// link even when asked not to; only its final path shows it).
-bool DeleteEmptyFolder(const std::wstring& strFolder)
-{
-    libhelmkit::ScopedHandle folder(CreateFileW(strFolder.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING,
-                                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!folder.IsValid())
-        return false;
-    FILE_ATTRIBUTE_TAG_INFO tag = {};
-    if (!GetFileInformationByHandleEx(folder.Get(), FileAttributeTagInfo, &tag, sizeof(tag)) ||
-        !(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        !EqualsNoCase(GetFinalPathOfHandle(folder.Get()), strFolder)) {
-        SetLastError(ERROR_REPARSE_TAG_MISMATCH);
-        return false;
-    }
-    // A folder that holds anything refuses this.
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(folder.Get(), FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
 std::string LogText(const std::wstring& strText)
@@ -294,9 +268,9 @@ bool UninstallerCopy::Remove()
     LinkFreeFolder parent;
     const bool bParentHeld = SplitLastName(strParent, strGuid) && parent.Open(strParent, L"", false, true);
     Release();
-    if (bRemoved && !(bParentHeld && DeleteEmptyFolder(strFolder))) {
+    if (bRemoved && !(bParentHeld && parent.RemoveEmptyFolder(strGuid))) {
         bRemoved = false;
-        dwError = bParentHeld ? GetLastError() : parent.GetLastError();
+        dwError = parent.GetLastError();
     }
     if (!bRemoved)
         LogPrintf("The uninstaller copy (%s) cannot be removed (error %lu).\n", LogText(strCopy).c_str(), dwError);

@@ -449,7 +449,8 @@ TEST(InstallCancel, AFailedOrCancelledInstallTakesBackWhatItWroteIntoAFolderFoun
         Scratch beside(L"cancel_beside");
         WriteWholeFile(beside.Path() + L"\\mine.txt", "mine");
         StubInstallDlg dialog(folder.Path());
-        dialog.installTakeBack.Record(folder.Path());
+        CreatedFolders nothingMade;
+        dialog.installTakeBack.Record(folder.Path(), nothingMade);
         dialog.packageWrites = folder.Path() + L"\\product.dll";
         dialog.packageCancels = cancel;
         dialog.packageFails = !cancel;

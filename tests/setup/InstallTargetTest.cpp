@@ -180,7 +180,8 @@ TEST(InstallTakeBack, RemovesWhatTheFailedInstallWroteAndNothingElse)
     PlantFile(oldAside + L"\\leftover.dll");
 
     InstallTakeBack takeBack;
-    takeBack.Record(folder);
+    CreatedFolders nothingMade;
+    takeBack.Record(folder, nothingMade);
     ASSERT_TRUE(takeBack.IsRecorded());
 
     // What the install wrote, read-only files among them, some below the
@@ -210,7 +211,8 @@ TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
     PlantFile(users + L"\\thesis.docx", "the user's");
 
     InstallTakeBack takeBack;
-    takeBack.Record(folder);
+    CreatedFolders nothingMade;
+    takeBack.Record(folder, nothingMade);
     PlantFile(folder + L"\\product.exe");
     unixlinks::ScopedUnixLink link(folder + L"\\linked", users);
     ASSERT_TRUE(link.Made());
