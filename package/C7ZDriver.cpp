@@ -8,6 +8,8 @@
 #include <string>
 
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "foundation/TextConv.h"
 #include "package/ArchiveEngine.h"
 #include "package/C7ZOperator.h"
 
@@ -282,13 +284,18 @@ void C7ZDriver::ToForwardSlashes(char* szPath)
 bool C7ZDriver::MakeTempFolder(char* szOut)
 {
     szOut[0] = '\0';
-    char szTemp[MAX_PATH] = {};
-    const DWORD dwLength = GetTempPathA(MAX_PATH, szTemp);
-    if (dwLength == 0 || dwLength >= MAX_PATH)
+    // The narrow form must name the folder itself: a character outside the
+    // ANSI code page would be replaced, or mapped onto a look-alike, and the
+    // path would lead to another folder.
+    const std::wstring strTempW = GetTempFolder();
+    std::string strTemp = WideToAnsi(strTempW);
+    if (strTempW.empty() || AnsiToWide(strTemp) != strTempW) {
+        LogPrintf("Temporary folder unusable for the archive: none, too long, or outside the ANSI code page.\n");
         return false;
-    ToForwardSlashes(szTemp);
+    }
+    ToForwardSlashes(&strTemp[0]);
     for (;;) {
-        const int nLength = std::snprintf(szOut, MAX_PATH, "%s%lx/", szTemp, GetTickCount());
+        const int nLength = std::snprintf(szOut, MAX_PATH, "%s%lx/", strTemp.c_str(), GetTickCount());
         if (nLength < 0 || nLength >= MAX_PATH) {
             szOut[0] = '\0';
             return false;

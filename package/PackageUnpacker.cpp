@@ -92,18 +92,21 @@ bool ReadExactly(JFile& file, void* pBuffer, uint64_t nSize)
 
 UnpackFileRouteSettings g_fileRoute;
 
-// <temp>\<tick>\_7z for a payload too large to hold in memory.
+// <temp>\<tick>\_7z for a payload too large to hold in memory; empty when
+// there is no temporary folder, the path would not fit, or its narrow form,
+// which the engine is given, would name another folder.
 std::wstring MakeTempArchiveFolder()
 {
-    wchar_t szTemp[MAX_PATH] = {};
-    const DWORD dwLength = GetTempPathW(MAX_PATH, szTemp);
-    if (dwLength == 0 || dwLength >= MAX_PATH)
-        return std::wstring();
+    const std::wstring strTemp = GetTempFolder();
     wchar_t szTick[16];
     std::swprintf(szTick, 16, L"%lx", GetTickCount());
-    if (!PathAppendW(szTemp, szTick))
+    const std::wstring strTick = strTemp.empty() ? std::wstring() : PathJoin(strTemp, szTick);
+    const std::wstring strFolder = strTick.empty() ? std::wstring() : PathJoin(strTick, kTempArchiveFolder);
+    if (strFolder.empty() || !IsAnsiExact(strFolder, ToAnsi(strFolder))) {
+        LogPrintf("Temporary folder unusable for the archive: none, too long, or outside the ANSI code page.\n");
         return std::wstring();
-    return PathJoin(szTemp, kTempArchiveFolder);
+    }
+    return strFolder;
 }
 
 // Removes <temp>\<tick>\_7z with its contents, and the <tick> folder when

@@ -105,20 +105,16 @@ TEST(DiskFreeTest, MeasuredWhereTheFolderIs)
           std::wstring(L"\\\\flows-disk-free\\share\\new"), std::wstring(L"\\\\?\\UNC\\flows-disk-free\\share")})
         EXPECT_LE(std::llabs(GetDiskFreeMB(folder) - drive), 64) << WideToAnsi(folder) << " on drive C: " << drive;
 
-    // A second file system: a memory disk, when the machine has one that
-    // differs from drive C in room.
-    const std::wstring memoryDisk = L"Z:\\dev\\shm\\flows-disk-free-" + std::to_wstring(GetCurrentProcessId());
-    if (!CreateDirectoryW(memoryDisk.c_str(), nullptr))
-        return;
+    // A second file system, whose room differs from drive C's by
+    // construction: the kernel's process file system, which has no free
+    // byte.  The system measures it (0 is its answer, not a failure).
+    unixlinks::ScopedUnixLink link(root / L"elsewhere", L"Z:\\proc");
+    ASSERT_TRUE(link.Made());
     ULARGE_INTEGER caller = {}, total = {}, free = {};
-    ASSERT_TRUE(GetDiskFreeSpaceExW((memoryDisk + L"\\").c_str(), &caller, &total, &free));
-    const long long memory = static_cast<long long>(free.QuadPart / (1024 * 1024));
-    if (std::llabs(memory - drive) > 1024) {
-        unixlinks::ScopedUnixLink link(root / L"small", memoryDisk);
-        ASSERT_TRUE(link.Made());
-        EXPECT_LE(std::llabs(GetDiskFreeMB(root / L"small\\new") - memory), 64) << "on drive C: " << drive;
-    }
-    RemoveDirectoryW(memoryDisk.c_str());
+    ASSERT_TRUE(GetDiskFreeSpaceExW((root / L"elsewhere\\").c_str(), &caller, &total, &free));
+    ASSERT_EQ(0u, free.QuadPart);
+    EXPECT_EQ(0, GetDiskFreeMB(root / L"elsewhere\\new")) << "on drive C: " << drive;
+    EXPECT_EQ(0, GetDiskFreeMB(root / L"elsewhere")) << "on drive C: " << drive;
 }
 
 TEST(SpecialFoldersTest, EachLookupAndItsSuffix)

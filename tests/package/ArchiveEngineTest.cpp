@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "foundation/TextConv.h"
 #include "package/ArchiveEngine.h"
 #include "package/C7ZDriver.h"
 #include "package/C7ZOperator.h"
@@ -293,23 +294,44 @@ TEST_F(ArchiveEngine, AHostThatChoseOemFileApisKeepsThem)
     SetFileApisToANSI();
 }
 
-TEST(ArchiveDriver, FailedWriteOfTheTemporaryArchive)
+// A temporary folder the archive cannot be written in fails the write: one
+// on no drive, one too long, and one whose narrow name, which the engine is
+// given, would be a look-alike that leads to another folder.
+TEST_F(ArchiveEngine, ATemporaryFolderTheArchiveCannotBeWrittenInFailsTheWrite)
 {
-    // A temporary folder on a drive that does not exist.
+    const std::wstring strName = L"t\u0101mp";
+    const std::wstring strLookAlike = AnsiToWide(WideToAnsi(strName));
+    ASSERT_NE(strName, strLookAlike) << "the ANSI code page holds the character";
+    const std::wstring strTemp = m_work / strName + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(strTemp.c_str(), nullptr));
+    const struct {
+        const char* szName;
+        std::wstring strTemp;
+    } kCases[] = {
+        {"a drive that does not exist", L"Q:\\no\\such\\drive\\"},
+        {"a path too long", L"C:\\" + std::wstring(MAX_PATH, L'a') + L"\\"},
+        {"a name outside the ANSI code page", strTemp},
+    };
     wchar_t szOld[MAX_PATH] = {};
     const DWORD dwOld = GetEnvironmentVariableW(L"TMP", szOld, MAX_PATH);
-    SetEnvironmentVariableW(L"TMP", L"Q:\\no\\such\\drive\\");
-    Reports reports;
-    C7ZOperator op;
-    op.SetCallback(reports.Callback());
-    std::string strError;
-    const std::string strData = "7z whatever";
-    const bool bOk = op.ExtractFromBuffer(strData.data(), static_cast<int>(strData.size()), "C:\\", nullptr,
-                                          strError, true);
-    SetEnvironmentVariableW(L"TMP", dwOld ? szOld : nullptr);
-    EXPECT_FALSE(bOk);
-    EXPECT_EQ("Write 7z file error", strError);
-    EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        SetEnvironmentVariableW(L"TMP", c.strTemp.c_str());
+        Reports reports;
+        C7ZOperator op;
+        op.SetCallback(reports.Callback());
+        std::string strError;
+        const bool bOk = op.ExtractFromBuffer(m_strArchive.data(), static_cast<int>(m_strArchive.size()),
+                                              Out().c_str(), nullptr, strError, false);
+        SetEnvironmentVariableW(L"TMP", dwOld ? szOld : nullptr);
+        EXPECT_FALSE(bOk);
+        EXPECT_EQ("Write 7z file error", strError);
+        EXPECT_EQ(1u, reports.Count(EngineEvent, kEventUnavailable));
+        EXPECT_TRUE(reports.Values(EngineProgress).empty()) << "the engine ran";
+        EXPECT_FALSE(Exists(m_work / L"out"));
+    }
+    EXPECT_TRUE(Entries(strTemp).empty());
+    EXPECT_FALSE(Exists(m_work / strLookAlike)) << Narrow(strLookAlike);
 }
 
 TEST(ArchiveDriver, AWriteThatFailsAfterTheTickFolderWasMadeLeavesItEmpty)

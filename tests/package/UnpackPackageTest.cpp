@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/ShellFolders.h"
+#include "foundation/TextConv.h"
 #include "package/PackageUnpacker.h"
 #include "PackageTestSupport.h"
 
@@ -447,6 +448,51 @@ TEST_F(UnpackPackageTest, FolderNamesBeyondAscii)
         EXPECT_EQ(S_OK, hr);
         EXPECT_EQ(m_files, Tree(strForeign));
     }
+}
+
+// A temporary folder the archive cannot go in fails either route, and says
+// why, before anything is written: one whose path is too long, and one whose
+// narrow name, the one the engine is given, would be a look-alike of its own
+// that leads elsewhere.
+TEST_F(UnpackPackageTest, ATemporaryFolderTheArchiveCannotGoInFailsEitherRoute)
+{
+    const std::wstring strName = L"t\u0101mp";
+    const std::wstring strLookAlike = AnsiToWide(WideToAnsi(strName));
+    ASSERT_NE(strName, strLookAlike) << "the ANSI code page holds the character";
+    const std::wstring strForeign = m_work / strName + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(strForeign.c_str(), nullptr));
+    const std::wstring strTooLong = L"C:\\" + std::wstring(MAX_PATH, L'a') + L"\\";
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    const struct {
+        const char* szName;
+        std::wstring strTemp;
+        uint64_t nBufferLimit;
+        int nCode;
+    } kCases[] = {
+        {"look-alike, from memory", strForeign, UnpackBufferLimit, 10008},
+        {"look-alike, through a file", strForeign, 1000, -1},
+        {"too long, from memory", strTooLong, UnpackBufferLimit, 10008},
+        {"too long, through a file", strTooLong, 1000, -1},
+    };
+    wchar_t szOldTmp[MAX_PATH] = {};
+    const DWORD dwOldTmp = GetEnvironmentVariableW(L"TMP", szOldTmp, MAX_PATH);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_reports.events.clear();
+        LogRecorder log;
+        UnpackFileRoute().nBufferLimit = c.nBufferLimit;
+        SetEnvironmentVariableW(L"TMP", c.strTemp.c_str());
+        const HRESULT hr = Unpack(strSetup, (m_work / L"dest").c_str());
+        SetEnvironmentVariableW(L"TMP", dwOldTmp ? szOldTmp : nullptr);
+        UnpackFileRoute() = UnpackFileRouteSettings();
+        ExpectFailure(hr, c.nCode);
+        EXPECT_TRUE(LogRecorder::Contains("Temporary folder unusable for the archive"));
+        EXPECT_TRUE(m_reports.Values(PayloadCopy).empty()) << "the payload was copied";
+        EXPECT_TRUE(Tree(m_work / L"dest").empty());
+        ScratchFolder::RemoveTree(m_work / L"dest");
+    }
+    EXPECT_TRUE(Tree(strForeign).empty());
+    EXPECT_FALSE(Exists(m_work / strLookAlike)) << Narrow(strLookAlike);
 }
 
 TEST_F(UnpackPackageTest, WithoutAFolderInstallsBelowProgramFiles)

@@ -335,6 +335,21 @@ TEST(FolderJudgement, TwoNamesOfOneFolderAreOneByIdentityWhereNoNameTells)
     EXPECT_TRUE(IsProtectedFolderIn(AsAShareShowsThem(root / L"LinkToMusic"), protectedFolders));
     EXPECT_TRUE(IsProtectedFolderIn(AsAShareShowsThem(unixlinks::UnixDriveName(home)), protectedFolders));
     EXPECT_FALSE(IsProtectedFolderIn(AsAShareShowsThem(root / L"LinkToMusic\\Rillvane"), protectedFolders));
+
+    // A folder that is one of the given folders or lies below one, by
+    // identity: the folder itself, or one that holds it, is one of them.
+    const struct {
+        std::wstring folder;
+        bool inOrBelow;
+    } kBelowCases[] = {
+        {root / L"LinkToMusic", true},
+        {root / L"LinkToMusic\\Rillvane", true},
+        {root / L"LinkToMusic\\Rillvane\\still to be made", true},
+        {unixlinks::UnixDriveName(home), false},
+        {unixlinks::UnixDriveName(home) + L"\\Other", false},
+    };
+    for (const auto& c : kBelowCases)
+        EXPECT_EQ(IsFolderInOrBelow(AsAShareShowsThem(c.folder), {music}), c.inOrBelow) << Narrow(c.folder);
 }
 
 // What cannot be judged is never the same folder as anything, and always
