@@ -209,6 +209,17 @@ bool GetFileIdentity(const std::wstring& path, FileIdentity& identity)
     return handle.IsValid() && ReadIdentity(handle.Get(), identity);
 }
 
+bool GetHandleIdentity(HANDLE handle, FileIdentity& identity)
+{
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return false;
+    if (ReadIdentity(handle, identity))
+        return true;
+    const libhelmkit::ScopedHandle reopened(
+        ReOpenFile(handle, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+    return reopened.IsValid() && ReadIdentity(reopened.Get(), identity);
+}
+
 bool IsRootFolderText(const std::wstring& comparable)
 {
     if (comparable.size() <= 2) // "c:", or nothing

@@ -39,6 +39,10 @@ struct FileIdentity {
 
 // False when the path leads to nothing that can be opened.
 bool GetFileIdentity(const std::wstring& path, FileIdentity& identity);
+// The identity of what an open handle stands for, whatever it was opened
+// with (a handle open only for writing is opened again, by itself, to read
+// it); false when it cannot be read.
+bool GetHandleIdentity(HANDLE handle, FileIdentity& identity);
 
 // A path's names and identity, worked out once, for the comparisons below.
 struct FolderNames {

@@ -12,6 +12,7 @@ namespace {
 
 constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
 constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035L);
+constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022L);
 
 // What a folder of the chain is opened with: enough to open its children
 // from it, to read its attributes and to ask its final path.
@@ -80,6 +81,36 @@ bool IsLinkHandle(HANDLE hFile)
     return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLinkReparseTag(tag.ReparseTag);
 }
 
+bool SetDeleteDisposition(HANDLE hFile)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+// The system refuses to delete a read-only file: its attribute goes first,
+// on the handle that then deletes it.
+bool MarkForDeletion(HANDLE hFile)
+{
+    if (SetDeleteDisposition(hFile))
+        return true;
+    const DWORD dwError = ::GetLastError();
+    FILE_BASIC_INFO basic = {};
+    if (dwError != ERROR_ACCESS_DENIED || !GetFileInformationByHandleEx(hFile, FileBasicInfo, &basic, sizeof(basic)) ||
+        !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(dwError);
+        return false;
+    }
+    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(hFile, FileBasicInfo, &basic, sizeof(basic))) {
+        SetLastError(dwError);
+        return false;
+    }
+    return SetDeleteDisposition(hFile);
+}
+
 std::wstring StripTrailingBackslashes(std::wstring strPath)
 {
     while (strPath.size() > 1 && strPath.back() == L'\\' && !PathIsRootW(strPath.c_str()))
@@ -130,7 +161,8 @@ void LinkFreeFolder::Descend(HANDLE hChild, const std::wstring& strName)
     m_strFinalPath = JoinFinal(m_strFinalPath, strName);
 }
 
-bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBelow, bool bCreate, bool bPin)
+bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBelow, bool bCreate, bool bPin,
+                          const FileIdentity* pBaseIdentity)
 {
     Close();
     m_bWasLink = false;
@@ -145,6 +177,11 @@ bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBe
     FILE_STANDARD_INFO info = {};
     if (!GetFileInformationByHandleEx(m_hFolder, FileStandardInfo, &info, sizeof(info)) || !info.Directory)
         return Fail(ERROR_DIRECTORY);
+    // Compared on the handle that the names below are opened from: a check
+    // by the path, followed by another open, could meet two folders.
+    FileIdentity baseIdentity;
+    if (pBaseIdentity && !(GetIdentity(baseIdentity) && baseIdentity == *pBaseIdentity))
+        return Fail(ERROR_FILE_INVALID);
     m_strPath = StripTrailingBackslashes(strBase);
     m_strFinalPath = GetFinalPathOfHandle(m_hFolder);
     if (m_strFinalPath.empty())
@@ -230,21 +267,26 @@ HANDLE LinkFreeFolder::OpenFile(const std::wstring& strName, DWORD dwAccess, DWO
     return hFile;
 }
 
-bool LinkFreeFolder::DeleteFile(const std::wstring& strName)
+bool LinkFreeFolder::DeleteFile(const std::wstring& strName, const FileIdentity* pIdentity)
 {
     // A second name of the file goes away with this one only: deleting it
     // is harmless, unlike deleting through a link.
-    return DeleteChild(strName, FILE_NON_DIRECTORY_FILE);
+    return DeleteChild(strName, FILE_NON_DIRECTORY_FILE, pIdentity);
 }
 
-bool LinkFreeFolder::RemoveEmptyFolder(const std::wstring& strName)
+bool LinkFreeFolder::RemoveEmptyFolder(const std::wstring& strName, const FileIdentity* pIdentity)
 {
     // The system refuses to delete a folder that holds anything, as
     // RemoveDirectoryW does.
-    return DeleteChild(strName, FILE_DIRECTORY_FILE);
+    return DeleteChild(strName, FILE_DIRECTORY_FILE, pIdentity);
 }
 
-bool LinkFreeFolder::DeleteChild(const std::wstring& strName, ULONG nKind)
+bool LinkFreeFolder::GetIdentity(FileIdentity& identity) const
+{
+    return IsOpen() && GetHandleIdentity(m_hFolder, identity);
+}
+
+bool LinkFreeFolder::DeleteChild(const std::wstring& strName, ULONG nKind, const FileIdentity* pIdentity)
 {
     if (!IsOpen() || !IsPlainName(strName)) {
         m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
@@ -252,19 +294,26 @@ bool LinkFreeFolder::DeleteChild(const std::wstring& strName, ULONG nKind)
     }
     m_bWasLink = false;
     HANDLE hChild = INVALID_HANDLE_VALUE;
-    const NTSTATUS nStatus = OpenChild(m_hFolder, strName, DELETE, kShareAll, FILE_OPEN, nKind, nullptr, hChild);
+    // Leave to clear a read-only attribute when there is one, else only to
+    // delete.
+    NTSTATUS nStatus =
+        OpenChild(m_hFolder, strName, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, nKind, nullptr, hChild);
+    if (nStatus == kStatusAccessDenied)
+        nStatus = OpenChild(m_hFolder, strName, DELETE, kShareAll, FILE_OPEN, nKind, nullptr, hChild);
     if (!NT_SUCCESS(nStatus)) {
         m_dwError = RtlNtStatusToDosError(nStatus);
         return false;
     }
     bool bDeleted = false;
+    FileIdentity identity;
     if (!IsChildAsNamed(hChild, strName)) {
         m_bWasLink = true;
         m_dwError = ERROR_REPARSE_TAG_MISMATCH;
+    } else if (pIdentity && !(GetHandleIdentity(hChild, identity) && identity == *pIdentity)) {
+        // The name is there, the thing meant is not.
+        m_dwError = ERROR_FILE_INVALID;
     } else {
-        FILE_DISPOSITION_INFO disposition = {};
-        disposition.DeleteFile = TRUE;
-        bDeleted = SetFileInformationByHandle(hChild, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+        bDeleted = MarkForDeletion(hChild);
         m_dwError = bDeleted ? ERROR_SUCCESS : ::GetLastError();
     }
     CloseHandle(hChild);

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FolderIdentity.h"
+
 // A mount point (junction) or a symbolic link.
 bool IsLinkReparseTag(DWORD dwTag);
 
@@ -46,8 +48,12 @@ public:
     // them keeps naming what was checked, for a program that opens it by
     // path. False, with nothing created below the refused folder, when a
     // folder is a link, is not a folder or cannot be opened; WasLink() then
-    // tells the first case and GetLastError() the error.
-    bool Open(const std::wstring& strBase, const std::wstring& strBelow, bool bCreate, bool bPin);
+    // tells the first case and GetLastError() the error. With pBaseIdentity
+    // the base must be that folder, as the handle opened shows: another
+    // folder at its path by now (it was renamed away, a link was put there)
+    // gives ERROR_FILE_INVALID.
+    bool Open(const std::wstring& strBase, const std::wstring& strBelow, bool bCreate, bool bPin,
+              const FileIdentity* pBaseIdentity = nullptr);
     // Creates a new folder in the open one (failing when the name is taken)
     // with the given security descriptor (null: inherited) and continues in
     // it, pinned when the chain is.
@@ -71,13 +77,18 @@ public:
     // ReadFile and WriteFile like one of CreateFileW.
     HANDLE OpenFile(const std::wstring& strName, DWORD dwAccess, DWORD dwShare, LinkFreeCreate eCreate);
     // Deletes a file of the open folder that is not a link; false when there
-    // is none, it is a link or it cannot be deleted.
-    bool DeleteFile(const std::wstring& strName);
+    // is none, it is a link or it cannot be deleted. With pIdentity only
+    // that very file is deleted: another one at its name stays
+    // (ERROR_FILE_INVALID).
+    bool DeleteFile(const std::wstring& strName, const FileIdentity* pIdentity = nullptr);
     // Removes an empty folder of the open folder that is not a link: the
     // very folder that was checked is removed, by its handle, so a link put
     // at its name meanwhile is never followed. False when there is none, it
-    // is a link, it holds anything or it cannot be removed.
-    bool RemoveEmptyFolder(const std::wstring& strName);
+    // is a link, it holds anything or it cannot be removed; with pIdentity
+    // also when it is another folder than that one.
+    bool RemoveEmptyFolder(const std::wstring& strName, const FileIdentity* pIdentity = nullptr);
+    // The identity of the open folder.
+    bool GetIdentity(FileIdentity& identity) const;
 
     DWORD GetLastError() const { return m_dwError; }
 
@@ -88,7 +99,7 @@ private:
     void Descend(HANDLE hChild, const std::wstring& strName);
     // Opens a child (a file or a folder, by nKind) for deletion without
     // following a link and deletes it when it is what its name says.
-    bool DeleteChild(const std::wstring& strName, ULONG nKind);
+    bool DeleteChild(const std::wstring& strName, ULONG nKind, const FileIdentity* pIdentity);
     // Takes the status (an NTSTATUS) of opening a child folder: moves into
     // it when it opened and is no link, otherwise closes it and fails.
     bool EnterChild(LONG nStatus, HANDLE hChild, const std::wstring& strName);

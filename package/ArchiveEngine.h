@@ -15,6 +15,19 @@ extern "C" int alonemain(int nArgs, char* pArgs[], void* pContext, ArchiveEngine
                          ArchiveEngineProgressCallback pfnProgress);
 
 // Codes that reach the event callback.
+// What a run writes, told as it is written: kind 1, a file just created
+// for an item (file: the engine's handle of it, open for writing); kind 2, a
+// folder just made (file: null). The path is the engine's full path.
+typedef void (*ArchiveEngineOutputCallback)(void* pContext, int nKind, const wchar_t* szPath, void* pFile);
+enum ArchiveEngineOutputKind : int {
+    EngineOutputFile = 1,
+    EngineOutputFolder = 2,
+};
+
+// Set before a run, with the run's host context; null tells nothing. The
+// setting stays until the next call.
+extern "C" void ArchiveHost_SetOutputCallback(ArchiveEngineOutputCallback pfnOutput);
+
 enum class ArchiveEngineEvent : int {
     FatalError = 2,           // the run ended with an error other than memory or a break
     OutOfMemory = 8,

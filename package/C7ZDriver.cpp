@@ -12,6 +12,7 @@
 #include "foundation/TextConv.h"
 #include "package/ArchiveEngine.h"
 #include "package/C7ZOperator.h"
+#include "package/PackageWrites.h"
 
 namespace {
 
@@ -90,6 +91,22 @@ int C7ZDriver::ReportCopy(int nPercent)
     return Answer(m_pTarget ? m_pTarget->OnCopyProgress(nPercent) : S_OK);
 }
 
+void C7ZDriver::ReportOutput(int nKind, const wchar_t* szPath, void* pFile)
+{
+    if (!m_pWrites || !szPath)
+        return;
+    if (nKind == EngineOutputFile)
+        m_pWrites->OnFileCreated(szPath, static_cast<HANDLE>(pFile));
+    else if (nKind == EngineOutputFolder)
+        m_pWrites->OnFolderMade(szPath);
+}
+
+void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile)
+{
+    if (pContext)
+        static_cast<C7ZDriver*>(pContext)->ReportOutput(nKind, szPath, pFile);
+}
+
 int OnEngineEvent(void* pContext, int nCode)
 {
     return pContext ? static_cast<C7ZDriver*>(pContext)->ReportEvent(nCode) : S_OK;
@@ -111,7 +128,11 @@ bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, c
         LogPrintf("Archive engine arguments do not fit.\n");
         return false;
     }
+    // The engine keeps the setting: the next run (of another driver) sets
+    // its own.
+    ArchiveHost_SetOutputCallback(m_pWrites ? OnEngineOutput : nullptr);
     const int nExitCode = alonemain(args.Count(), args.Pointers(), this, OnEngineEvent, OnEngineProgress);
+    ArchiveHost_SetOutputCallback(nullptr);
     if (!IsSuccessfulExit(nExitCode)) {
         if (m_bStopped)
             LogPrintf("Archive engine stopped by the host (exit code %d).\n", nExitCode);

@@ -12,17 +12,21 @@
 #undef ReportEvent
 
 class I7zFileInfoCallback;
+class IPackageWrites;
 
 class C7ZDriver {
 public:
     static constexpr size_t kArgumentSize = 1024;
 
     void SetTarget(I7zFileInfoCallback* pTarget) { m_pTarget = pTarget; }
+    // Told every file and folder that an extraction writes; null: nobody.
+    void SetWrites(IPackageWrites* pWrites) { m_pWrites = pWrites; }
     // All three return the front end's answer: E_ABORT stops the engine (or
     // the temporary archive's write, before the engine runs).
     int ReportEvent(int nCode);
     int ReportProgress(int nLow, int nHigh);
     int ReportCopy(int nPercent);
+    void ReportOutput(int nKind, const wchar_t* szPath, void* pFile);
 
     // The error text of an operation that the front end stopped.
     static constexpr const char* kStoppedError = "Stopped by the host";
@@ -59,6 +63,7 @@ private:
     int Answer(int nResult);
 
     I7zFileInfoCallback* m_pTarget = nullptr;
+    IPackageWrites* m_pWrites = nullptr;
     // The front end answered E_ABORT: a run that failed since was stopped,
     // and is logged and reported as a stop, not as an unavailable archive.
     bool m_bStopped = false;
@@ -67,6 +72,7 @@ private:
 // The host callbacks handed to the engine; the context is the driver.
 int OnEngineEvent(void* pContext, int nCode);
 int OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
+void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile);
 
 // A developer's check of the compressor on fixed folders of drive D:.
 bool RunCompressSelfTest(I7zFileInfoCallback* pFrontEnd);

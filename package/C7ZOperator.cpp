@@ -16,6 +16,7 @@ bool C7ZOperator::ExtractFromBuffer(const void* pBuffer, int nSize, const char* 
 {
     C7ZDriver driver;
     driver.SetTarget(this);
+    driver.SetWrites(m_pWrites);
     return driver.ExtractBuffer(pBuffer, nSize, szOutFolder, szPassword, strError, bRemoveTempFiles);
 }
 
@@ -24,6 +25,7 @@ bool C7ZOperator::ExtractFromFile(const char* szArchivePath, const char* szOutFo
 {
     C7ZDriver driver;
     driver.SetTarget(this);
+    driver.SetWrites(m_pWrites);
     return driver.ExtractFile(szArchivePath, szOutFolder, szPassword, strError);
 }
 

@@ -10,6 +10,8 @@
 
 #include "package/UnpackCallback.h"
 
+class IPackageWrites;
+
 // How the driver passes the engine's reports to its front end.
 class I7zFileInfoCallback {
 public:
@@ -27,6 +29,8 @@ public:
     ~C7ZOperator() override = default;
 
     void SetCallback(const UnpackCallback& callback);
+    // Told every file and folder that an extraction writes; null: nobody.
+    void SetWrites(IPackageWrites* pWrites) { m_pWrites = pWrites; }
 
     // Narrow paths are in the ANSI code page. The error text is filled only
     // on failure. A run that the engine reports as failed is a failure.
@@ -52,5 +56,6 @@ private:
     bool m_bStopped = false;
     int m_nLastEvent = 0;
     UnpackCallback m_callback;
+    IPackageWrites* m_pWrites = nullptr;
     int m_nLastProgress = 0;
 };

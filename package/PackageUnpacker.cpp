@@ -152,7 +152,7 @@ CopyOutcome CopyPayload(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayload
 // Copies the payload through a buffer of one chunk into the temporary
 // archive and extracts that. The temporary folder is removed in every case.
 HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize,
-                           const std::string& strInstallA, const UnpackCallback& callback)
+                           const std::string& strInstallA, const UnpackCallback& callback, IPackageWrites* pWrites)
 {
     LogPrintf("Unpack file use File.\n");
     std::vector<unsigned char> buffer;
@@ -192,6 +192,7 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
 
     C7ZOperator op;
     op.SetCallback(callback);
+    op.SetWrites(pWrites);
     LogPrintf("Begin unpack file.\n");
     std::string strError;
     const bool bExtracted = op.ExtractFromFile(ToAnsi(strArchive).c_str(), strInstallA.c_str(), nullptr, strError);
@@ -208,7 +209,8 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
 // Reads the payload whole into memory and hands it to the front end, which
 // writes its own temporary archive and extracts that.
 HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize,
-                          const std::string& strInstallA, const UnpackCallback& callback, bool bRemoveTempFiles)
+                          const std::string& strInstallA, const UnpackCallback& callback, bool bRemoveTempFiles,
+                          IPackageWrites* pWrites)
 {
     LogPrintf("Unpack file use buffer.\n");
     unsigned char* pBuffer = new (std::nothrow) unsigned char[static_cast<size_t>(nPayloadSize) + 1];
@@ -228,6 +230,7 @@ HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPaylo
 
     C7ZOperator op;
     op.SetCallback(callback);
+    op.SetWrites(pWrites);
     LogPrintf("Begin unpack file.\n");
     std::string strError;
     const bool bExtracted = op.ExtractFromBuffer(pBuffer, static_cast<int>(nPayloadSize), strInstallA.c_str(), nullptr,
@@ -286,7 +289,7 @@ HRESULT WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_
 } // namespace
 
 HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const wchar_t* szInstallPath,
-                      bool bRemoveTempFiles, bool bWriteUninstaller)
+                      bool bRemoveTempFiles, bool bWriteUninstaller, IPackageWrites* pWrites)
 {
     if (!szSetupPath) {
         SetPackageErrorCode(PackageError::PointNull);
@@ -371,9 +374,9 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
     }
 
     const HRESULT hr = nPayloadSize > g_fileRoute.nBufferLimit
-                           ? ExtractThroughFile(setup, nPayloadOffset, nPayloadSize, strInstallA, callback)
+                           ? ExtractThroughFile(setup, nPayloadOffset, nPayloadSize, strInstallA, callback, pWrites)
                            : ExtractFromMemory(setup, nPayloadOffset, nPayloadSize, strInstallA, callback,
-                                               bRemoveTempFiles);
+                                               bRemoveTempFiles, pWrites);
     if (FAILED(hr))
         return hr;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "package/PackageError.h"
+#include "package/PackageWrites.h"
 #include "package/UnpackCallback.h"
 
 // A payload up to this size is read whole into memory; a larger one is
@@ -33,9 +34,10 @@ UnpackFileRouteSettings& UnpackFileRoute();
 // name>. Reports UnpackStarted, then either UnpackSucceeded or UnpackFailed,
 // and in between the steps of the payload's copy to the engine's temporary
 // archive (PayloadCopy) and the engine's progress and events, all on the
-// calling thread.
+// calling thread. pWrites, when given, is told each file and folder that the
+// extraction writes, as it writes it.
 HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const wchar_t* szInstallPath,
-                      bool bRemoveTempFiles, bool bWriteUninstaller);
+                      bool bRemoveTempFiles, bool bWriteUninstaller, IPackageWrites* pWrites = nullptr);
 
 // The install folder that the last UnpackPackage chose (also when it failed
 // after choosing it); empty before the first call.

@@ -135,15 +135,14 @@ std::vector<std::wstring> CreatedFolders::GetFolders() const
 bool CreatedFolders::RemoveMade(const Made& made)
 {
     // A base that is another folder by now (renamed away, a link put at its
-    // name) would lead the names below it somewhere else.
-    FileIdentity baseNow;
-    if (made.strBase.empty() || made.strBelow.empty() || !GetFileIdentity(made.strBase, baseNow) ||
-        !(baseNow == made.baseIdentity))
+    // name) would lead the names below it somewhere else: the folder opened
+    // is the one compared.
+    if (made.strBase.empty() || made.strBelow.empty())
         return false;
     const size_t nCut = made.strBelow.find_last_of(L'\\');
     LinkFreeFolder parent;
     if (!parent.Open(made.strBase, nCut == std::wstring::npos ? std::wstring() : made.strBelow.substr(0, nCut), false,
-                     false))
+                     false, &made.baseIdentity))
         return false;
     return parent.RemoveEmptyFolder(nCut == std::wstring::npos ? made.strBelow : made.strBelow.substr(nCut + 1));
 }

@@ -118,23 +118,6 @@ bool HoldsAnythingBelow(const std::wstring& folder, bool top, const std::vector<
     return false;
 }
 
-std::wstring JoinRelative(const std::wstring& relative, const std::wstring& name)
-{
-    return relative.empty() ? name : relative + L"\\" + name;
-}
-
-void RecordBelow(const std::wstring& folder, const std::wstring& relative, std::set<std::wstring>& names)
-{
-    std::vector<Entry> entries;
-    ListFolder(folder, entries);
-    for (const Entry& entry : entries) {
-        const std::wstring name = JoinRelative(relative, entry.name);
-        names.insert(LowerCase(name));
-        if (IsPlainFolder(entry.attributes))
-            RecordBelow(folder + L"\\" + entry.name, name, names);
-    }
-}
-
 InstallTargetVerdict Refuse(const char* error, const std::string& reason)
 {
     InstallTargetVerdict verdict;
@@ -201,59 +184,4 @@ std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring&
     if (!PathAppendW(path, folderName.c_str()))
         return std::wstring();
     return path;
-}
-
-void InstallTakeBack::Record(const std::wstring& folder, CreatedFolders& made)
-{
-    Forget();
-    m_folder = folder;
-    RecordBelow(folder, std::wstring(), m_before);
-    m_made.TakeOver(made);
-}
-
-void InstallTakeBack::Forget()
-{
-    m_folder.clear();
-    m_before.clear();
-    m_made.KeepAll();
-}
-
-bool InstallTakeBack::Run(std::vector<std::wstring>* madeFoldersLeft)
-{
-    if (m_folder.empty())
-        return true;
-    const bool clean = TakeBackBelow(m_folder, std::wstring());
-    const std::vector<std::wstring> left = m_made.Remove();
-    if (madeFoldersLeft)
-        madeFoldersLeft->insert(madeFoldersLeft->end(), left.begin(), left.end());
-    return clean;
-}
-
-bool InstallTakeBack::TakeBackBelow(const std::wstring& folder, const std::wstring& relative)
-{
-    std::vector<Entry> entries;
-    if (!ListFolder(folder, entries))
-        return false;
-    bool clean = true;
-    for (const Entry& entry : entries) {
-        const std::wstring name = JoinRelative(relative, entry.name);
-        const std::wstring path = folder + L"\\" + entry.name;
-        const bool isNew = m_before.count(LowerCase(name)) == 0;
-        if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            // Not written by the package step; removing a link can reach
-            // what it points at, so it stays.
-            clean = clean && !isNew;
-        } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            const bool below = TakeBackBelow(path, name);
-            if (isNew)
-                clean = RemoveDirectoryW(path.c_str()) && below && clean;
-            else
-                clean = below && clean;
-        } else if (isNew) {
-            if (entry.attributes & FILE_ATTRIBUTE_READONLY)
-                SetFileAttributesW(path.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
-            clean = DeleteFileW(path.c_str()) && clean;
-        }
-    }
-    return clean;
 }

@@ -6,11 +6,9 @@
 // that is already there.
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "setup/CreatedFolders.h"
 #include "foundation/FolderIdentity.h"
 
 // The folder below the install folder that takes the product's files in use
@@ -62,41 +60,3 @@ InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
 // name (compared without case).  Empty when the result would not fit in a
 // path.
 std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring& folderName);
-
-// What an install found empty and then failed to fill: the failed run takes
-// back what it wrote, and the folders it made for the install folder, so
-// that the same command can try again into the same folder and finds the
-// disk as it was.  Only entries that were not there when the folder was
-// recorded are removed; links are never entered.
-class InstallTakeBack
-{
-public:
-    InstallTakeBack() = default;
-    InstallTakeBack(const InstallTakeBack&) = delete;
-    InstallTakeBack& operator=(const InstallTakeBack&) = delete;
-    // Only Run takes anything back: an install that ends otherwise (a
-    // worker still running at the end of the process) keeps what it made.
-    ~InstallTakeBack() { Forget(); }
-
-    // Remembers the folder and what it holds now (only empty folders and the
-    // setup's own folder for files in use, since the check found it so),
-    // and takes over the folders made for it (the folder and the parents
-    // that were missing), which the take-back removes when they are empty.
-    void Record(const std::wstring& folder, CreatedFolders& made);
-    // Nothing is taken back: what the install wrote and the folders made
-    // for it stay.
-    void Forget();
-    bool IsRecorded() const { return !m_folder.empty(); }
-    // Removes what appeared since Record; true when nothing new is left.
-    // The made folders go afterwards, deepest first: those that stay (a
-    // user's file in one, or no longer the folder that was made) are added
-    // to madeFoldersLeft.
-    bool Run(std::vector<std::wstring>* madeFoldersLeft = nullptr);
-
-private:
-    bool TakeBackBelow(const std::wstring& folder, const std::wstring& relative);
-
-    std::wstring m_folder;
-    std::set<std::wstring> m_before; // relative paths, lower case
-    CreatedFolders m_made;
-};

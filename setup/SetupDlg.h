@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "package/PackageHeader.h"
+#include "setup/InstallTakeBack.h"
 #include "setup/InstallTarget.h"
 #include "setup/PaintSurface.h"
 #include "setup/Ripple.h"

@@ -467,7 +467,10 @@ HRESULT SetupDlg::InstallPackage(std::wstring setupFile, std::wstring installPat
     UnpackCallback callback = [this](int kind, unsigned value, long extra) {
         return OnInstallProgress(kind, value, extra);
     };
-    const HRESULT result = UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller());
+    // The take-back learns what the step writes as it writes it: only that
+    // is its to remove should the install fail.
+    const HRESULT result =
+        UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller(), &installTakeBack);
     LogPrintf("Install File Result %0X", static_cast<unsigned>(result));
     return result;
 }
@@ -528,7 +531,13 @@ bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
         return false;
     }
     DeleteDirectoryTree(target);
-    CreateDirectoryTree(target);
+    // The folders made here are the install's, taken back with what the
+    // package step writes should it fail.
+    CreatedFolders made;
+    made.Create(target);
+    for (const std::wstring& madeFolder : made.GetFolders())
+        installTakeBack.OnFolderMade(madeFolder);
+    made.KeepAll();
     LogPrintf("Begin move file of delay remove.\n");
     const std::vector<std::wstring> files = GetProductFiles();
     LogPrintf("move file %d\n", static_cast<int>(files.size()));

@@ -1,9 +1,15 @@
 """Broken packages: a silent install ends by itself with exit code 1, logs
 the failure code and its name, and shows success nowhere (no entry, no
 finishing line, the progress never reaches 1000).  The failed install takes
-back the folders it made for its install folder, and only those."""
+back what its package step wrote and the folders it made for its install
+folder, and only those: never what a user put there, nor anything reached
+through a link put in place of one of those folders while the step ran."""
+import os
+import shutil
+
 import pytest
 
+from conftest import wait_for
 from flows_support import (RUN_BOUND_S, pack_setup, read_log, run_setup, run_with_progress, tree_digests,
                            uninstall_key)
 
@@ -127,3 +133,111 @@ def test_a_failure_keeps_the_folder_of_an_earlier_install(shared_prefix, setup_e
     finally:
         prefix.reg_delete(uninstall_key(product))
     assert prefix.unix_path(folder_win).is_dir()
+
+
+# A damaged package whose step takes a few seconds: stored files with the
+# damage in the middle, so that the engine writes file after file before it
+# fails.
+SLOW_FILES = 80
+SLOW_FILE_SIZE = 1024 * 1024
+
+
+@pytest.fixture(scope="module")
+def slow_damaged_package(setup_exe, tmp_path_factory):
+    base = tmp_path_factory.mktemp("slow-damaged")
+    data = base / "addon" / "data"
+    data.mkdir(parents=True)
+    for i in range(SLOW_FILES):
+        (data / f"part{i:03}.bin").write_bytes(os.urandom(SLOW_FILE_SIZE))
+    return pack_setup(setup_exe, base / "setup.exe", source=base / "addon", broken="damaged-payload",
+                      seven_zip_options=["-m0=Copy"], product_name="Broken Slow")
+
+
+def fresh_folder(prefix, folder_win):
+    """The folder, empty, whatever an earlier run left there."""
+    folder = prefix.unix_path(folder_win)
+    if folder.is_symlink():
+        folder.unlink()
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder
+
+
+def install_acting_during_the_step(prefix, package, folder_win, act):
+    """Installs the package into folder_win and calls act() once the step
+    has written its first file, while it still runs; returns (exit code,
+    this run's log)."""
+    data = prefix.unix_path(folder_win) / "data"
+    log_before = len(read_log(prefix))
+    proc = prefix.start([package, "/install", "/very_silent", "/install_path" + folder_win])
+    try:
+        first = wait_for(lambda: data.is_dir() and any(data.iterdir()), timeout=RUN_BOUND_S, step=0.02)
+        assert first, read_log(prefix)[log_before:][-3000:]
+        assert "Install File FAILED" not in read_log(prefix)[log_before:], "the package step ended first"
+        act()
+        proc.wait(timeout=RUN_BOUND_S)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    return proc.returncode, read_log(prefix)[log_before:]
+
+
+# (case, the folder below the case's root that is renamed away and replaced
+# by a link to the user's folder, where the user's files lie below that
+# folder: its names that the install path goes on with)
+SWAPS = [
+    ("install-folder", "A\\B\\C", ""),
+    ("made-parent", "A", "B/C"),
+]
+
+
+@pytest.mark.parametrize("case,swapped,users_below", SWAPS, ids=[c[0] for c in SWAPS])
+def test_a_folder_swapped_for_a_link_during_the_step_keeps_the_users_files(shared_prefix, slow_damaged_package,
+                                                                          case, swapped, users_below):
+    prefix = shared_prefix
+    root_win = f"C:\\Swap {case}"
+    root = fresh_folder(prefix, root_win)
+    users = fresh_folder(prefix, f"C:\\Swap users {case}")
+    mine = users / users_below if users_below else users
+    (mine / "photos").mkdir(parents=True)
+    (mine / "thesis.docx").write_text("the user's thesis")
+    (mine / "photos" / "holiday.jpg").write_bytes(os.urandom(4096))
+    before = tree_digests(users)
+    link = prefix.unix_path(root_win + "\\" + swapped)
+
+    def swap():
+        link.rename(link.with_name(link.name + " was"))
+        link.symlink_to(users, target_is_directory=True)
+
+    try:
+        code, log = install_acting_during_the_step(prefix, slow_damaged_package, root_win + "\\A\\B\\C", swap)
+        assert code == 1, log[-3000:]
+        assert "package error 10008 (UnzipFileError)" in log, log[-3000:]
+        after = tree_digests(users)
+        assert {name: after.get(name) for name in before} == before, sorted(after)
+        assert "Could not take back all that the failed install wrote into (C:\\Swap" in log, log[-3000:]
+        assert "Took back what the failed install wrote into" not in log, log[-3000:]
+    finally:
+        if link.is_symlink():
+            link.unlink()
+        shutil.rmtree(root, ignore_errors=True)
+        shutil.rmtree(users, ignore_errors=True)
+
+
+def test_a_users_file_put_into_the_new_install_folder_during_the_step_is_kept(shared_prefix, slow_damaged_package):
+    prefix = shared_prefix
+    root_win = "C:\\Swap notes"
+    root = fresh_folder(prefix, root_win)
+    folder_win = root_win + "\\A\\B\\C"
+    notes = prefix.unix_path(folder_win) / "notes.txt"
+    try:
+        code, log = install_acting_during_the_step(prefix, slow_damaged_package, folder_win,
+                                                   lambda: notes.write_text("my notes"))
+        assert code == 1, log[-3000:]
+        assert notes.read_text() == "my notes"
+        assert sorted(p.name for p in notes.parent.iterdir()) == ["notes.txt"]
+        assert "Took back what the failed install wrote into (C:\\Swap notes\\A\\B\\C)." in log, log[-3000:]
+        assert ("A folder the failed install made stays, as it is not empty or no longer the folder made: "
+                "(C:\\Swap notes\\A\\B\\C).") in log, log[-3000:]
+    finally:
+        shutil.rmtree(root, ignore_errors=True)

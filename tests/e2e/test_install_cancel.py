@@ -117,12 +117,14 @@ def test_a_cancelled_silent_install_leaves_no_folder_it_made(shared_prefix, slow
     prefix = shared_prefix
     trust_test_ca(prefix)
     package, _ = slow_package
-    there = prefix.drive_c / "Cancel"
+    # A folder of its own, holding nothing else: a take-back that went one
+    # folder too far up would remove it.
+    there = prefix.drive_c / "Cancel Silent"
     there.mkdir(exist_ok=True)
     made = there / "Made"
     with StatsService() as service:
         log_before = len(read_log(prefix))
-        proc = prefix.start([package, "/install", "/silent", "/install_pathC:\\Cancel\\Made\\One\\Two"],
+        proc = prefix.start([package, "/install", "/silent", "/install_pathC:\\Cancel Silent\\Made\\One\\Two"],
                             env=service.env)
         window = find_window(prefix, visible=True)
         assert window, "no setup window"

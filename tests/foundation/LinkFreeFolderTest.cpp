@@ -220,6 +220,55 @@ TEST_F(LinkFreeFolderTest, ANewFolderIsOnlyEverMadeAfresh)
     ExpectTargetUntouched();
 }
 
+// Given its identity, only that very folder or file is taken: another one
+// at its name (the first renamed away meanwhile, or a link put there) is
+// refused and left as it is.
+TEST_F(LinkFreeFolderTest, WithAnIdentityOnlyThatVeryFolderOrFileIsTaken)
+{
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"", false, false));
+    FileIdentity base;
+    ASSERT_TRUE(folder.GetIdentity(base));
+    WriteWholeFile(m_strBase + L"\\product.dll", "the install's");
+    FileIdentity written;
+    ASSERT_TRUE(GetFileIdentity(m_strBase + L"\\product.dll", written));
+    ASSERT_TRUE(MoveFileW((m_strBase + L"\\product.dll").c_str(), (m_strBase + L"\\product.was").c_str()));
+    WriteWholeFile(m_strBase + L"\\product.dll", "the user's");
+
+    EXPECT_FALSE(folder.DeleteFile(L"product.dll", &written));
+    EXPECT_EQ(folder.GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID));
+    EXPECT_EQ(ReadWholeFile(m_strBase + L"\\product.dll"), "the user's");
+    EXPECT_TRUE(folder.DeleteFile(L"product.was", &written));
+    EXPECT_FALSE(PathExists(m_strBase + L"\\product.was"));
+    folder.Close();
+
+    const std::wstring strMoved = m_scratch / L"base_was";
+    ASSERT_TRUE(MoveFileW(m_strBase.c_str(), strMoved.c_str()));
+    ASSERT_TRUE(CreateDirectoryW(m_strBase.c_str(), nullptr));
+    EXPECT_FALSE(folder.Open(m_strBase, L"", false, false, &base)) << "another folder at the base's path";
+    EXPECT_EQ(folder.GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID));
+    ASSERT_TRUE(RemoveDirectoryW(m_strBase.c_str()));
+    {
+        ScopedUnixLink link(m_strBase, m_strTarget);
+        ASSERT_TRUE(link.Made());
+        EXPECT_FALSE(folder.Open(m_strBase, L"", false, false, &base)) << "a link at the base's path";
+        EXPECT_FALSE(folder.IsOpen());
+        ExpectTargetUntouched();
+    }
+    EXPECT_TRUE(folder.Open(strMoved, L"", false, false, &base)) << "the base itself, wherever it is now";
+}
+
+// A read-only file is deleted as any other: its attribute goes first.
+TEST_F(LinkFreeFolderTest, AReadOnlyFileIsDeleted)
+{
+    WriteWholeFile(m_strBase + L"\\product.exe", "the install's");
+    ASSERT_TRUE(SetFileAttributesW((m_strBase + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"", false, false));
+    EXPECT_TRUE(folder.DeleteFile(L"product.exe")) << folder.GetLastError();
+    EXPECT_FALSE(PathExists(m_strBase + L"\\product.exe"));
+}
+
 TEST(LinkFreeSplit, DocumentsOrTheRootIsTheTrustedBase)
 {
     std::wstring strBase, strBelow, strName;

@@ -163,6 +163,19 @@ public:
         CloseHandle(afterInstallRelease);
     }
 
+    // Written as the package step writes a file: the take-back is told
+    // while the file is open.
+    void WriteAsThePackage(const std::wstring& path)
+    {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        installTakeBack.OnFileCreated(path, file);
+        DWORD written = 0;
+        WriteFile(file, "package", 7, &written, nullptr);
+        CloseHandle(file);
+    }
+
     // The package step: spins for packageSpins rounds (or until released),
     // stopping early at a cancel, as the real one stops at the engine's next
     // report.
@@ -170,7 +183,7 @@ public:
     {
         packageCalls++;
         if (!packageWrites.empty())
-            WriteWholeFile(packageWrites, "written by the package step");
+            WriteAsThePackage(packageWrites);
         if (packageCancels)
             RequestInstallCancel();
         SetEvent(packageEntered);

@@ -2,13 +2,10 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/TextConv.h"
-#include "setup/CreatedFolders.h"
 #include "setup/InstallTarget.h"
 #include "../foundation/ScratchFolder.h"
 #include "../support/UnixLinks.h"
@@ -169,147 +166,6 @@ TEST(InstallTarget, TheBrowsedFolderGetsTheProductFolderUnlessItIsNamedSo)
     // path.
     const std::wstring deep = L"D:\\" + std::wstring(MAX_PATH - 8, L'x');
     EXPECT_TRUE(AppendProductFolder(deep, L"Rillvane").empty());
-}
-
-TEST(InstallTakeBack, RemovesWhatTheFailedInstallWroteAndNothingElse)
-{
-    ScratchFolder root(L"take_back");
-    const std::wstring folder = root / L"target";
-    CreateDirectoryTree(folder + L"\\keep\\deeper");
-    const std::wstring oldAside = folder + L"\\InstallerTemp\\00000000000000000000000000000001";
-    PlantFile(oldAside + L"\\leftover.dll");
-
-    InstallTakeBack takeBack;
-    CreatedFolders nothingMade;
-    takeBack.Record(folder, nothingMade);
-    ASSERT_TRUE(takeBack.IsRecorded());
-
-    // What the install wrote, read-only files among them, some below the
-    // folders that were there before.
-    PlantFile(folder + L"\\product.exe");
-    PlantFile(folder + L"\\bin\\lib\\product.dll");
-    PlantFile(folder + L"\\keep\\deeper\\settings.ini");
-    PlantFile(folder + L"\\InstallerTemp\\00000000000000000000000000000002\\leftover.dll");
-    SetFileAttributesW((folder + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY);
-
-    EXPECT_TRUE(takeBack.Run());
-    EXPECT_FALSE(PathExists(folder + L"\\product.exe"));
-    EXPECT_FALSE(PathExists(folder + L"\\bin"));
-    EXPECT_FALSE(PathExists(folder + L"\\keep\\deeper\\settings.ini"));
-    EXPECT_FALSE(PathExists(folder + L"\\InstallerTemp\\00000000000000000000000000000002"));
-    EXPECT_TRUE(PathExists(folder + L"\\keep\\deeper"));
-    EXPECT_TRUE(PathExists(oldAside + L"\\leftover.dll"));
-    EXPECT_FALSE(HoldsAnything(folder, {L"leftover.dll"}));
-}
-
-TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
-{
-    ScratchFolder root(L"take_back_link");
-    const std::wstring folder = root / L"target";
-    const std::wstring users = root / L"users_files";
-    CreateDirectoryTree(folder);
-    PlantFile(users + L"\\thesis.docx", "the user's");
-
-    InstallTakeBack takeBack;
-    CreatedFolders nothingMade;
-    takeBack.Record(folder, nothingMade);
-    PlantFile(folder + L"\\product.exe");
-    unixlinks::ScopedUnixLink link(folder + L"\\linked", users);
-    ASSERT_TRUE(link.Made());
-
-    // The link stays (nothing of the install), and so does all behind it.
-    EXPECT_FALSE(takeBack.Run());
-    EXPECT_FALSE(PathExists(folder + L"\\product.exe"));
-    EXPECT_TRUE(PathExists(users + L"\\thesis.docx"));
-    EXPECT_TRUE(PathExists(folder + L"\\linked"));
-
-    // A take-back that was not recorded does nothing.
-    InstallTakeBack none;
-    PlantFile(folder + L"\\other.exe");
-    EXPECT_TRUE(none.Run());
-    EXPECT_TRUE(PathExists(folder + L"\\other.exe"));
-}
-
-// The folders made for the install folder go with a take-back, deepest
-// first and each only while empty; what is reached through a link, or from
-// a folder that is no longer the one they were made in, is never removed.
-TEST(InstallTakeBack, RemovesTheFoldersMadeForTheInstallFolderOnlyAsTheFoldersMade)
-{
-    using Links = std::vector<std::unique_ptr<unixlinks::ScopedUnixLink>>;
-    auto linkAt = [](Links& links, const std::wstring& at, const std::wstring& target) {
-        links.push_back(std::make_unique<unixlinks::ScopedUnixLink>(at, target));
-        return links.back()->Made();
-    };
-    const struct {
-        const char* name;
-        bool forget; // the install succeeded, or the folder is an earlier install's
-        // What happens between the folders' creation and the take-back, in
-        // the scratch folder (root); false when it could not be set up.
-        std::function<bool(const std::wstring& root, Links& links)> meanwhile;
-        std::vector<std::wstring> gone;  // below root
-        std::vector<std::wstring> stays; // below root
-    } kCases[] = {
-        {"nothing meanwhile", false, [](const std::wstring&, Links&) { return true; }, {L"base\\made"}, {}},
-        {"kept by a successful install", true, [](const std::wstring&, Links&) { return true; }, {},
-         {L"base\\made\\one\\two\\product.exe"}},
-        {"a user's file in a made parent", false,
-         [](const std::wstring& root, Links&) {
-             PlantFile(root + L"\\base\\made\\one\\notes.txt");
-             return true;
-         },
-         {L"base\\made\\one\\two"}, {L"base\\made\\one\\notes.txt"}},
-        {"the install folder replaced by a link to a user's empty folder", false,
-         [&](const std::wstring& root, Links& links) {
-             CreateDirectoryTree(root + L"\\users\\empty");
-             RemoveDirectoryW((root + L"\\base\\made\\one\\two").c_str());
-             return linkAt(links, root + L"\\base\\made\\one\\two", root + L"\\users\\empty");
-         },
-         {}, {L"users\\empty"}},
-        {"a made parent replaced by a link to a user's folders of the same names", false,
-         [&](const std::wstring& root, Links& links) {
-             CreateDirectoryTree(root + L"\\users\\tree\\one\\two");
-             DeleteDirectoryTree(root + L"\\base\\made");
-             return linkAt(links, root + L"\\base\\made", root + L"\\users\\tree");
-         },
-         {}, {L"users\\tree\\one\\two"}},
-        {"the folder that existed renamed, another made at its name", false,
-         [](const std::wstring& root, Links&) {
-             if (!MoveFileW((root + L"\\base").c_str(), (root + L"\\base_was").c_str()))
-                 return false;
-             CreateDirectoryTree(root + L"\\base\\made\\one\\two");
-             return true;
-         },
-         {}, {L"base\\made\\one\\two"}},
-    };
-    for (const auto& c : kCases) {
-        ScratchFolder root(L"take_back_made");
-        Links links;
-        const std::wstring base = root / L"base";
-        CreateDirectoryTree(base);
-        const std::wstring folder = base + L"\\made\\one\\two";
-
-        CreatedFolders made;
-        ASSERT_TRUE(made.Create(folder)) << c.name;
-        InstallTakeBack takeBack;
-        takeBack.Record(folder, made);
-        EXPECT_TRUE(made.GetFolders().empty()) << c.name << ": the take-back holds them now";
-        PlantFile(folder + L"\\product.exe");
-        if (c.forget)
-            takeBack.Forget();
-        else
-            DeleteFileW((folder + L"\\product.exe").c_str());
-        ASSERT_TRUE(c.meanwhile(root.Path(), links)) << c.name;
-
-        std::vector<std::wstring> left;
-        takeBack.Run(&left);
-        for (const std::wstring& name : c.gone)
-            EXPECT_FALSE(PathExists(root / name)) << c.name << ": " << Narrow(name);
-        for (const std::wstring& name : c.stays)
-            EXPECT_TRUE(PathExists(root / name)) << c.name << ": " << Narrow(name);
-        EXPECT_TRUE(IsFolder(root.Path() + L"\\base")) << c.name << ": the folder that existed stays";
-        // A made folder that stays is named; a forgotten take-back names none.
-        EXPECT_EQ(left.empty(), c.forget || c.stays.empty()) << c.name;
-    }
 }
 
 // The install check judges where the path leads and says so in its reason:

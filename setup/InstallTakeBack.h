@@ -1,0 +1,82 @@
+#pragma once
+
+// What an install wrote into a folder it found empty, taken back when the
+// install fails, with the folders made for the install folder: the same
+// command can then try again into the same folder and finds the disk as it
+// was.
+//
+// Only what the package step reported writing is removed, each file only
+// as the very file it created (by its identity), each folder only while
+// empty and as the folder it made.  Everything is reached from the install
+// folder, which must still be the folder recorded, without passing through
+// a link: a folder renamed away or replaced by a link meanwhile, and
+// anything someone else put there, stays.
+
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/FolderIdentity.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
+#include "package/PackageWrites.h"
+#include "setup/CreatedFolders.h"
+
+class InstallTakeBack : public IPackageWrites
+{
+public:
+    InstallTakeBack() = default;
+    InstallTakeBack(const InstallTakeBack&) = delete;
+    InstallTakeBack& operator=(const InstallTakeBack&) = delete;
+    // Only Run takes anything back: an install that ends otherwise (a
+    // worker still running at the end of the process) keeps what it made.
+    ~InstallTakeBack() override { Forget(); }
+
+    // Remembers the folder (which folder it is, not only its path) and
+    // takes over the folders made for it (the folder and the parents that
+    // were missing), which the take-back removes when they are empty.
+    void Record(const std::wstring& folder, CreatedFolders& made);
+    // Nothing is taken back: what the install wrote and the folders made
+    // for it stay.
+    void Forget();
+    bool IsRecorded() const;
+
+    // What the install writes below the recorded folder, as it writes it.
+    // A write elsewhere, or one that cannot be told apart from what others
+    // put there, cannot be taken back: Run then reports it.
+    void OnFileCreated(const std::wstring& path, HANDLE file) override;
+    void OnFolderMade(const std::wstring& path) override;
+
+    // Removes what the install wrote; true when all of it is gone.  The
+    // made folders go afterwards, deepest first: those that stay (a user's
+    // file in one, or no longer the folder that was made) are added to
+    // madeFoldersLeft.
+    bool Run(std::vector<std::wstring>* madeFoldersLeft = nullptr);
+
+private:
+    struct Written {
+        std::wstring below; // names below the folder, separated by backslashes
+        bool folder;
+        FileIdentity identity;
+        // A file is held open (for nothing but its attributes, sharing all)
+        // until it is taken back or kept: a file that someone else puts at
+        // its name meanwhile can then never be given its identity.
+        std::shared_ptr<libhelmkit::ScopedHandle> held;
+    };
+
+    bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
+    void Note(const Written& written);
+    bool TakeBackWritten();
+    bool TakeBack(const Written& written) const;
+    bool IsGoneFromFolder(DWORD error) const;
+
+    mutable std::mutex m_lock;
+    std::wstring m_folder;
+    bool m_folderKnown = false;
+    FileIdentity m_folderIdentity;
+    std::vector<Written> m_written;
+    bool m_lost = false; // something was written that cannot be taken back
+    CreatedFolders m_made;
+};

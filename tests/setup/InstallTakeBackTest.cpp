@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/TextConv.h"
+#include "setup/CreatedFolders.h"
+#include "setup/InstallTakeBack.h"
+#include "../foundation/ScratchFolder.h"
+#include "../support/UnixLinks.h"
+
+namespace {
+
+using Links = std::vector<std::unique_ptr<unixlinks::ScopedUnixLink>>;
+
+bool LinkAt(Links& links, const std::wstring& at, const std::wstring& target)
+{
+    links.push_back(std::make_unique<unixlinks::ScopedUnixLink>(at, target));
+    return links.back()->Made();
+}
+
+// A file with its folders, put there by someone else than the install.
+void PlantFile(const std::wstring& path, const char* text = "data")
+{
+    const size_t cut = path.find_last_of(L'\\');
+    CreateDirectoryTree(path.substr(0, cut));
+    WriteWholeFile(path, text);
+}
+
+// A file written as the package step writes it: each missing folder made
+// and told, the file created and told while its handle, open for writing
+// only, is open.
+bool WriteAsThePackage(InstallTakeBack& takeBack, const std::wstring& folder, const std::wstring& below)
+{
+    std::wstring path = folder;
+    for (size_t start = 0, cut; (cut = below.find(L'\\', start)) != std::wstring::npos; start = cut + 1) {
+        path += L"\\" + below.substr(start, cut - start);
+        if (CreateDirectoryW(path.c_str(), nullptr))
+            takeBack.OnFolderMade(path);
+    }
+    path = folder + L"\\" + below;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    takeBack.OnFileCreated(path, file);
+    DWORD written = 0;
+    const bool ok = WriteFile(file, "package", 7, &written, nullptr) && written == 7;
+    CloseHandle(file);
+    return ok;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return WideToAnsi(text);
+}
+
+} // namespace
+
+// What the package step wrote goes, a read-only file among them, and only
+// that: whatever someone else put into the folder meanwhile stays, even at a
+// name the package used, and the take-back says whether all it wrote is gone.
+TEST(InstallTakeBack, RemovesOnlyWhatThePackageStepWrote)
+{
+    const struct {
+        const char* name;
+        // What someone else does while the step runs, in the scratch folder
+        // (root) and the install folder (folder).
+        std::function<void(InstallTakeBack&, const std::wstring& root, const std::wstring& folder)> meanwhile;
+        bool clean;
+        std::vector<std::wstring> stays; // below the install folder, or "..\" for beside it
+        std::vector<std::wstring> gone;
+    } kCases[] = {
+        {"nothing else", [](InstallTakeBack&, const std::wstring&, const std::wstring&) {}, true,
+         {L"keep\\deeper"}, {L"product.exe", L"bin", L"keep\\deeper\\settings.ini", L"config.ini"}},
+        {"a user's file beside the package's",
+         [](InstallTakeBack&, const std::wstring&, const std::wstring& folder) {
+             PlantFile(folder + L"\\notes.txt", "the user's");
+         },
+         true, {L"notes.txt"}, {L"product.exe", L"bin"}},
+        {"a user's file at a name the package wrote, after it wrote it",
+         [](InstallTakeBack&, const std::wstring&, const std::wstring& folder) {
+             MoveFileW((folder + L"\\config.ini").c_str(), (folder + L"\\config.was").c_str());
+             PlantFile(folder + L"\\config.ini", "the user's");
+         },
+         false, {L"config.ini"}, {L"product.exe", L"bin"}},
+        {"a user's file in a folder the package made",
+         [](InstallTakeBack&, const std::wstring&, const std::wstring& folder) {
+             PlantFile(folder + L"\\bin\\lib\\mine.txt", "the user's");
+         },
+         false, {L"bin\\lib\\mine.txt"}, {L"bin\\lib\\product.dll", L"product.exe"}},
+        {"a file the package step wrote outside the folder",
+         [](InstallTakeBack& takeBack, const std::wstring& root, const std::wstring&) {
+             PlantFile(root + L"\\elsewhere.dll", "the user's");
+             HANDLE file = CreateFileW((root + L"\\elsewhere.dll").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+             takeBack.OnFileCreated(root + L"\\elsewhere.dll", file);
+             CloseHandle(file);
+         },
+         false, {L"..\\elsewhere.dll"}, {L"product.exe", L"bin"}},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder root(L"take_back");
+        const std::wstring folder = root / L"target";
+        CreateDirectoryTree(folder + L"\\keep\\deeper");
+        const std::wstring oldAside = folder + L"\\InstallerTemp\\00000000000000000000000000000001";
+        PlantFile(oldAside + L"\\leftover.dll");
+
+        InstallTakeBack takeBack;
+        CreatedFolders nothingMade;
+        takeBack.Record(folder, nothingMade);
+        ASSERT_TRUE(takeBack.IsRecorded());
+        for (const wchar_t* name : {L"product.exe", L"bin\\lib\\product.dll", L"keep\\deeper\\settings.ini",
+                                    L"config.ini"})
+            ASSERT_TRUE(WriteAsThePackage(takeBack, folder, name)) << c.name;
+        SetFileAttributesW((folder + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+        c.meanwhile(takeBack, root.Path(), folder);
+
+        EXPECT_EQ(takeBack.Run(), c.clean) << c.name;
+        for (const std::wstring& name : c.gone)
+            EXPECT_FALSE(PathExists(folder + L"\\" + name)) << c.name << ": " << Narrow(name);
+        for (const std::wstring& name : c.stays) {
+            const std::wstring path = folder + L"\\" + name;
+            EXPECT_TRUE(PathExists(path)) << c.name << ": " << Narrow(name);
+            if (!IsFolder(path)) {
+                EXPECT_EQ(ReadWholeFile(path), "the user's") << c.name << ": " << Narrow(name);
+            }
+        }
+        EXPECT_TRUE(PathExists(oldAside + L"\\leftover.dll")) << c.name;
+    }
+}
+
+// The folders the install wrote into are reached from the install folder
+// as it was recorded, never through a link: a folder renamed away, or
+// replaced by a link to a user's folder holding files of the package's
+// names, is left alone with all in it.
+TEST(InstallTakeBack, AFolderThatIsNoLongerTheOneRecordedIsLeftAlone)
+{
+    const struct {
+        const char* name;
+        // Done in the scratch folder (root) after the package step wrote;
+        // false when it could not be set up.
+        std::function<bool(const std::wstring& root, Links& links)> meanwhile;
+        std::vector<std::wstring> stays; // below root
+        std::vector<std::wstring> gone;  // below root
+    } kCases[] = {
+        {"the install folder renamed away, another made at its name",
+         [](const std::wstring& root, Links&) {
+             if (!MoveFileW((root + L"\\base\\made\\one\\two").c_str(), (root + L"\\two_was").c_str()))
+                 return false;
+             PlantFile(root + L"\\base\\made\\one\\two\\product.dll", "the user's");
+             PlantFile(root + L"\\base\\made\\one\\two\\lib\\core.dll", "the user's");
+             return true;
+         },
+         {L"base\\made\\one\\two\\product.dll", L"base\\made\\one\\two\\lib\\core.dll", L"two_was\\product.dll"},
+         {}},
+        {"the install folder replaced by a link to a user's folder",
+         [](const std::wstring& root, Links& links) {
+             PlantFile(root + L"\\users\\docs\\product.dll", "the user's");
+             PlantFile(root + L"\\users\\docs\\lib\\core.dll", "the user's");
+             return MoveFileW((root + L"\\base\\made\\one\\two").c_str(), (root + L"\\two_was").c_str()) &&
+                    LinkAt(links, root + L"\\base\\made\\one\\two", root + L"\\users\\docs");
+         },
+         {L"users\\docs\\product.dll", L"users\\docs\\lib\\core.dll"}, {}},
+        {"a made parent replaced by a link to a user's folders of the same names",
+         [](const std::wstring& root, Links& links) {
+             PlantFile(root + L"\\users\\tree\\one\\two\\product.dll", "the user's");
+             PlantFile(root + L"\\users\\tree\\one\\two\\lib\\core.dll", "the user's");
+             return MoveFileW((root + L"\\base\\made").c_str(), (root + L"\\made_was").c_str()) &&
+                    LinkAt(links, root + L"\\base\\made", root + L"\\users\\tree");
+         },
+         {L"users\\tree\\one\\two\\product.dll", L"users\\tree\\one\\two\\lib\\core.dll"}, {}},
+        {"a folder the package made replaced by a link",
+         [](const std::wstring& root, Links& links) {
+             PlantFile(root + L"\\users\\lib\\core.dll", "the user's");
+             return MoveFileW((root + L"\\base\\made\\one\\two\\lib").c_str(), (root + L"\\lib_was").c_str()) &&
+                    LinkAt(links, root + L"\\base\\made\\one\\two\\lib", root + L"\\users\\lib");
+         },
+         {L"users\\lib\\core.dll"}, {L"base\\made\\one\\two\\product.dll"}},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder root(L"take_back_moved");
+        Links links;
+        CreateDirectoryTree(root / L"base");
+        const std::wstring folder = root / L"base\\made\\one\\two";
+        CreatedFolders made;
+        ASSERT_TRUE(made.Create(folder)) << c.name;
+        InstallTakeBack takeBack;
+        takeBack.Record(folder, made);
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"product.dll")) << c.name;
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"lib\\core.dll")) << c.name;
+        ASSERT_TRUE(c.meanwhile(root.Path(), links)) << c.name;
+
+        EXPECT_FALSE(takeBack.Run()) << c.name << ": not all the install wrote is gone";
+        for (const std::wstring& name : c.stays)
+            EXPECT_TRUE(PathExists(root / name)) << c.name << ": " << Narrow(name);
+        for (const std::wstring& name : c.gone)
+            EXPECT_FALSE(PathExists(root / name)) << c.name << ": " << Narrow(name);
+        EXPECT_TRUE(IsFolder(root / L"base")) << c.name << ": the folder that existed stays";
+    }
+}
+
+// A link that appeared in the install folder is nothing the install wrote:
+// it stays, and so does all behind it.
+TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
+{
+    ScratchFolder root(L"take_back_link");
+    const std::wstring folder = root / L"target";
+    const std::wstring users = root / L"users_files";
+    CreateDirectoryTree(folder);
+    PlantFile(users + L"\\thesis.docx", "the user's");
+
+    InstallTakeBack takeBack;
+    CreatedFolders nothingMade;
+    takeBack.Record(folder, nothingMade);
+    ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"product.exe"));
+    unixlinks::ScopedUnixLink link(folder + L"\\linked", users);
+    ASSERT_TRUE(link.Made());
+
+    EXPECT_TRUE(takeBack.Run());
+    EXPECT_FALSE(PathExists(folder + L"\\product.exe"));
+    EXPECT_TRUE(PathExists(users + L"\\thesis.docx"));
+    EXPECT_TRUE(PathExists(folder + L"\\linked"));
+
+    // A take-back that was not recorded does nothing, and learns nothing.
+    InstallTakeBack none;
+    ASSERT_TRUE(WriteAsThePackage(none, folder, L"other.exe"));
+    EXPECT_TRUE(none.Run());
+    EXPECT_TRUE(PathExists(folder + L"\\other.exe"));
+}
+
+// The folders made for the install folder go with a take-back, deepest
+// first and each only while empty; what is reached through a link, or from
+// a folder that is no longer the one they were made in, is never removed.
+TEST(InstallTakeBack, RemovesTheFoldersMadeForTheInstallFolderOnlyAsTheFoldersMade)
+{
+    const struct {
+        const char* name;
+        bool forget; // the install succeeded, or the folder is an earlier install's
+        // What happens between the folders' creation and the take-back, in
+        // the scratch folder (root); false when it could not be set up.
+        std::function<bool(const std::wstring& root, Links& links)> meanwhile;
+        std::vector<std::wstring> gone;  // below root
+        std::vector<std::wstring> stays; // below root
+    } kCases[] = {
+        {"nothing meanwhile", false, [](const std::wstring&, Links&) { return true; }, {L"base\\made"}, {}},
+        {"kept by a successful install", true, [](const std::wstring&, Links&) { return true; }, {},
+         {L"base\\made\\one\\two\\product.exe"}},
+        {"a user's file in a made parent", false,
+         [](const std::wstring& root, Links&) {
+             PlantFile(root + L"\\base\\made\\one\\notes.txt");
+             return true;
+         },
+         {L"base\\made\\one\\two"}, {L"base\\made\\one\\notes.txt"}},
+        {"the install folder replaced by a link to a user's empty folder", false,
+         [&](const std::wstring& root, Links& links) {
+             CreateDirectoryTree(root + L"\\users\\empty");
+             RemoveDirectoryW((root + L"\\base\\made\\one\\two").c_str());
+             return LinkAt(links, root + L"\\base\\made\\one\\two", root + L"\\users\\empty");
+         },
+         {}, {L"users\\empty"}},
+        {"a made parent replaced by a link to a user's folders of the same names", false,
+         [&](const std::wstring& root, Links& links) {
+             CreateDirectoryTree(root + L"\\users\\tree\\one\\two");
+             DeleteDirectoryTree(root + L"\\base\\made");
+             return LinkAt(links, root + L"\\base\\made", root + L"\\users\\tree");
+         },
+         {}, {L"users\\tree\\one\\two"}},
+        {"the folder that existed renamed, another made at its name", false,
+         [](const std::wstring& root, Links&) {
+             if (!MoveFileW((root + L"\\base").c_str(), (root + L"\\base_was").c_str()))
+                 return false;
+             CreateDirectoryTree(root + L"\\base\\made\\one\\two");
+             return true;
+         },
+         {}, {L"base\\made\\one\\two"}},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder root(L"take_back_made");
+        Links links;
+        const std::wstring base = root / L"base";
+        CreateDirectoryTree(base);
+        const std::wstring folder = base + L"\\made\\one\\two";
+
+        CreatedFolders made;
+        ASSERT_TRUE(made.Create(folder)) << c.name;
+        InstallTakeBack takeBack;
+        takeBack.Record(folder, made);
+        EXPECT_TRUE(made.GetFolders().empty()) << c.name << ": the take-back holds them now";
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"product.exe")) << c.name;
+        if (c.forget)
+            takeBack.Forget();
+        else
+            DeleteFileW((folder + L"\\product.exe").c_str());
+        ASSERT_TRUE(c.meanwhile(root.Path(), links)) << c.name;
+
+        std::vector<std::wstring> left;
+        takeBack.Run(&left);
+        for (const std::wstring& name : c.gone)
+            EXPECT_FALSE(PathExists(root / name)) << c.name << ": " << Narrow(name);
+        for (const std::wstring& name : c.stays)
+            EXPECT_TRUE(PathExists(root / name)) << c.name << ": " << Narrow(name);
+        EXPECT_TRUE(IsFolder(root.Path() + L"\\base")) << c.name << ": the folder that existed stays";
+        // A made folder that stays is named; a forgotten take-back names none.
+        EXPECT_EQ(left.empty(), c.forget || c.stays.empty()) << c.name;
+    }
+}
