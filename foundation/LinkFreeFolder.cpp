@@ -180,6 +180,8 @@ bool DeleteEntryOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std
     HANDLE hOpened = INVALID_HANDLE_VALUE;
     const NTSTATUS nStatus =
         OpenChild(hFolder, strName, kFolderAccess, kSharePinned, FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, hOpened);
+    if (nStatus == kStatusObjectNameNotFound)
+        return true;
     if (nStatus == kStatusNotADirectory) {
         const DWORD dwError = DeleteChildOf(hFolder, strFolderFinal, strName, FILE_NON_DIRECTORY_FILE, true);
         if (dwError == ERROR_SUCCESS ||

@@ -90,7 +90,7 @@ public:
     // removed as itself and never entered (Wine cannot remove its Unix
     // links: they stay). What cannot be deleted is skipped and the walk
     // goes on; the names of what stays, relative to the open folder, are
-    // appended to vecLeft. True when the entry is gone.
+    // appended to vecLeft. True when the entry is gone (or was not there).
     bool DeleteTree(const std::wstring& strName, std::vector<std::wstring>& vecLeft);
 
     DWORD GetLastError() const { return m_dwError; }

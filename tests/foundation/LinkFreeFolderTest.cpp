@@ -287,7 +287,8 @@ TEST_F(LinkFreeFolderTest, DeleteTreeTakesAWholeTreeReadOnlyFilesIncluded)
     EXPECT_FALSE(PathExists(strTree));
     ASSERT_TRUE(folder.ListNames(vecNames));
     EXPECT_TRUE(vecNames.empty());
-    EXPECT_FALSE(folder.DeleteTree(L"tree", vecLeft)) << "nothing is there any more";
+    EXPECT_TRUE(folder.DeleteTree(L"tree", vecLeft)) << "nothing is there any more";
+    EXPECT_TRUE(vecLeft.empty());
 }
 
 // Links where folders and files were: at the entry itself, and a folder

@@ -152,6 +152,23 @@ protected:
         ASSERT_EQ(SetUninstallString(kProduct, "DisplayName", kProduct), 1);
     }
 
+    // The uninstall judged with the options of a command line (the program
+    // path first); the folder is held until the verdict goes.
+    UninstallVerdict Check(const std::vector<std::wstring>& args)
+    {
+        OptionsFromArgs options(args);
+        UninstallTarget target;
+        return dialog.CheckUninstallTarget(target);
+    }
+
+    // The install folder deleted as the work deletes it: held first.
+    bool DeleteHeldFolder()
+    {
+        UninstallTarget target;
+        EXPECT_TRUE(HoldUninstallTarget(uninstaller, target));
+        return dialog.DeleteInstallFolder(target);
+    }
+
     bool EntryExists()
     {
         DWORD unused = 0;
@@ -185,18 +202,18 @@ protected:
 
 TEST_F(UninstallWork, OnlyTheEntrysInstallFolderWithItsHeaderCopyMayGo)
 {
-    const std::vector<std::wstring> args = {L"/uninstall", L"/file" + uninstaller, L"/very_silent"};
-    UninstallVerdict verdict = dialog.CheckUninstallTarget(args);
+    const std::vector<std::wstring> args = {L"setup.exe", L"/uninstall", L"/file" + uninstaller, L"/very_silent"};
+    UninstallVerdict verdict = Check(args);
     EXPECT_FALSE(verdict.allowed);
     EXPECT_EQ(verdict.error, "HeaderCopyError");
     EXPECT_EQ(verdict.reason.find("no header copy beside the uninstaller"), 0u) << verdict.reason;
 
     PlaceHeaderCopy();
-    verdict = dialog.CheckUninstallTarget(args);
+    verdict = Check(args);
     EXPECT_EQ(verdict.error, "NotInstallFolderError") << "no entry yet";
 
     RegisterEntry(L"C:\\Program Files\\Tarnix\\Rillvane");
-    verdict = dialog.CheckUninstallTarget(args);
+    verdict = Check(args);
     EXPECT_EQ(verdict.error, "NotInstallFolderError");
     EXPECT_NE(verdict.reason.find("is not the install location"), std::string::npos) << verdict.reason;
 
@@ -205,13 +222,13 @@ TEST_F(UninstallWork, OnlyTheEntrysInstallFolderWithItsHeaderCopyMayGo)
     std::wstring location = folder + L"\\";
     CharUpperBuffW(&location[0], static_cast<DWORD>(location.size()));
     RegisterEntry(location);
-    EXPECT_TRUE(dialog.CheckUninstallTarget(args).allowed);
+    EXPECT_TRUE(Check(args).allowed);
 
-    verdict = dialog.CheckUninstallTarget({L"/uninstall", L"/very_silent"});
+    verdict = Check({L"setup.exe", L"/uninstall", L"/very_silent"});
     EXPECT_FALSE(verdict.allowed);
     EXPECT_EQ(verdict.error, "NoUninstallerError");
     DeleteFileW(uninstaller.c_str());
-    EXPECT_EQ(dialog.CheckUninstallTarget(args).error, "NoUninstallerError");
+    EXPECT_EQ(Check(args).error, "NoUninstallerError");
 }
 
 TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
@@ -237,7 +254,7 @@ TEST_F(UninstallWork, TheInstallFolderGoesWhole)
 {
     LayOutInstall();
     PlaceHeaderCopy();
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
     EXPECT_FALSE(Exists(folder));
     EXPECT_TRUE(Exists(beside));
 }
@@ -250,7 +267,7 @@ TEST_F(UninstallWork, WhatAppearsAfterTheUninstallerWentStaysAndTheProductIsRemo
     PlaceHeaderCopy();
     const std::wstring arrived = folder + L"\\arrived.txt";
     LogRecorder log("The uninstaller in the install folder", [&] { WriteFile(arrived, "mine"); });
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
 
     EXPECT_TRUE(Exists(arrived));
     EXPECT_FALSE(Exists(uninstaller));
@@ -272,7 +289,7 @@ TEST_F(UninstallWork, AnEmptyFolderThatCannotGoEvenAtTheNextRestartStaysAndThePr
                               sizeof(spoilt)),
               ERROR_SUCCESS);
     LogRecorder log;
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
 
     EXPECT_TRUE(Exists(folder));
     EXPECT_FALSE(Exists(uninstaller));
@@ -289,7 +306,7 @@ TEST_F(UninstallWork, AHeldFileKeepsTheUninstallerAndItsHeaderCopy)
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     LogRecorder log;
-    EXPECT_FALSE(dialog.DeleteInstallFolder(folder));
+    EXPECT_FALSE(DeleteHeldFolder());
     CloseHandle(handle);
 
     EXPECT_FALSE(Exists(folder + L"\\document.txt"));
@@ -306,7 +323,7 @@ TEST_F(UninstallWork, AnEmptyFolderInUseIsRemovedAtTheNextRestart)
     // stands in for it.
     ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
     LogRecorder log;
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
 
     EXPECT_TRUE(Exists(folder)) << "the folder itself waits for the restart";
     EXPECT_FALSE(Exists(uninstaller));
