@@ -16,6 +16,7 @@
 #include "package/PackageHeader.h"
 #include "setup/CloseDeadline.h"
 #include "setup/UninstallGuards.h"
+#include "support/UnixLinks.h"
 
 using namespace maintest;
 
@@ -169,6 +170,34 @@ protected:
         return dialog.DeleteInstallFolder(target);
     }
 
+    // A user's folder beside the install: documents, photos and a backup of
+    // the uninstaller with its header copy.
+    std::wstring UserFolder(const std::wstring& name)
+    {
+        const std::wstring user = root + L"\\" + name;
+        CreateDirectoryW(user.c_str(), nullptr);
+        CreateDirectoryW((user + L"\\photos").c_str(), nullptr);
+        WriteFile(user + L"\\document.txt", "mine");
+        WriteFile(user + L"\\photos\\one.jpg", "photo");
+        CopyFileW(uninstaller.c_str(), (user + L"\\uninstall.exe").c_str(), FALSE);
+        CopyFileW((uninstaller + L".bin").c_str(), (user + L"\\uninstall.exe.bin").c_str(), FALSE);
+        return user;
+    }
+
+    void ExpectUserFolderKept(const std::wstring& user)
+    {
+        for (const wchar_t* name : {L"document.txt", L"photos\\one.jpg", L"uninstall.exe", L"uninstall.exe.bin"})
+            EXPECT_TRUE(Exists(user + L"\\" + name)) << WideToAnsi(user + L"\\" + name);
+    }
+
+    // The install as the product's install leaves it, with its entry.
+    void Install()
+    {
+        LayOutInstall();
+        PlaceHeaderCopy();
+        RegisterEntry(folder);
+    }
+
     bool EntryExists()
     {
         DWORD unused = 0;
@@ -248,6 +277,87 @@ TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
     EXPECT_FALSE(LogRecorder::Contains("Uninstall Path"));
     EXPECT_FALSE(LogRecorder::Contains("End DeleteUninstallItem."));
     EXPECT_EQ(dialog.bFromStore, 0);
+}
+
+// Which of two uninstallers was meant cannot be told, so neither folder
+// goes, in whichever order they are named; the run fails.
+TEST_F(UninstallWork, FileValuesThatNameDifferentFilesStopAndDeleteNothing)
+{
+    Install();
+    const std::wstring user = UserFolder(L"UserStuff");
+    const std::wstring other = user + L"\\uninstall.exe";
+    for (const auto& order : {std::vector<std::wstring>{uninstaller, other}, std::vector<std::wstring>{other, uninstaller}}) {
+        SCOPED_TRACE(WideToAnsi(order[0]));
+        OptionsFromArgs options({L"setup.exe", L"/uninstall", L"/file" + order[0], L"/file" + order[1]});
+        // As the initialisation takes it.
+        dialog.strSetupFile = GetSetupFilePath();
+        LogRecorder log;
+        dialog.UninstallWork();
+
+        ExpectUserFolderKept(user);
+        EXPECT_TRUE(Exists(folder + L"\\readme.txt"));
+        EXPECT_TRUE(Exists(folder + L"\\plugins\\dazad\\dazad.dat"));
+        EXPECT_TRUE(Exists(uninstaller + L".bin"));
+        EXPECT_TRUE(EntryExists());
+        EXPECT_TRUE(LogRecorder::Contains("Refuse to uninstall: /file names different files ("));
+        EXPECT_TRUE(LogRecorder::Contains("Uninstall work FAILED."));
+        EXPECT_FALSE(LogRecorder::Contains("Begin delete file."));
+        EXPECT_FALSE(LogRecorder::Contains("Uninstall Path"));
+    }
+}
+
+// Another program of the user tries, just before the deletion, to move a
+// folder of the install away and put a link to the user's folder at its
+// name.  The install folder was held since its judgement and cannot be
+// moved; a folder in it can, and its link is not followed.  Either way the
+// user's files stay, and a run that reports success has removed the
+// install.
+TEST_F(UninstallWork, AFolderSwappedForALinkBeforeTheDeletionKeepsWhatTheLinkLeadsTo)
+{
+    const struct {
+        const char* what;
+        const wchar_t* below; // the folder swapped, below the install folder
+        bool movable;
+        bool removed; // the install goes all the same (Windows also removes a link as itself)
+    } kCases[] = {
+        {"the install folder", L"", false, true},
+        {"a folder in it", L"\\plugins", true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Install();
+        const std::wstring user = UserFolder(L"UserDocs");
+        const std::wstring swapped = folder + c.below;
+        const std::wstring moved = root + L"\\moved";
+        bool linked = false;
+        bool wasMoved = false;
+        {
+            OptionsFromArgs options({L"setup.exe", L"/uninstall", L"/file" + uninstaller});
+            LogRecorder log("Begin delete file.", [&] {
+                wasMoved = MoveFileW(swapped.c_str(), moved.c_str()) != FALSE;
+                linked = wasMoved && unixlinks::MakeUnixLink(swapped, user);
+            });
+            dialog.UninstallWork();
+
+            EXPECT_EQ(wasMoved, c.movable);
+            EXPECT_EQ(linked, c.movable);
+            ExpectUserFolderKept(user);
+            if (c.removed) {
+                EXPECT_TRUE(LogRecorder::Contains("Uninstall work SUCCEE."));
+            }
+            if (LogRecorder::Contains("Uninstall work SUCCEE.")) {
+                EXPECT_FALSE(Exists(uninstaller));
+                EXPECT_FALSE(EntryExists());
+            } else {
+                EXPECT_TRUE(Exists(uninstaller));
+                EXPECT_TRUE(EntryExists());
+            }
+        }
+        if (linked)
+            unixlinks::RemoveUnixLink(swapped);
+        RemoveTree(moved);
+        RemoveTree(user);
+    }
 }
 
 TEST_F(UninstallWork, TheInstallFolderGoesWhole)
