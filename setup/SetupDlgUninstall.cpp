@@ -268,7 +268,8 @@ UninstallVerdict SetupDlg::CheckUninstallTarget(UninstallTarget& target)
     // what goes.
     const NamedUninstaller named = NameUninstaller(GetFileArguments());
     facts.differingFiles = named.differing;
-    const bool held = HoldUninstallTarget(named.file.empty() ? strSetupFile : named.file, target);
+    const bool held =
+        named.differing.empty() && HoldUninstallTarget(named.file.empty() ? strSetupFile : named.file, target);
     facts.folder = target.folder;
     facts.uninstallerNamed = IsSetupFileNamed(named.file, strSetupFile);
     // The header was read from the copy at initialisation; an empty header
@@ -415,6 +416,7 @@ bool SetupDlg::DeleteInstallFolder(UninstallTarget& target)
     if (!left.empty()) {
         // Held open by another process, or refused to us: name what is left.
         logLeft(WideToAnsi(JoinNames(left)));
+        held.Close();
         return false;
     }
 
@@ -422,6 +424,7 @@ bool SetupDlg::DeleteInstallFolder(UninstallTarget& target)
     // keeps the header it needs.
     if (!held.DeleteTree(uninstaller, left)) {
         logLeft("the uninstaller");
+        held.Close();
         return false;
     }
     held.DeleteTree(headerCopy, left);
