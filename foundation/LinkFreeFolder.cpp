@@ -7,12 +7,14 @@
 
 #include "foundation/FinalPath.h"
 #include "foundation/StringUtil.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
 
 constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
 constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035L);
 constexpr NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022L);
+constexpr NTSTATUS kStatusNotADirectory = static_cast<NTSTATUS>(0xC0000103L);
 
 // What a folder of the chain is opened with: enough to open its children
 // from it, to read its attributes and to ask its final path.
@@ -111,6 +113,123 @@ bool MarkForDeletion(HANDLE hFile)
     return SetDeleteDisposition(hFile);
 }
 
+// Whether an opened child is what its name in the folder (by its final
+// path) says: no link, and found where the name leads.
+bool IsChildOf(HANDLE hChild, const std::wstring& strFolderFinal, const std::wstring& strName)
+{
+    return !IsLinkHandle(hChild) && EqualsNoCase(GetFinalPathOfHandle(hChild), JoinFinal(strFolderFinal, strName));
+}
+
+// Opens a child (a file or a folder, by nKind) of the folder for deletion
+// without following a link and deletes it when it is what its name says
+// (with pIdentity: when it is that very file or folder). ERROR_SUCCESS,
+// ERROR_REPARSE_TAG_MISMATCH for a link, ERROR_FILE_INVALID for another
+// object at the name, or why it stays.
+DWORD DeleteChildOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std::wstring& strName, ULONG nKind,
+                    const FileIdentity* pIdentity)
+{
+    HANDLE hOpened = INVALID_HANDLE_VALUE;
+    // Leave to clear a read-only attribute when there is one, else only to
+    // delete.
+    NTSTATUS nStatus =
+        OpenChild(hFolder, strName, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, nKind, nullptr, hOpened);
+    if (nStatus == kStatusAccessDenied)
+        nStatus = OpenChild(hFolder, strName, DELETE, kShareAll, FILE_OPEN, nKind, nullptr, hOpened);
+    if (!NT_SUCCESS(nStatus))
+        return RtlNtStatusToDosError(nStatus);
+    libhelmkit::ScopedHandle child(hOpened);
+    if (!IsChildOf(child.Get(), strFolderFinal, strName))
+        return ERROR_REPARSE_TAG_MISMATCH;
+    FileIdentity identity;
+    if (pIdentity && !(GetHandleIdentity(child.Get(), identity) && identity == *pIdentity))
+        return ERROR_FILE_INVALID;
+    return MarkForDeletion(child.Get()) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+// Removes a link of the folder as itself. Only a link that the system opens
+// as one goes; one it follows (as Wine follows its Unix links) leads to
+// something else, which is not touched, and stays.
+bool RemoveLinkOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std::wstring& strName)
+{
+    HANDLE hOpened = INVALID_HANDLE_VALUE;
+    if (!NT_SUCCESS(OpenChild(hFolder, strName, DELETE, kShareAll, FILE_OPEN, 0, nullptr, hOpened)))
+        return false;
+    libhelmkit::ScopedHandle link(hOpened);
+    return IsLinkHandle(link.Get()) &&
+           EqualsNoCase(GetFinalPathOfHandle(link.Get()), JoinFinal(strFolderFinal, strName)) &&
+           MarkForDeletion(link.Get());
+}
+
+// The names in a folder, read through a second handle of it: the first
+// need not be one that may list.
+bool ListFolderNames(HANDLE hFolder, std::vector<std::wstring>& vecNames)
+{
+    libhelmkit::ScopedHandle list(
+        ReOpenFile(hFolder, FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll, FILE_FLAG_BACKUP_SEMANTICS));
+    if (!list.IsValid())
+        return false;
+    std::vector<LONGLONG> buffer(8 * 1024);  // 64 KiB, aligned for the records
+    const DWORD nBytes = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+    FILE_INFO_BY_HANDLE_CLASS eClass = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(list.Get(), eClass, buffer.data(), nBytes)) {
+        eClass = FileIdBothDirectoryInfo;
+        const BYTE* pRecord = reinterpret_cast<const BYTE*>(buffer.data());
+        for (;;) {
+            const auto* pInfo = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(pRecord);
+            const std::wstring strName(pInfo->FileName, pInfo->FileNameLength / sizeof(wchar_t));
+            if (strName != L"." && strName != L"..")
+                vecNames.push_back(strName);
+            if (pInfo->NextEntryOffset == 0)
+                break;
+            pRecord += pInfo->NextEntryOffset;
+        }
+    }
+    return ::GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+// DeleteTree's walk below the folder hFolder (final path strFolderFinal);
+// strShown is the entry's name as the caller knows it.
+bool DeleteEntryOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std::wstring& strName,
+                   const std::wstring& strShown, std::vector<std::wstring>& vecLeft)
+{
+    HANDLE hOpened = INVALID_HANDLE_VALUE;
+    const NTSTATUS nStatus =
+        OpenChild(hFolder, strName, kFolderAccess, kSharePinned, FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, hOpened);
+    if (nStatus == kStatusObjectNameNotFound)
+        return true;
+    if (nStatus == kStatusNotADirectory) {
+        const DWORD dwError = DeleteChildOf(hFolder, strFolderFinal, strName, FILE_NON_DIRECTORY_FILE, nullptr);
+        if (dwError == ERROR_SUCCESS ||
+            (dwError == ERROR_REPARSE_TAG_MISMATCH && RemoveLinkOf(hFolder, strFolderFinal, strName)))
+            return true;
+        vecLeft.push_back(strShown);
+        return false;
+    }
+    libhelmkit::ScopedHandle child(NT_SUCCESS(nStatus) ? hOpened : INVALID_HANDLE_VALUE);
+    if (!child.IsValid() || !IsChildOf(child.Get(), strFolderFinal, strName)) {
+        child.Close();
+        if (RemoveLinkOf(hFolder, strFolderFinal, strName))
+            return true;
+        vecLeft.push_back(strShown);
+        return false;
+    }
+    // Held without delete sharing while it is emptied: nobody can move it
+    // and put something else at its name meanwhile.
+    const std::wstring strChildFinal = JoinFinal(strFolderFinal, strName);
+    std::vector<std::wstring> vecNames;
+    bool bAllGone = ListFolderNames(child.Get(), vecNames);
+    for (const std::wstring& strChildName : vecNames) {
+        const std::wstring strChildShown = strShown + L"\\" + strChildName;
+        bAllGone = DeleteEntryOf(child.Get(), strChildFinal, strChildName, strChildShown, vecLeft) && bAllGone;
+    }
+    // Our own hold would keep the folder from going.
+    child.Close();
+    if (bAllGone && DeleteChildOf(hFolder, strFolderFinal, strName, FILE_DIRECTORY_FILE, nullptr) == ERROR_SUCCESS)
+        return true;
+    vecLeft.push_back(strShown);
+    return false;
+}
+
 std::wstring StripTrailingBackslashes(std::wstring strPath)
 {
     while (strPath.size() > 1 && strPath.back() == L'\\' && !PathIsRootW(strPath.c_str()))
@@ -135,7 +254,7 @@ bool LinkFreeFolder::Fail(DWORD dwError, bool bLink)
 
 bool LinkFreeFolder::IsChildAsNamed(HANDLE hChild, const std::wstring& strName)
 {
-    return !IsLinkHandle(hChild) && EqualsNoCase(GetFinalPathOfHandle(hChild), JoinFinal(m_strFinalPath, strName));
+    return IsChildOf(hChild, m_strFinalPath, strName);
 }
 
 bool LinkFreeFolder::EnterChild(LONG nStatus, HANDLE hChild, const std::wstring& strName)
@@ -292,32 +411,32 @@ bool LinkFreeFolder::DeleteChild(const std::wstring& strName, ULONG nKind, const
         m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
         return false;
     }
-    m_bWasLink = false;
-    HANDLE hChild = INVALID_HANDLE_VALUE;
-    // Leave to clear a read-only attribute when there is one, else only to
-    // delete.
-    NTSTATUS nStatus =
-        OpenChild(m_hFolder, strName, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, nKind, nullptr, hChild);
-    if (nStatus == kStatusAccessDenied)
-        nStatus = OpenChild(m_hFolder, strName, DELETE, kShareAll, FILE_OPEN, nKind, nullptr, hChild);
-    if (!NT_SUCCESS(nStatus)) {
-        m_dwError = RtlNtStatusToDosError(nStatus);
+    m_dwError = DeleteChildOf(m_hFolder, m_strFinalPath, strName, nKind, pIdentity);
+    m_bWasLink = m_dwError == ERROR_REPARSE_TAG_MISMATCH;
+    return m_dwError == ERROR_SUCCESS;
+}
+
+bool LinkFreeFolder::ListNames(std::vector<std::wstring>& vecNames)
+{
+    vecNames.clear();
+    if (!IsOpen()) {
+        m_dwError = ERROR_INVALID_HANDLE;
         return false;
     }
-    bool bDeleted = false;
-    FileIdentity identity;
-    if (!IsChildAsNamed(hChild, strName)) {
-        m_bWasLink = true;
-        m_dwError = ERROR_REPARSE_TAG_MISMATCH;
-    } else if (pIdentity && !(GetHandleIdentity(hChild, identity) && identity == *pIdentity)) {
-        // The name is there, the thing meant is not.
-        m_dwError = ERROR_FILE_INVALID;
-    } else {
-        bDeleted = MarkForDeletion(hChild);
-        m_dwError = bDeleted ? ERROR_SUCCESS : ::GetLastError();
+    const bool bListed = ListFolderNames(m_hFolder, vecNames);
+    m_dwError = bListed ? ERROR_SUCCESS : ::GetLastError();
+    return bListed;
+}
+
+bool LinkFreeFolder::DeleteTree(const std::wstring& strName, std::vector<std::wstring>& vecLeft)
+{
+    if (!IsOpen() || !IsPlainName(strName)) {
+        m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
+        return false;
     }
-    CloseHandle(hChild);
-    return bDeleted;
+    const bool bGone = DeleteEntryOf(m_hFolder, m_strFinalPath, strName, strName, vecLeft);
+    m_dwError = bGone ? ERROR_SUCCESS : ERROR_DIR_NOT_EMPTY;
+    return bGone;
 }
 
 bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, std::wstring& strBelow,

@@ -90,6 +90,20 @@ public:
     // The identity of the open folder.
     bool GetIdentity(FileIdentity& identity) const;
 
+    // The names in the open folder ("." and ".." left out), read through a
+    // second handle of the very folder. False when it cannot be listed.
+    bool ListNames(std::vector<std::wstring>& vecNames);
+    // Deletes an entry of the open folder with everything below it. Each
+    // part is reached through a handle opened from its parent's and held
+    // while it is emptied, so a rename or a link put in its place meanwhile
+    // leads nowhere else: a read-only file is made writable first, a folder
+    // is emptied and then removed, and a link, wherever it is found, is
+    // removed as itself and never entered (Wine cannot remove its Unix
+    // links: they stay). What cannot be deleted is skipped and the walk
+    // goes on; the names of what stays, relative to the open folder, are
+    // appended to vecLeft. True when the entry is gone (or was not there).
+    bool DeleteTree(const std::wstring& strName, std::vector<std::wstring>& vecLeft);
+
     DWORD GetLastError() const { return m_dwError; }
 
 private:

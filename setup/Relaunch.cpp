@@ -133,7 +133,10 @@ std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath, const std::
     std::wstring strParams = L"/uninstall /file\"" + strOwnPath + L"\"";
     for (const std::wstring& strArg : vecArgs)
     {
-        if (strArg == L"/uninstall")
+        // The copy uninstalls the folder this program was started from and
+        // no other: a caller's "/file" (any argument the parser would take
+        // for one) is not passed on.
+        if (strArg == L"/uninstall" || strArg.find(L"/file") != std::wstring::npos)
             continue;
         strParams += L" " + QuoteArgument(strArg);
     }

@@ -21,7 +21,7 @@
 std::wstring QuoteArgument(const std::wstring& strArg);
 
 // "/uninstall /file" followed by the quoted own path, then every argument
-// except "/uninstall", each after one blank.
+// except "/uninstall" and any "/file", each after one blank.
 std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath,
                                      const std::vector<std::wstring>& vecArgs);
 

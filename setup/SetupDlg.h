@@ -38,6 +38,7 @@ class WindowDc;
 struct ShortcutInfo;
 struct FailurePageDownload;
 struct UninstallVerdict;
+struct UninstallTarget;
 
 // The page state of the main window.
 enum InstallState
@@ -226,20 +227,21 @@ public:
     void StartUninstall();
     void StartUninstallWorker();
     void UninstallWorker();
-    // Whether the folder of the "/file" uninstaller is an install of this
-    // product that the run may stop and delete; with the reason when not.
-    // args: the command-line arguments after the program's name.
-    UninstallVerdict CheckUninstallTarget(const std::vector<std::wstring>& args);
+    // Works out the one folder of the "/file" uninstaller into target,
+    // holds it, and judges whether it is an install of this product that
+    // the run may stop and delete; with the reason when not.
+    UninstallVerdict CheckUninstallTarget(UninstallTarget& target);
     // The end of the uninstall work: the page, the statistics, the log and
     // the run's outcome learn whether the product was removed (error: the
     // statistics' name of what went wrong).
     void ReportUninstallEnd(bool removed, const std::string& error);
-    // Deletes the install folder tree, the uninstaller last; an empty folder
-    // that cannot be removed now is removed at the next restart.  False,
-    // with what is left in the log, while anything of the product keeps the
-    // uninstaller there.  True once the uninstaller is gone: the product is
-    // removed, and what keeps the folder itself is logged with the reason.
-    bool DeleteInstallFolder(const std::wstring& folder);
+    // Deletes the held install folder tree through its hold, the uninstaller
+    // last; an empty folder that cannot be removed now is removed at the
+    // next restart.  False, with what is left in the log, while anything of
+    // the product keeps the uninstaller there.  True once the uninstaller is
+    // gone: the product is removed, and what keeps the folder itself is
+    // logged with the reason.  The hold ends here.
+    bool DeleteInstallFolder(UninstallTarget& target);
     void RemoveDataFolders();
     int OnUninstallProgress(unsigned kind, unsigned value, long extra);
 

@@ -79,13 +79,29 @@ void LogFolderStays(const std::wstring& folder, const std::string& why)
               why.c_str());
 }
 
+// Removes the held folder, which must be empty, and ends the hold: the
+// folder's own hold would keep it, so its parent is held by a second hold,
+// taken by its final path while the first still holds the whole chain, and
+// the folder goes through that parent, never through a link put at its
+// name.
+bool RemoveHeldFolder(LinkFreeFolder& held)
+{
+    const std::wstring final = held.FinalPath();
+    const size_t cut = final.find_last_of(L'\\');
+    LinkFreeFolder parent;
+    const bool parentHeld = cut != std::wstring::npos && cut + 1 < final.size() &&
+                            parent.Open(final.substr(0, cut), L"", false, true);
+    held.Close();
+    return parentHeld && parent.RemoveEmptyFolder(final.substr(cut + 1));
+}
+
 // The install folder once the product's files, its uninstaller and (when it
 // could go) its header copy are deleted: it goes now, or at the next
 // restart when another process has it in use; what appeared in it
 // meanwhile is not the product's and stays with it.
-void RemoveEmptiedInstallFolder(const std::wstring& folder, const std::wstring& headerCopy)
+void RemoveEmptiedInstallFolder(LinkFreeFolder& held, const std::wstring& folder, const std::wstring& headerCopy)
 {
-    if (RemoveDirectoryW(folder.c_str()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (RemoveHeldFolder(held) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
 
     std::vector<std::wstring> still = ListFilesRecursive(folder, true);
@@ -243,25 +259,39 @@ void SetupDlg::UninstallWorker()
     UninstallWork();
 }
 
-UninstallVerdict SetupDlg::CheckUninstallTarget(const std::vector<std::wstring>& args)
+UninstallVerdict SetupDlg::CheckUninstallTarget(UninstallTarget& target)
 {
     UninstallTargetFacts facts;
     // The folder the command line names is the one judged, also where
     // nothing can be opened (the setup file then falls back to this
-    // program's own).
-    const std::wstring named = FileArgument(args);
-    facts.folder = FolderOf(named.empty() ? strSetupFile : named);
-    facts.uninstallerNamed = IsSetupFileFromCommandLine(args, strSetupFile);
+    // program's own); it is held from here on, so that what is judged is
+    // what goes.
+    const NamedUninstaller named = NameUninstaller(GetFileArguments());
+    facts.differingFiles = named.differing;
+    const bool held =
+        named.differing.empty() && HoldUninstallTarget(named.file.empty() ? strSetupFile : named.file, target);
+    facts.folder = target.folder;
+    facts.uninstallerNamed = IsSetupFileNamed(named.file, strSetupFile);
     // The header was read from the copy at initialisation; an empty header
     // is what a missing or short copy leaves.
-    facts.headerCopyFound = PathFileExistsW((strSetupFile + L".bin").c_str()) != FALSE;
+    facts.headerCopyFound = PathFileExistsW((target.uninstaller + L".bin").c_str()) != FALSE;
     facts.headerValid = IsValidPackageHeader(packageHeader);
     if (facts.headerValid)
         facts.entry = GetUninstallEntryName();
     std::string location;
     if (!facts.entry.empty() && GetInstallLocation(facts.entry, location))
         facts.location = AnsiToWide(location);
-    return JudgeUninstallTarget(facts, GetProtectedFolders());
+    UninstallVerdict verdict = JudgeUninstallTarget(facts, GetProtectedFolders());
+    if (verdict.allowed && !held) {
+        verdict.allowed = false;
+        verdict.error = "NotInstallFolderError";
+        verdict.reason = "(" + WideToAnsi(target.folder) + ") cannot be held: " +
+                         (target.held.WasLink() ? std::string("it is reached through a link")
+                                                : DescribeFolderError(target.held.GetLastError()));
+    }
+    if (!verdict.allowed)
+        target.held.Close();
+    return verdict;
 }
 
 void SetupDlg::UninstallWork()
@@ -273,7 +303,8 @@ void SetupDlg::UninstallWork()
 
     // Nothing is stopped or deleted, here or when the window closes, unless
     // the folder is an install of this product.
-    const UninstallVerdict verdict = CheckUninstallTarget(GetCommandArgs());
+    UninstallTarget target;
+    const UninstallVerdict verdict = CheckUninstallTarget(target);
     if (!verdict.allowed) {
         LogPrintf("Refuse to uninstall: %s.\n", verdict.reason.c_str());
         bFromStore = 0;
@@ -296,7 +327,7 @@ void SetupDlg::UninstallWork()
     }
 
     const std::wstring exeName = x64 ? GetMainExeName64W() : GetMainExeNameW();
-    const std::wstring folder = FolderOf(strSetupFile);
+    const std::wstring& folder = target.folder;
     PrepareInstall(folder, exeName);
     KillProductExes(folder);
     KillListedProcesses(folder);
@@ -308,7 +339,7 @@ void SetupDlg::UninstallWork()
     KillListedProcesses(folder);
 
     LogPrintf("Begin delete file.(%s)", WideToAnsi(folder).c_str());
-    const bool removed = DeleteInstallFolder(folder);
+    const bool removed = DeleteInstallFolder(target);
     LogPrintf("End delete file.");
 
     DeleteShortcuts(AnsiToWide(MakeDisplayName(packageHeader.GetProductName())));
@@ -352,55 +383,55 @@ void SetupDlg::ReportUninstallEnd(bool removed, const std::string& error)
     LogPrintf(removed ? "Uninstall work SUCCEE." : "Uninstall work FAILED.\n");
 }
 
-bool SetupDlg::DeleteInstallFolder(const std::wstring& folder)
+bool SetupDlg::DeleteInstallFolder(UninstallTarget& target)
 {
+    LinkFreeFolder& held = target.held;
+    const std::wstring& folder = target.folder;
     // The uninstaller and its header copy go last: while anything else is
     // left, they stay, so that the entry still starts an uninstall.
-    const std::wstring uninstaller = PathFindFileNameW(strSetupFile.c_str());
+    const std::wstring uninstaller = PathFindFileNameW(target.uninstaller.c_str());
     const std::wstring headerCopy = uninstaller + L".bin";
     auto isUninstaller = [&](const std::wstring& name) {
         return lstrcmpiW(name.c_str(), uninstaller.c_str()) == 0 || lstrcmpiW(name.c_str(), headerCopy.c_str()) == 0;
-    };
-    auto entries = [&](bool recursive) {
-        std::vector<std::wstring> names = ListFilesRecursive(folder, recursive);
-        for (const std::wstring& name : ListFoldersRecursive(folder, recursive))
-            names.push_back(name);
-        names.erase(std::remove_if(names.begin(), names.end(), isUninstaller), names.end());
-        return names;
     };
     auto logLeft = [&](const std::string& left) {
         LogPrintf("Could not delete the install folder (%s); left: %s\n", WideToAnsi(folder).c_str(), left.c_str());
     };
 
-    // A read-only file of ours is no reason to stay.
-    ClearReadOnlyTree(folder);
-    for (const std::wstring& name : entries(false)) {
-        const std::wstring path = PathJoin(folder, name);
-        if (GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
-            DeleteDirectoryTree(path);
-        else
-            DeleteFileW(path.c_str());
-    }
-    const std::vector<std::wstring> left = entries(true);
+    // Everything is reached from the folder held since the judgement: a
+    // link in it is removed as itself (or stays), never followed, and a
+    // read-only file of ours is no reason to stay.
+    std::vector<std::wstring> names;
+    std::vector<std::wstring> left;
+    if (!held.ListNames(names))
+        left.push_back(L"(the folder cannot be listed)");
+    for (const std::wstring& name : names)
+        if (!isUninstaller(name))
+            held.DeleteTree(name, left);
+    // What appeared meanwhile stays too.
+    held.ListNames(names);
+    for (const std::wstring& name : names)
+        if (!isUninstaller(name) && std::find(left.begin(), left.end(), name) == left.end())
+            left.push_back(name);
     if (!left.empty()) {
         // Held open by another process, or refused to us: name what is left.
         logLeft(WideToAnsi(JoinNames(left)));
+        held.Close();
         return false;
     }
 
     // The uninstaller before its header copy: an uninstaller that cannot go
     // keeps the header it needs.
-    const std::wstring uninstallerPath = PathJoin(folder, uninstaller);
-    const std::wstring headerCopyPath = PathJoin(folder, headerCopy);
-    if (PathFileExistsW(uninstallerPath.c_str()) && !DeleteFileW(uninstallerPath.c_str())) {
+    if (!held.DeleteTree(uninstaller, left)) {
         logLeft("the uninstaller");
+        held.Close();
         return false;
     }
-    DeleteFileW(headerCopyPath.c_str());
+    held.DeleteTree(headerCopy, left);
     LogPrintf("The uninstaller in the install folder (%s) is deleted.\n", WideToAnsi(folder).c_str());
     // From here on an entry would name a missing uninstaller: the product is
     // removed, whatever keeps the folder itself.
-    RemoveEmptiedInstallFolder(folder, headerCopy);
+    RemoveEmptiedInstallFolder(held, folder, headerCopy);
     return true;
 }
 

@@ -23,6 +23,22 @@ bool AcceptValue(const wchar_t* szSwitch, const std::wstring& strValue, const ch
     return false;
 }
 
+// The one full form of a path, as the system resolves it when it opens
+// the path ("." and ".." resolved, one separator, trailing dots and blanks
+// dropped): every name of the path compares as this one. Empty, and
+// logged, when there is none that fits the 260-character buffers.
+std::wstring FullFormOf(const wchar_t* szSwitch, const std::wstring& strPath)
+{
+    wchar_t szFull[MAX_PATH] = {};
+    const DWORD nLength = strPath.empty() ? 0 : GetFullPathNameW(strPath.c_str(), MAX_PATH, szFull, nullptr);
+    if (nLength == 0 || nLength >= MAX_PATH) {
+        LogPrintf("Command line value of %s has no full form of fewer than %u characters, ignored.\n",
+                  WideToOem(szSwitch).c_str(), static_cast<unsigned>(kMaxOptionValueLength));
+        return std::wstring();
+    }
+    return szFull;
+}
+
 // "/switch:value": exactly two non-empty pieces around the colons, or
 // nothing.
 bool ReadColonValue(const wchar_t* szSwitch, const std::wstring& strArg, std::wstring& strValue)
@@ -78,6 +94,7 @@ void ParseCommandLineArgs(const std::vector<std::wstring>& vecArgs)
     opt.nDesktop = 1;
     opt.nThankYou = 1;
     opt.nMode = static_cast<int>(SetupMode::Relaunch);
+    opt.vecFiles.clear();
 
     std::wstring strJoined;
     bool bThankYou = false;
@@ -128,8 +145,10 @@ void ParseCommandLineArgs(const std::vector<std::wstring>& vecArgs)
         if (Contains(strArg, L"/file"))
         {
             const std::wstring strPath = strArg.substr(5);
-            if (AcceptValue(L"/file", strPath) && PathFileExistsW(strPath.c_str()))
-                opt.strFile = strPath;
+            const std::wstring strFull = AcceptValue(L"/file", strPath) ? FullFormOf(L"/file", strPath) : L"";
+            opt.vecFiles.push_back(strFull.empty() ? strPath : strFull);
+            if (!strFull.empty() && PathFileExistsW(strFull.c_str()))
+                opt.strFile = strFull;
         }
         if (Contains(strArg, L"/install_path"))
         {
@@ -153,6 +172,7 @@ void ParseCommandLineArgs(const std::vector<std::wstring>& vecArgs)
 SetupMode GetSetupMode() { return static_cast<SetupMode>(g_SetupOptions.nMode); }
 int IsSilentOption() { return g_SetupOptions.nSilent; }
 const wchar_t* GetSetupFilePath() { return g_SetupOptions.strFile.c_str(); }
+std::vector<std::wstring> GetFileArguments() { return g_SetupOptions.vecFiles; }
 int IsRunAppOption() { return g_SetupOptions.nRunApp; }
 int IsUiVisible() { return g_SetupOptions.nShowUi; }
 int IsDesktopShortcutOption() { return g_SetupOptions.nDesktop; }

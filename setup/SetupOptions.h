@@ -21,6 +21,9 @@ struct SetupOptions
     int nSilent = 0;
     int nMode = static_cast<int>(SetupMode::Install);
     std::wstring strFile;           // the setup file: the "/file" path or our own path
+    // Every "/file" value in its full form (as given when it has none), in
+    // order: the uninstall refuses values that name different files.
+    std::vector<std::wstring> vecFiles;
     int nRunApp = 0;
     int nShowUi = 1;
     int nDesktop = 1;
@@ -56,6 +59,7 @@ std::vector<std::wstring> GetCommandArgs();
 SetupMode GetSetupMode();
 int IsSilentOption();
 const wchar_t* GetSetupFilePath();
+std::vector<std::wstring> GetFileArguments();
 int IsRunAppOption();
 int IsUiVisible();
 int IsDesktopShortcutOption();

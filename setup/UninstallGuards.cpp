@@ -1,6 +1,7 @@
 #include "setup/UninstallGuards.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <cstring>
 
@@ -19,30 +20,38 @@ UninstallVerdict Refuse(const char* error, const std::string& reason)
 
 } // namespace
 
-bool IsSetupFileFromCommandLine(const std::vector<std::wstring>& args, const std::wstring& setupFile)
+NamedUninstaller NameUninstaller(const std::vector<std::wstring>& fileValues)
 {
-    if (setupFile.empty())
-        return false;
-    for (const std::wstring& arg : args) {
-        const size_t at = arg.find(L"/file");
-        if (at == std::wstring::npos || arg.size() <= 5)
-            continue;
-        const std::wstring path = arg.substr(5);
-        if (lstrcmpiW(path.c_str(), setupFile.c_str()) != 0)
-            continue;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return true;
+    NamedUninstaller named;
+    if (fileValues.empty())
+        return named;
+    for (const std::wstring& value : fileValues) {
+        if (lstrcmpiW(value.c_str(), fileValues.front().c_str()) != 0) {
+            named.differing = fileValues;
+            return named;
+        }
     }
-    return false;
+    named.file = fileValues.front();
+    return named;
 }
 
-std::wstring FileArgument(const std::vector<std::wstring>& args)
+bool IsSetupFileNamed(const std::wstring& named, const std::wstring& setupFile)
 {
-    for (const std::wstring& arg : args)
-        if (arg.compare(0, 5, L"/file") == 0 && arg.size() > 5)
-            return arg.substr(5);
-    return std::wstring();
+    if (named.empty() || lstrcmpiW(named.c_str(), setupFile.c_str()) != 0)
+        return false;
+    const DWORD attributes = GetFileAttributesW(named.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool HoldUninstallTarget(const std::wstring& uninstaller, UninstallTarget& target)
+{
+    target.uninstaller = uninstaller;
+    wchar_t folder[MAX_PATH] = {};
+    lstrcpynW(folder, uninstaller.c_str(), MAX_PATH);
+    PathRemoveFileSpecW(folder);
+    target.folder = folder;
+    std::wstring base, below, name;
+    return SplitBelowTrustedBase(uninstaller, base, below, name) && target.held.Open(base, below, false, true);
 }
 
 bool IsValidPackageHeader(const PackageHeader& header)
@@ -58,6 +67,12 @@ bool IsValidPackageHeader(const PackageHeader& header)
 UninstallVerdict JudgeUninstallTarget(const UninstallTargetFacts& facts,
                                       const std::vector<std::wstring>& protectedFolders)
 {
+    if (!facts.differingFiles.empty()) {
+        std::string files;
+        for (const std::wstring& file : facts.differingFiles)
+            files += (files.empty() ? "" : ", ") + WideToAnsi(file);
+        return Refuse("NoUninstallerError", "/file names different files (" + files + ")");
+    }
     const std::string folder = WideToAnsi(facts.folder);
     // What cannot be opened cannot be told apart from a user's folder; the
     // log says so, rather than what the missing file would suggest.

@@ -497,3 +497,89 @@ def test_quiet_uninstall_string_removes_the_product_unattended(prefix, setup_exe
     assert prefix.reg_query(uninstall_key(product)) is None
     assert beside.read_text() == "mine"
     assert [r["install_status"] for r in result_reports(service)] == ["success"]
+
+
+def install_with_user_folder(prefix, setup_exe, tmp_path, topic):
+    """An install of its own (C:\\Flows\\<topic> <test>\\Rillvane, with its
+    uninstaller and header copy, as the product's install leaves them) and a
+    user's folder beside it with documents, photos and a backup of that
+    uninstaller with its header copy.  Returns the product, the install
+    folder as Windows names it and as a path, and the user's folder."""
+    product = f"Dazad {topic} {tmp_path.name}"
+    folder_win = f"C:\\Flows\\{topic} {tmp_path.name}\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    user = prefix.drive_c / "Flows" / f"UserStuff-{tmp_path.name}"
+    user_folder(user)
+    place_uninstaller(setup_exe, user, header_copy)
+    return product, folder_win, folder, user
+
+
+@pytest.mark.parametrize("install_first", [True, False], ids=["install-first", "user-folder-first"])
+def test_file_values_that_name_different_files_delete_nothing(shared_prefix, setup_exe, tmp_path, install_first):
+    """Two "/file" values, the install's uninstaller and a backup of it in a
+    user's folder: which folder was meant cannot be told, so neither loses
+    anything, the entry stays, and the run fails."""
+    prefix = shared_prefix
+    product, folder_win, folder, user = install_with_user_folder(prefix, setup_exe, tmp_path, "Two Files")
+    user_before, install_before = tree_digests(user), tree_digests(folder)
+    files = [folder_win + "\\uninstall.exe", prefix.to_win(user / "uninstall.exe")]
+    if not install_first:
+        files.reverse()
+
+    log = uninstall(prefix, setup_exe, tmp_path, files[0], extra=["/file" + files[1]], exit_code=1)
+
+    assert tree_digests(user) == user_before
+    assert tree_digests(folder) == install_before
+    assert prefix.reg_query(uninstall_key(product), "DisplayName") is not None
+    assert f"Refuse to uninstall: /file names different files ({files[0]}, {files[1]})." in log, log
+    assert "Begin delete file." not in log and "Uninstall work FAILED." in log
+
+
+def test_uninstaller_started_without_a_mode_uninstalls_its_own_folder_whatever_file_is_added(
+        shared_prefix, setup_exe, tmp_path):
+    """The installed uninstaller started as the entry starts it, with a
+    caller's "/file" naming a backup of it in a user's folder: its copy
+    uninstalls the folder it was started from, and the user's folder keeps
+    everything."""
+    prefix = shared_prefix
+    product, _, folder, user = install_with_user_folder(prefix, setup_exe, tmp_path, "Added File")
+    user_before = tree_digests(user)
+    log_before = len(read_log(prefix))
+
+    proc, _ = run_setup(prefix, folder / "uninstall.exe", ["/very_silent", "/file" + prefix.to_win(user / "uninstall.exe")])
+    assert proc.returncode == 0
+    # The copy runs on after the started program has ended.
+    assert wait_for(lambda: re.search(r"Uninstall work (SUCCEE|FAILED)", read_log(prefix)[log_before:]),
+                    timeout=RUN_BOUND_S)
+    prefix.wait_idle(timeout=RUN_BOUND_S)
+
+    log = read_log(prefix)[log_before:]
+    assert tree_digests(user) == user_before
+    assert "Uninstall work SUCCEE." in log, log
+    assert not folder.exists()
+    assert prefix.reg_query(uninstall_key(product)) is None
+
+
+def test_file_value_padded_with_parent_steps_uninstalls_completely(shared_prefix, setup_exe, tmp_path):
+    """The uninstaller named by a path of 257 characters that steps out of
+    the install folder and back in again and again: it is the same file,
+    and the uninstall removes all of the install, header copy included."""
+    prefix = shared_prefix
+    product = f"Dazad Padded {tmp_path.name}"
+    folder_win = f"C:\\Flows\\Padded {tmp_path.name}\\Rillvane"
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+    padded = folder_win
+    while len(padded) + len("\\..\\Rillvane\\uninstall.exe") <= 257:
+        padded += "\\..\\Rillvane"
+    while len(padded) + len("\\.\\uninstall.exe") <= 257:
+        padded += "\\."
+    value = padded + "\\" * (257 - len(padded) - len("uninstall.exe")) + "uninstall.exe"
+    assert len(value) == 257 and value.count("\\\\") <= 1, value
+
+    log = uninstall(prefix, setup_exe, tmp_path, value)
+
+    assert "Uninstall work SUCCEE." in log
+    assert not folder.exists(), list(folder.iterdir())
+    assert prefix.reg_query(uninstall_key(product)) is None

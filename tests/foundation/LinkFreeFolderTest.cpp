@@ -299,3 +299,82 @@ TEST(LinkFreeSplit, DocumentsOrTheRootIsTheTrustedBase)
     EXPECT_FALSE(SplitBelowTrustedBase(L"C:\\Log\\", strBase, strBelow, strName));
     EXPECT_FALSE(SplitBelowTrustedBase(L"", strBase, strBelow, strName));
 }
+
+namespace {
+
+bool Contains(const std::vector<std::wstring>& vecNames, const std::wstring& strName)
+{
+    for (const std::wstring& strHave : vecNames)
+        if (strHave == strName)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(LinkFreeFolderTest, DeleteTreeTakesAWholeTreeReadOnlyFilesIncluded)
+{
+    const std::wstring strTree = m_strBase + L"\\tree";
+    CreateDirectoryW(strTree.c_str(), nullptr);
+    CreateDirectoryW((strTree + L"\\sub").c_str(), nullptr);
+    CreateDirectoryW((strTree + L"\\sub\\deeper").c_str(), nullptr);
+    CreateDirectoryW((strTree + L"\\empty").c_str(), nullptr);
+    WriteWholeFile(strTree + L"\\a.txt", "a");
+    WriteWholeFile(strTree + L"\\sub\\deeper\\b.txt", "b");
+    WriteWholeFile(strTree + L"\\sub\\readonly.txt", "r");
+    ASSERT_TRUE(SetFileAttributesW((strTree + L"\\sub\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"", false, true));
+    std::vector<std::wstring> vecNames;
+    ASSERT_TRUE(folder.ListNames(vecNames));
+    EXPECT_EQ(vecNames, std::vector<std::wstring>{L"tree"});
+
+    std::vector<std::wstring> vecLeft;
+    EXPECT_TRUE(folder.DeleteTree(L"tree", vecLeft));
+    EXPECT_TRUE(vecLeft.empty());
+    EXPECT_FALSE(PathExists(strTree));
+    ASSERT_TRUE(folder.ListNames(vecNames));
+    EXPECT_TRUE(vecNames.empty());
+    EXPECT_TRUE(folder.DeleteTree(L"tree", vecLeft)) << "nothing is there any more";
+    EXPECT_TRUE(vecLeft.empty());
+}
+
+// Links where folders and files were: at the entry itself, and a folder
+// link and a file link inside the tree. Wine cannot remove its links: they
+// stay, and are named; Windows removes them as themselves. Either way what
+// they lead to is kept as it was.
+TEST_F(LinkFreeFolderTest, DeleteTreeNeverReachesThroughALink)
+{
+    const std::wstring strTree = m_strBase + L"\\tree";
+    CreateDirectoryW(strTree.c_str(), nullptr);
+    CreateDirectoryW((strTree + L"\\sub").c_str(), nullptr);
+    WriteWholeFile(strTree + L"\\a.txt", "a");
+    WriteWholeFile(strTree + L"\\sub\\b.txt", "b");
+    SetFileAttributesW((m_strTarget + L"\\install.log").c_str(), FILE_ATTRIBUTE_READONLY);
+    ScopedUnixLink folderLink(strTree + L"\\sub\\photos", m_strTarget);
+    ScopedUnixLink fileLink(strTree + L"\\log", m_strTarget + L"\\install.log");
+    ScopedUnixLink wholeLink(m_strBase + L"\\whole", m_strTarget);
+    ASSERT_TRUE(folderLink.Made() && fileLink.Made() && wholeLink.Made());
+
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"", false, true));
+    std::vector<std::wstring> vecLeft;
+    folder.DeleteTree(L"tree", vecLeft);
+    folder.DeleteTree(L"whole", vecLeft);
+
+    ExpectTargetUntouched();
+    EXPECT_TRUE(GetFileAttributesW((m_strTarget + L"\\install.log").c_str()) & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW((m_strTarget + L"\\install.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(PathExists(strTree + L"\\a.txt"));
+    EXPECT_FALSE(PathExists(strTree + L"\\sub\\b.txt"));
+    // What stayed is named by its place in the tree, and only that.
+    for (const std::wstring& strLeft : vecLeft)
+        EXPECT_TRUE(strLeft == L"tree\\sub\\photos" || strLeft == L"tree\\log" || strLeft == L"tree\\sub" ||
+                    strLeft == L"tree" || strLeft == L"whole")
+            << std::string(strLeft.begin(), strLeft.end());
+    if (PathExists(strTree + L"\\sub\\photos")) {
+        EXPECT_TRUE(Contains(vecLeft, L"tree\\sub\\photos"));
+        EXPECT_TRUE(Contains(vecLeft, L"tree"));
+    }
+}

@@ -196,6 +196,10 @@ TEST(RelaunchParameters, UninstallModeOwnPathThenTheCallersArguments)
         {{L"/uninstall", L"/silent", L"/uninstall"}, L"/uninstall /file\"E:\\Apps\\uninstall.exe\" /silent"},
         {{L"/option:two words"}, L"/uninstall /file\"E:\\Apps\\uninstall.exe\" \"/option:two words\""},
         {{L"/UNINSTALL"}, L"/uninstall /file\"E:\\Apps\\uninstall.exe\" /UNINSTALL"},
+        // The copy uninstalls the original's folder and no other a caller names.
+        {{L"/fileC:\\UserStuff\\uninstall.exe", L"/silent"}, L"/uninstall /file\"E:\\Apps\\uninstall.exe\" /silent"},
+        {{L"/silent", L"x/file\"C:\\User Stuff\\uninstall.exe\"", L"/file"},
+         L"/uninstall /file\"E:\\Apps\\uninstall.exe\" /silent"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildRelaunchParameters(L"E:\\Apps\\uninstall.exe", c.args), c.expected);

@@ -16,6 +16,7 @@
 #include "package/PackageHeader.h"
 #include "setup/CloseDeadline.h"
 #include "setup/UninstallGuards.h"
+#include "support/UnixLinks.h"
 
 using namespace maintest;
 
@@ -152,6 +153,51 @@ protected:
         ASSERT_EQ(SetUninstallString(kProduct, "DisplayName", kProduct), 1);
     }
 
+    // The uninstall judged with the options of a command line (the program
+    // path first); the folder is held until the verdict goes.
+    UninstallVerdict Check(const std::vector<std::wstring>& args)
+    {
+        OptionsFromArgs options(args);
+        UninstallTarget target;
+        return dialog.CheckUninstallTarget(target);
+    }
+
+    // The install folder deleted as the work deletes it: held first.
+    bool DeleteHeldFolder()
+    {
+        UninstallTarget target;
+        EXPECT_TRUE(HoldUninstallTarget(uninstaller, target));
+        return dialog.DeleteInstallFolder(target);
+    }
+
+    // A user's folder beside the install: documents, photos and a backup of
+    // the uninstaller with its header copy.
+    std::wstring UserFolder(const std::wstring& name)
+    {
+        const std::wstring user = root + L"\\" + name;
+        CreateDirectoryW(user.c_str(), nullptr);
+        CreateDirectoryW((user + L"\\photos").c_str(), nullptr);
+        WriteFile(user + L"\\document.txt", "mine");
+        WriteFile(user + L"\\photos\\one.jpg", "photo");
+        CopyFileW(uninstaller.c_str(), (user + L"\\uninstall.exe").c_str(), FALSE);
+        CopyFileW((uninstaller + L".bin").c_str(), (user + L"\\uninstall.exe.bin").c_str(), FALSE);
+        return user;
+    }
+
+    void ExpectUserFolderKept(const std::wstring& user)
+    {
+        for (const wchar_t* name : {L"document.txt", L"photos\\one.jpg", L"uninstall.exe", L"uninstall.exe.bin"})
+            EXPECT_TRUE(Exists(user + L"\\" + name)) << WideToAnsi(user + L"\\" + name);
+    }
+
+    // The install as the product's install leaves it, with its entry.
+    void Install()
+    {
+        LayOutInstall();
+        PlaceHeaderCopy();
+        RegisterEntry(folder);
+    }
+
     bool EntryExists()
     {
         DWORD unused = 0;
@@ -185,18 +231,18 @@ protected:
 
 TEST_F(UninstallWork, OnlyTheEntrysInstallFolderWithItsHeaderCopyMayGo)
 {
-    const std::vector<std::wstring> args = {L"/uninstall", L"/file" + uninstaller, L"/very_silent"};
-    UninstallVerdict verdict = dialog.CheckUninstallTarget(args);
+    const std::vector<std::wstring> args = {L"setup.exe", L"/uninstall", L"/file" + uninstaller, L"/very_silent"};
+    UninstallVerdict verdict = Check(args);
     EXPECT_FALSE(verdict.allowed);
     EXPECT_EQ(verdict.error, "HeaderCopyError");
     EXPECT_EQ(verdict.reason.find("no header copy beside the uninstaller"), 0u) << verdict.reason;
 
     PlaceHeaderCopy();
-    verdict = dialog.CheckUninstallTarget(args);
+    verdict = Check(args);
     EXPECT_EQ(verdict.error, "NotInstallFolderError") << "no entry yet";
 
     RegisterEntry(L"C:\\Program Files\\Tarnix\\Rillvane");
-    verdict = dialog.CheckUninstallTarget(args);
+    verdict = Check(args);
     EXPECT_EQ(verdict.error, "NotInstallFolderError");
     EXPECT_NE(verdict.reason.find("is not the install location"), std::string::npos) << verdict.reason;
 
@@ -205,13 +251,13 @@ TEST_F(UninstallWork, OnlyTheEntrysInstallFolderWithItsHeaderCopyMayGo)
     std::wstring location = folder + L"\\";
     CharUpperBuffW(&location[0], static_cast<DWORD>(location.size()));
     RegisterEntry(location);
-    EXPECT_TRUE(dialog.CheckUninstallTarget(args).allowed);
+    EXPECT_TRUE(Check(args).allowed);
 
-    verdict = dialog.CheckUninstallTarget({L"/uninstall", L"/very_silent"});
+    verdict = Check({L"setup.exe", L"/uninstall", L"/very_silent"});
     EXPECT_FALSE(verdict.allowed);
     EXPECT_EQ(verdict.error, "NoUninstallerError");
     DeleteFileW(uninstaller.c_str());
-    EXPECT_EQ(dialog.CheckUninstallTarget(args).error, "NoUninstallerError");
+    EXPECT_EQ(Check(args).error, "NoUninstallerError");
 }
 
 TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
@@ -233,11 +279,92 @@ TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
     EXPECT_EQ(dialog.bFromStore, 0);
 }
 
+// Which of two uninstallers was meant cannot be told, so neither folder
+// goes, in whichever order they are named; the run fails.
+TEST_F(UninstallWork, FileValuesThatNameDifferentFilesStopAndDeleteNothing)
+{
+    Install();
+    const std::wstring user = UserFolder(L"UserStuff");
+    const std::wstring other = user + L"\\uninstall.exe";
+    for (const auto& order : {std::vector<std::wstring>{uninstaller, other}, std::vector<std::wstring>{other, uninstaller}}) {
+        SCOPED_TRACE(WideToAnsi(order[0]));
+        OptionsFromArgs options({L"setup.exe", L"/uninstall", L"/file" + order[0], L"/file" + order[1]});
+        // As the initialisation takes it.
+        dialog.strSetupFile = GetSetupFilePath();
+        LogRecorder log;
+        dialog.UninstallWork();
+
+        ExpectUserFolderKept(user);
+        EXPECT_TRUE(Exists(folder + L"\\readme.txt"));
+        EXPECT_TRUE(Exists(folder + L"\\plugins\\dazad\\dazad.dat"));
+        EXPECT_TRUE(Exists(uninstaller + L".bin"));
+        EXPECT_TRUE(EntryExists());
+        EXPECT_TRUE(LogRecorder::Contains("Refuse to uninstall: /file names different files ("));
+        EXPECT_TRUE(LogRecorder::Contains("Uninstall work FAILED."));
+        EXPECT_FALSE(LogRecorder::Contains("Begin delete file."));
+        EXPECT_FALSE(LogRecorder::Contains("Uninstall Path"));
+    }
+}
+
+// Another program of the user tries, just before the deletion, to move a
+// folder of the install away and put a link to the user's folder at its
+// name.  The install folder was held since its judgement and cannot be
+// moved; a folder in it can, and its link is not followed.  Either way the
+// user's files stay, and a run that reports success has removed the
+// install.
+TEST_F(UninstallWork, AFolderSwappedForALinkBeforeTheDeletionKeepsWhatTheLinkLeadsTo)
+{
+    const struct {
+        const char* what;
+        const wchar_t* below; // the folder swapped, below the install folder
+        bool movable;
+        bool removed; // the install goes all the same (Windows also removes a link as itself)
+    } kCases[] = {
+        {"the install folder", L"", false, true},
+        {"a folder in it", L"\\plugins", true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Install();
+        const std::wstring user = UserFolder(L"UserDocs");
+        const std::wstring swapped = folder + c.below;
+        const std::wstring moved = root + L"\\moved";
+        bool linked = false;
+        bool wasMoved = false;
+        {
+            OptionsFromArgs options({L"setup.exe", L"/uninstall", L"/file" + uninstaller});
+            LogRecorder log("Begin delete file.", [&] {
+                wasMoved = MoveFileW(swapped.c_str(), moved.c_str()) != FALSE;
+                linked = wasMoved && unixlinks::MakeUnixLink(swapped, user);
+            });
+            dialog.UninstallWork();
+
+            EXPECT_EQ(wasMoved, c.movable);
+            EXPECT_EQ(linked, c.movable);
+            ExpectUserFolderKept(user);
+            if (c.removed) {
+                EXPECT_TRUE(LogRecorder::Contains("Uninstall work SUCCEE."));
+            }
+            if (LogRecorder::Contains("Uninstall work SUCCEE.")) {
+                EXPECT_FALSE(Exists(uninstaller));
+                EXPECT_FALSE(EntryExists());
+            } else {
+                EXPECT_TRUE(Exists(uninstaller));
+                EXPECT_TRUE(EntryExists());
+            }
+        }
+        if (linked)
+            unixlinks::RemoveUnixLink(swapped);
+        RemoveTree(moved);
+        RemoveTree(user);
+    }
+}
+
 TEST_F(UninstallWork, TheInstallFolderGoesWhole)
 {
     LayOutInstall();
     PlaceHeaderCopy();
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
     EXPECT_FALSE(Exists(folder));
     EXPECT_TRUE(Exists(beside));
 }
@@ -250,7 +377,7 @@ TEST_F(UninstallWork, WhatAppearsAfterTheUninstallerWentStaysAndTheProductIsRemo
     PlaceHeaderCopy();
     const std::wstring arrived = folder + L"\\arrived.txt";
     LogRecorder log("The uninstaller in the install folder", [&] { WriteFile(arrived, "mine"); });
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
 
     EXPECT_TRUE(Exists(arrived));
     EXPECT_FALSE(Exists(uninstaller));
@@ -272,7 +399,7 @@ TEST_F(UninstallWork, AnEmptyFolderThatCannotGoEvenAtTheNextRestartStaysAndThePr
                               sizeof(spoilt)),
               ERROR_SUCCESS);
     LogRecorder log;
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
 
     EXPECT_TRUE(Exists(folder));
     EXPECT_FALSE(Exists(uninstaller));
@@ -289,7 +416,7 @@ TEST_F(UninstallWork, AHeldFileKeepsTheUninstallerAndItsHeaderCopy)
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     LogRecorder log;
-    EXPECT_FALSE(dialog.DeleteInstallFolder(folder));
+    EXPECT_FALSE(DeleteHeldFolder());
     CloseHandle(handle);
 
     EXPECT_FALSE(Exists(folder + L"\\document.txt"));
@@ -306,7 +433,7 @@ TEST_F(UninstallWork, AnEmptyFolderInUseIsRemovedAtTheNextRestart)
     // stands in for it.
     ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
     LogRecorder log;
-    EXPECT_TRUE(dialog.DeleteInstallFolder(folder));
+    EXPECT_TRUE(DeleteHeldFolder());
 
     EXPECT_TRUE(Exists(folder)) << "the folder itself waits for the restart";
     EXPECT_FALSE(Exists(uninstaller));

@@ -184,6 +184,45 @@ TEST_F(SetupOptionsTest, FileSwitchTakesAnExistingPathOnly)
     EXPECT_EQ(std::wstring(GetSetupFilePath()), kProgram);
 }
 
+// However the caller writes the path, the setup file is the one full form
+// of it: every file beside it, and every comparison, goes by that form.
+TEST_F(SetupOptionsTest, FileSwitchTakesThePathInItsFullForm)
+{
+    const size_t nCut = m_strExisting.find_last_of(L'\\');
+    const std::wstring strFolder = m_strExisting.substr(0, nCut);
+    const std::wstring strName = m_strExisting.substr(nCut + 1);
+    const std::wstring strLast = strFolder.substr(strFolder.find_last_of(L'\\') + 1);
+    std::wstring strPadded = strFolder;
+    while (strPadded.size() + strName.size() < 250)
+        strPadded += L"\\..\\" + strLast;
+    std::wstring strSlashes = m_strExisting;
+    for (wchar_t& ch : strSlashes)
+        ch = ch == L'\\' ? L'/' : ch;
+
+    struct Case { std::wstring value; const char* name; };
+    const Case cases[] = {
+        {strPadded + L"\\" + strName, "padded with ..\\"},
+        {strFolder + L"\\.\\\\" + strName, "a . and a doubled separator"},
+        {m_strExisting + L". .", "trailing dots and blanks"},
+        {strSlashes, "forward slashes"},
+    };
+    for (const Case& c : cases)
+    {
+        g_SetupOptions = SetupOptions();
+        Parse({L"/uninstall", L"/file" + c.value});
+        EXPECT_EQ(std::wstring(GetSetupFilePath()), m_strExisting) << c.name;
+        EXPECT_EQ(GetFileArguments(), std::vector<std::wstring>{m_strExisting}) << c.name;
+    }
+
+    // A name whose full form does not fit is no setup file.
+    g_SetupOptions = SetupOptions();
+    const std::wstring strRelative(250, L'r');
+    Parse({L"/uninstall", L"/file" + strRelative});
+    EXPECT_EQ(std::wstring(GetSetupFilePath()), kProgram);
+    EXPECT_EQ(GetFileArguments(), std::vector<std::wstring>{strRelative});
+    EXPECT_TRUE(Logged("Command line value of /file has no full form"));
+}
+
 TEST_F(SetupOptionsTest, ProgramPathTakesPartInTheMatching)
 {
     // A relative program path (no drive colon) with a switch in it.

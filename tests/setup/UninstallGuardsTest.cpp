@@ -23,17 +23,40 @@ TEST(UninstallGuards, OnlyAnExistingFileNamedWithFileCounts)
     CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     const std::wstring missing = std::wstring(temp) + L"flows-guard-missing.exe";
 
-    EXPECT_TRUE(IsSetupFileFromCommandLine({L"/uninstall", L"/file" + file}, file));
-    EXPECT_TRUE(IsSetupFileFromCommandLine({L"/file" + file, L"/very_silent"}, file));
-    EXPECT_FALSE(IsSetupFileFromCommandLine({L"/uninstall"}, file)) << "no /file at all";
-    EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + missing}, missing)) << "file does not exist";
-    EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + file}, missing)) << "a different setup file";
-    EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file" + std::wstring(temp)}, temp)) << "a folder";
-    EXPECT_FALSE(IsSetupFileFromCommandLine({L"/file"}, L""));
-    // The folder to judge is the one named, whether or not anything is there.
-    EXPECT_EQ(FileArgument({L"/uninstall", L"/file" + missing, L"/file" + file}), missing);
-    EXPECT_EQ(FileArgument({L"/uninstall", L"/file"}), L"");
+    EXPECT_TRUE(IsSetupFileNamed(file, file));
+    EXPECT_FALSE(IsSetupFileNamed(L"", file)) << "no /file at all";
+    EXPECT_FALSE(IsSetupFileNamed(missing, missing)) << "file does not exist";
+    EXPECT_FALSE(IsSetupFileNamed(file, missing)) << "a different setup file";
+    EXPECT_FALSE(IsSetupFileNamed(temp, temp)) << "a folder";
+    EXPECT_FALSE(IsSetupFileNamed(L"", L""));
     DeleteFileW(file.c_str());
+}
+
+// The folder to judge is the one every "/file" names, whether or not
+// anything is there; values that name different files name none, in
+// whichever order they come.
+TEST(UninstallGuards, FileValuesNameOneUninstallerOrNone)
+{
+    const std::wstring install = L"C:\\Flows\\One\\Rillvane\\uninstall.exe";
+    const std::wstring user = L"C:\\UserStuff\\uninstall.exe";
+    const struct {
+        const char* what;
+        std::vector<std::wstring> values;
+        std::wstring file;
+        bool differing;
+    } kCases[] = {
+        {"none", {}, L"", false},
+        {"one", {install}, install, false},
+        {"the same twice, in another case", {install, L"c:\\flows\\one\\RILLVANE\\uninstall.exe"}, install, false},
+        {"the install first", {install, user}, L"", true},
+        {"the user's folder first", {user, install}, L"", true},
+        {"a third that differs", {install, install, user}, L"", true},
+    };
+    for (const auto& c : kCases) {
+        const NamedUninstaller named = NameUninstaller(c.values);
+        EXPECT_EQ(named.file, c.file) << c.what;
+        EXPECT_EQ(named.differing, c.differing ? c.values : std::vector<std::wstring>()) << c.what;
+    }
 }
 
 TEST(UninstallGuards, OnlyATaggedHeaderWithAProductNameIsAPackageHeader)
@@ -86,6 +109,12 @@ TEST(UninstallGuards, OnlyTheInstallFolderOfTheEntryTheHeaderCopyNamesMayGo)
     } kCases[] = {
         {"no uninstaller", [](UninstallTargetFacts& f) { f.uninstallerNamed = false; }, "NoUninstallerError",
          "no uninstaller was named with /file"},
+        {"different files named",
+         [](UninstallTargetFacts& f) {
+             f.differingFiles = {L"C:\\Downloads\\Rillvane\\uninstall.exe", L"C:\\UserStuff\\uninstall.exe"};
+         },
+         "NoUninstallerError",
+         "/file names different files (C:\\Downloads\\Rillvane\\uninstall.exe, C:\\UserStuff\\uninstall.exe)"},
         {"no header copy", [](UninstallTargetFacts& f) { f.headerCopyFound = false; }, "HeaderCopyError",
          "no header copy beside the uninstaller in (C:\\Downloads\\Rillvane)"},
         {"no package header", [](UninstallTargetFacts& f) { f.headerValid = false; }, "HeaderCopyError",
