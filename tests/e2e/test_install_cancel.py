@@ -67,20 +67,24 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     try:
         with StatsService() as service:
             folder, log_before, proc = _start_install(prefix, package, "C:\\Cancel\\Main", service)
-            window = find_window(prefix, visible=True)
-            assert window, "no setup window"
-            # The close request while the install runs: its box waits, and
-            # is answered once the first files are written, so that the
-            # cancel reaches the step long before its end.
-            post(prefix, window, WM_CLOSE)
-            box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
-            assert box, "no confirmation box after the close request"
-            data = folder / "data"
-            assert wait_for(lambda: count_files(data) > 0, timeout=RUN_BOUND_S, step=0.02), \
-                read_log(prefix)[log_before:][-3000:]
-            post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
-            code = proc.wait(timeout=RUN_BOUND_S)
-            reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
+            try:
+                window = find_window(prefix, visible=True)
+                assert window, "no setup window"
+                # The close request once the first files are written, so
+                # that the cancel reaches the step long before its end: the
+                # step holds while the question is open.
+                data = folder / "data"
+                assert wait_for(lambda: count_files(data) > 0, timeout=RUN_BOUND_S, step=0.02), \
+                    read_log(prefix)[log_before:][-3000:]
+                post(prefix, window, WM_CLOSE)
+                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
+                assert box, "no confirmation box after the close request"
+                post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
+                code = proc.wait(timeout=RUN_BOUND_S)
+                reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
     finally:
         prefix.reg_delete(uninstall_key("Rillvane"))
 
@@ -216,13 +220,13 @@ def test_a_cancelled_silent_install_leaves_no_folder_it_made(shared_prefix, slow
     assert there.is_dir()
 
 
-# A cancel confirmed about the moment the package step ends.  The
-# confirmation box is up while the install goes on (its message loop runs
-# the window); its "Yes" goes out when a given number of files is still to
-# come.  The close acts on it a while later (under Wine about two seconds,
-# some ten files' worth), so across the rounds the cancel lands before, at
-# and after the step's end: some rounds stop the step, some find it
-# finished.  Each run ends in one of two states, never a third: no uninstall
+# A close request about the moment the package step ends.  It goes out when
+# a given number of files is still to come, and the window acts on it a
+# while later (under Wine about two seconds, some ten files' worth), so
+# across the rounds it lands before, at and after the point where the
+# install commits: before it, the question holds the step and its "Yes"
+# cancels; after it, nothing is asked and the install finishes.  Each run
+# ends in one of two states, never a third: no uninstall
 # entry, a "failed" report and exit code 2 (cancelled), or the whole add-on,
 # its entry, a "success" report and exit code 0.  (The exact interleavings
 # of a close and the worker's hand-over are unit tests:
@@ -245,25 +249,30 @@ def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
     expected = tree_digests(source)
     outcomes = []
     for round_no, remaining in enumerate(EDGE_ROUNDS):
+        proc = None
         try:
             with StatsService() as service:
                 folder, log_before, proc = _start_install(prefix, package, f"C:\\Cancel\\Edge{round_no}", service)
                 window = find_window(prefix, visible=True)
                 assert window, "no setup window"
-                # The close request while the install runs: its box waits.
-                post(prefix, window, WM_CLOSE)
-                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
-                assert box, "no confirmation box after the close request"
                 data = folder / "data"
                 reached = wait_for(lambda: count_files(data) >= EDGE_FILES - remaining, timeout=RUN_BOUND_S,
                                    step=0.02)
                 assert reached, read_log(prefix)[log_before:][-3000:]
-                post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
+                post(prefix, window, WM_CLOSE)
+                # The question, or, past the commit point, the run's end.
+                box = wait_for(lambda: owned_windows(prefix, window, "#32770") or proc.poll() is not None,
+                               timeout=RUN_BOUND_S, step=0.2)
+                assert box, "neither a question nor the run's end after the close request"
+                if box is not True:
+                    post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
                 _, stderr = proc.communicate(timeout=RUN_BOUND_S)
                 code = proc.returncode
                 reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
             entry = prefix.reg_query(uninstall_key(PRODUCT))
         finally:
+            if proc is not None and proc.poll() is None:
+                proc.kill()
             prefix.reg_delete(uninstall_key(PRODUCT))
 
         log = read_log(prefix)[log_before:]
