@@ -4,6 +4,7 @@
 
 #include "foundation/UiFont.h"
 #include "skinui/CheckButtonCtrl.h"
+#include "skinui/CtrlMouseDispatch.h"
 
 BYTE g_AddPlan = 1;
 BYTE g_CreateDesktop = 1;
@@ -18,6 +19,8 @@ HANDLE g_RenderThread = nullptr;
 namespace {
 constexpr int kMainWidth = 622;
 constexpr int kMainHeight = 405;
+// A point no control of the window covers.
+constexpr int kOffWindow = -10000;
 }
 
 SetupDlg::SetupDlg()
@@ -52,6 +55,13 @@ int SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int x = LOWORD(lParam);
     const int y = GET_Y_LPARAM(lParam);
+    if (CtrlMouseDispatch::IsMouseMessage(message) && !TakesMouseInput()) {
+        // A press under way is dropped too: its release, whenever it comes,
+        // clicks nothing.
+        DispatchLButtonDown(kOffWindow, kOffWindow);
+        bMousePressed = 0;
+        return 0;
+    }
     switch (message) {
     case WM_CLOSE:
         return OnCloseRequest();

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -185,6 +186,10 @@ public:
     // Whether a box of this window is open: a question, a refusal or an
     // error box, from this thread or a worker's.
     bool HasOpenBox() const;
+    // Whether the window's controls act on the mouse: only while the window
+    // takes input and no box of it is open.  A disabled window gets no
+    // pointer input, but messages posted to it still arrive.
+    bool TakesMouseInput() const;
     // Every control that takes the mouse, in dispatch order.
     std::vector<ButtonCtrlEx*> GetMouseTargets() const;
     void OnUninstallTick();
@@ -207,8 +212,8 @@ public:
     // The end of an install that did not finish: what it wrote into a folder
     // found empty is taken back with the folders made for it, the finished page shows the failure, the
     // statistics learn the error and the run ends failed (cancelled when a
-    // close cut it short).
-    void EndFailedInstall(int errorCode, const std::string& errorName);
+    // close cut it short, not when it failed by itself meanwhile).
+    void EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled);
     void TakeBackFailedInstall();
     // Starts InstallWorker on a thread of its own, whose handle a close
     // waits on.
@@ -221,6 +226,15 @@ public:
     // PassInstallCancelPoint (the worker's): false when it was cancelled.
     bool RequestInstallCancel();
     bool PassInstallCancelPoint();
+    // The cancel question and the install worker: while the question is
+    // open the worker holds at its next step (a report of the package step,
+    // or the point where it commits), so that "Yes" still finds something
+    // to cancel.  HoldInstallForQuestion: false when the worker is past that
+    // point, where a "Yes" could not be honoured.  ReleaseInstallHold: the
+    // answer, cancelling or not.  WaitWhileInstallHeld: the worker's side.
+    bool HoldInstallForQuestion();
+    void ReleaseInstallHold(bool cancel);
+    void WaitWhileInstallHeld();
     int OnInstallProgress(int kind, unsigned value, long extra);
 
     // Uninstall flow.
@@ -451,6 +465,10 @@ public:
     // past its package step and the install finishes whatever a close says.
     std::mutex mtxInstallCancel;
     bool bInstallCommitted = false;
+    // Set while the cancel question holds the install worker (guarded by
+    // mtxInstallCancel, signalled through cvInstallHold).
+    bool bInstallHeld = false;
+    std::condition_variable cvInstallHold;
     // How the work ended, written where its end is decided; until then a
     // close cancels the run.
     std::atomic<RunOutcome> eRunOutcome{RunOutcome::Cancelled};

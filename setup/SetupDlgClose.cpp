@@ -114,14 +114,27 @@ int SetupDlg::OnCloseRequest()
         LogPrintf("Close request while the cancel question is open: left to its answer.\n");
         return 0;
     }
+    // Any other box of the window (a failure, a refusal, the folder dialog)
+    // is answered first: a close under it would end the run while the
+    // flow behind the box waits for its answer, half done.
+    if (HasOpenBox()) {
+        LogPrintf("Close request while a box of the window is open: left to the box.\n");
+        return 0;
+    }
     if (bInstallMode && !IsSilentOption() && eInstall != E_Install_Finished && eInstall != E_Install_Failed) {
-        bCancelQuestionOpen = true;
-        const int answer = AskSkinMessageBox(m_hWnd, GetProductNameW().c_str(), GetLangText(E_Text_ConfirmCancel),
-                                             GetLangText(E_Text_Yes), GetLangText(E_Text_No));
-        bCancelQuestionOpen = false;
-        if (answer != 1629) {
-            g_ExitReason = "";
-            return 0;
+        // Past its commit point the install can no longer be cancelled:
+        // nothing is asked, and the run ends as the install ends.
+        if (HoldInstallForQuestion()) {
+            bCancelQuestionOpen = true;
+            const int answer = AskSkinMessageBox(m_hWnd, GetProductNameW().c_str(),
+                                                 GetLangText(E_Text_ConfirmCancel), GetLangText(E_Text_Yes),
+                                                 GetLangText(E_Text_No));
+            bCancelQuestionOpen = false;
+            ReleaseInstallHold(answer == 1629);
+            if (answer != 1629) {
+                g_ExitReason = "";
+                return 0;
+            }
         }
     }
     // A confirmed close ends the automatic start for good, and the window

@@ -166,27 +166,74 @@ void SetupDlg::StartInstallWorker()
     }
 }
 
-bool SetupDlg::RequestInstallCancel()
+namespace {
+
+// The cancel itself; the caller holds the dialog's cancel lock.
+bool CancelInstallLocked(SetupDlg& dialog)
 {
-    std::lock_guard<std::mutex> lock(mtxInstallCancel);
-    if (!bInstallMode || eInstall != E_Install_Installing || bCancelInstall)
+    if (!dialog.bInstallMode || dialog.eInstall != E_Install_Installing || dialog.bCancelInstall)
         return false;
-    if (bInstallCommitted) {
+    if (dialog.bInstallCommitted) {
         LogPrintf("Close request after the package step: the install finishes first.\n");
         return false;
     }
-    bCancelInstall = 1;
+    dialog.bCancelInstall = 1;
     LogPrintf("Install cancelled by the close request.\n");
     return true;
 }
 
-bool SetupDlg::PassInstallCancelPoint()
+} // namespace
+
+bool SetupDlg::RequestInstallCancel()
 {
     std::lock_guard<std::mutex> lock(mtxInstallCancel);
+    return CancelInstallLocked(*this);
+}
+
+bool SetupDlg::PassInstallCancelPoint()
+{
+    std::unique_lock<std::mutex> lock(mtxInstallCancel);
+    // A question still open may yet cancel the install: it is not committed
+    // to while its answer is outstanding.
+    if (bInstallHeld)
+        LogPrintf("The install holds before it commits: the cancel question is open.\n");
+    cvInstallHold.wait(lock, [this] { return !bInstallHeld; });
     if (bCancelInstall)
         return false;
     bInstallCommitted = true;
     return true;
+}
+
+bool SetupDlg::HoldInstallForQuestion()
+{
+    std::lock_guard<std::mutex> lock(mtxInstallCancel);
+    if (bInstallCommitted && eInstall == E_Install_Installing)
+        return false;
+    // Also before an install has started: one started behind the question
+    // holds at its first step.
+    bInstallHeld = true;
+    return true;
+}
+
+void SetupDlg::ReleaseInstallHold(bool cancel)
+{
+    {
+        std::lock_guard<std::mutex> lock(mtxInstallCancel);
+        // Cancelled before the worker is let go: it cannot slip past its
+        // commit point between the answer and the cancel.
+        if (cancel)
+            CancelInstallLocked(*this);
+        bInstallHeld = false;
+    }
+    cvInstallHold.notify_all();
+}
+
+void SetupDlg::WaitWhileInstallHeld()
+{
+    std::unique_lock<std::mutex> lock(mtxInstallCancel);
+    if (bInstallHeld)
+        LogPrintf("The install holds at its next step: the cancel question is open.\n");
+    cvInstallHold.wait(lock, [this] { return !bInstallHeld; });
 }
 
 bool SetupDlg::CheckInstallTarget()
@@ -346,14 +393,14 @@ void SetupDlg::TakeBackFailedInstall()
     installTakeBack.Forget();
 }
 
-void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName)
+void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled)
 {
     TakeBackFailedInstall();
     // The page state goes before the controls: a late start frame that is
     // hiding the installing page's controls reads the state afterwards and
     // puts the finished page's back.
     bInstallOk = 0;
-    eRunOutcome = bCancelInstall ? RunOutcome::Cancelled : RunOutcome::Failed;
+    eRunOutcome = cancelled ? RunOutcome::Cancelled : RunOutcome::Failed;
     eInstall = E_Install_Finished;
     UpdateCtrlStatus(E_Install_Finished);
     if (pStats)
@@ -373,7 +420,7 @@ void SetupDlg::InstallWorker()
         if (!PathFileExistsW(strInstallPath.c_str())) {
             const std::string refusal = FallBackToDefaultFolder();
             if (!refusal.empty()) {
-                EndFailedInstall(0, refusal);
+                EndFailedInstall(0, refusal, bCancelInstall != 0);
                 if (IsSilentOption())
                     RequestCloseFromWorker(*this, "silent");
                 return;
@@ -406,15 +453,19 @@ void SetupDlg::InstallWorker()
             if (!MoveLockedFilesAside(strInstallPath, restart))
                 LogPrintf("process Before Install Error.\n");
             bRestart = restart;
+            WaitWhileInstallHeld();
             result = bCancelInstall ? E_ABORT : InstallPackage(strSetupFile, strInstallPath);
         }
         // Here a close's cancel and the worker meet: either the cancel came
         // first and nothing after the package step runs, or the worker is
         // past this point and the install ends as it ends, whatever a later
         // close says. Either way the close waits for this thread.
-        if (!PassInstallCancelPoint()) {
+        // A package step that failed by itself has failed, whatever a
+        // cancel that came meanwhile says: the cancel stopped nothing.
+        const bool failedByItself = FAILED(result) && result != E_ABORT;
+        if (!PassInstallCancelPoint() && !failedByItself) {
             LogPrintf("Install cancelled: the package step stopped, nothing after it runs.\n");
-            EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName());
+            EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName(), true);
             return;
         }
         if (FAILED(result)) {
@@ -422,7 +473,7 @@ void SetupDlg::InstallWorker()
                       GetPackageErrorCode());
             LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(),
                       GetPackageErrorName().c_str());
-            EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName());
+            EndFailedInstall(GetPackageErrorCode(), GetPackageErrorName(), false);
             // Nobody waits on the finished page of a silent run: it closes
             // and sends its result report.
             if (IsSilentOption())
@@ -477,6 +528,11 @@ HRESULT SetupDlg::InstallPackage(std::wstring setupFile, std::wstring installPat
 
 int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
 {
+    // The package step's reports are where an open cancel question holds
+    // it; the window's own progress tick never waits for the question it
+    // runs under.
+    if (kind != kProgressFromMemory)
+        WaitWhileInstallHeld();
     switch (kind) {
     case kUnpackStarted:
         nProgress = 0;

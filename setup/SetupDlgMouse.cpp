@@ -85,9 +85,17 @@ void SetupDlg::OnBtnMinimize()
 
 bool SetupDlg::HasOpenBox() const
 {
+    // Without a window, every ownerless dialog would count.
+    if (!m_hWnd)
+        return false;
     BoxSearch search{m_hWnd, false};
     EnumWindows(&FindOwnedBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+bool SetupDlg::TakesMouseInput() const
+{
+    return IsWindowEnabled(m_hWnd) && !HasOpenBox();
 }
 
 void SetupDlg::OnAutoStartTick()

@@ -59,10 +59,11 @@ INT_PTR CommonDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             OutputDebugStringW(L"WM_LBUTTONDOWN  SetCapture\n");
             SetCapture(m_hWnd);
         }
-        else
+        else if (IsWindowEnabled(hwnd))
         {
             // No control under the press: drag the window as if its caption
-            // had been pressed.
+            // had been pressed.  A window that takes no input (a modal box
+            // over it) is not moved by a press posted to it.
             POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             ClientToScreen(hwnd, &pt);
             SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(pt.x, pt.y));

@@ -5,12 +5,15 @@ result report says the work failed and the process exits with 2
 (cancelled).  A cancel about the moment the step ends gives one of the two
 whole outcomes, never a mix and never a crash."""
 import os
+import shutil
 
 import pytest
 
 from conftest import wait_for
-from entry_support import BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, find_window, owned_windows, post
-from flows_support import RUN_BOUND_S, post_command, read_log, seed_main_product, tree_digests, uninstall_key
+from entry_support import BOX_FIRST_BUTTON, BOX_SECOND_BUTTON, WM_CLOSE, WM_COMMAND, find_window, owned_windows, \
+    post, wait_exit
+from flows_support import RUN_BOUND_S, default_install_dir, post_command, read_log, seed_main_product, tree_digests, \
+    uninstall_key
 from package_support import pack
 from stats_support import StatsService, report_object, trust_test_ca
 
@@ -64,20 +67,24 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     try:
         with StatsService() as service:
             folder, log_before, proc = _start_install(prefix, package, "C:\\Cancel\\Main", service)
-            window = find_window(prefix, visible=True)
-            assert window, "no setup window"
-            # The close request while the install runs: its box waits, and
-            # is answered once the first files are written, so that the
-            # cancel reaches the step long before its end.
-            post(prefix, window, WM_CLOSE)
-            box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
-            assert box, "no confirmation box after the close request"
-            data = folder / "data"
-            assert wait_for(lambda: count_files(data) > 0, timeout=RUN_BOUND_S, step=0.02), \
-                read_log(prefix)[log_before:][-3000:]
-            post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
-            code = proc.wait(timeout=RUN_BOUND_S)
-            reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
+            try:
+                window = find_window(prefix, visible=True)
+                assert window, "no setup window"
+                # The close request once the first files are written, so
+                # that the cancel reaches the step long before its end: the
+                # step holds while the question is open.
+                data = folder / "data"
+                assert wait_for(lambda: count_files(data) > 0, timeout=RUN_BOUND_S, step=0.02), \
+                    read_log(prefix)[log_before:][-3000:]
+                post(prefix, window, WM_CLOSE)
+                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
+                assert box, "no confirmation box after the close request"
+                post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
+                code = proc.wait(timeout=RUN_BOUND_S)
+                reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
     finally:
         prefix.reg_delete(uninstall_key("Rillvane"))
 
@@ -107,6 +114,78 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
 
     results = [r for r in reports if r.get("install_status") != "start"]
     assert [r["install_status"] for r in results] == ["failed"], reports
+
+
+@pytest.mark.parametrize("answer", ["yes", "no"])
+def test_the_question_holds_the_package_step_until_it_is_answered(shared_prefix, slow_package, answer):
+    """A close request while the package step runs into a new folder: the
+    question holds the step for as long as it is open, here for longer than
+    the whole step takes (a twin install of the same package, started once
+    the question is open, runs to its end meanwhile).  "Yes" then cancels
+    and takes back: exit code 2, nothing installed, no entry.  "No" lets the
+    install go on: the whole add-on, its entry, exit code 0."""
+    prefix = shared_prefix
+    trust_test_ca(prefix)
+    package, source = slow_package
+    folder = default_install_dir(prefix)
+    twin_win = "C:\\Cancel\\Twin"
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.rmtree(prefix.unix_path(twin_win), ignore_errors=True)
+    prefix.reg_delete(uninstall_key(PRODUCT))
+    try:
+        with StatsService() as service:
+            log_before = len(read_log(prefix))
+            proc = prefix.start([package, "/install"], env=service.env)
+            try:
+                assert post_command(prefix, 1614) == 0
+                window = find_window(prefix, visible=True)
+                assert window, "no setup window"
+                assert wait_for(lambda: count_files(folder / "data") > 0, timeout=RUN_BOUND_S, step=0.02), \
+                    read_log(prefix)[log_before:][-3000:]
+                post(prefix, window, WM_CLOSE)
+                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
+                assert box, "no confirmation box after the close request"
+                assert "Install File Result" not in read_log(prefix)[log_before:], \
+                    "the package step ended before the question came"
+
+                twin = prefix.run([package, "/install", "/very_silent", "/install_path" + twin_win],
+                                  env=service.env)
+                assert twin.returncode == 0, read_log(prefix)[log_before:][-3000:]
+                log = read_log(prefix)[log_before:]
+                assert log.count("Install File Result") == 1, "the held package step ended while the question was open"
+                assert "The install holds at its next step: the cancel question is open." in log
+                # The twin's entry; the held install writes its own, or none.
+                prefix.reg_delete(uninstall_key(PRODUCT))
+
+                post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON if answer == "yes" else BOX_SECOND_BUTTON)
+                if answer == "no":
+                    assert wait_for(lambda: read_log(prefix)[log_before:].count("Finish(AfterInstall)") == 2,
+                                    timeout=RUN_BOUND_S, step=0.2), read_log(prefix)[log_before:][-3000:]
+                    # The finished page asks nothing.
+                    if proc.poll() is None:
+                        post(prefix, window, WM_CLOSE)
+                code = wait_exit(proc, timeout=RUN_BOUND_S)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+        entry = prefix.reg_query(uninstall_key(PRODUCT))
+        installed = tree_digests(folder) if folder.exists() else {}
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        shutil.rmtree(prefix.unix_path(twin_win), ignore_errors=True)
+
+    log = read_log(prefix)[log_before:]
+    if answer == "yes":
+        assert code == 2, log[-3000:]
+        assert "Install cancelled: the package step stopped, nothing after it runs." in log
+        assert "Took back what the failed install wrote into" in log, log[-3000:]
+        assert entry is None
+        assert installed == {}, sorted(installed)[:20]
+    else:
+        assert code == 0, log[-3000:]
+        assert "Install cancelled" not in log
+        assert entry is not None
+        assert installed == tree_digests(source)
 
 
 def test_a_cancelled_silent_install_leaves_no_folder_it_made(shared_prefix, slow_package):
@@ -143,13 +222,13 @@ def test_a_cancelled_silent_install_leaves_no_folder_it_made(shared_prefix, slow
     assert there.is_dir()
 
 
-# A cancel confirmed about the moment the package step ends.  The
-# confirmation box is up while the install goes on (its message loop runs
-# the window); its "Yes" goes out when a given number of files is still to
-# come.  The close acts on it a while later (under Wine about two seconds,
-# some ten files' worth), so across the rounds the cancel lands before, at
-# and after the step's end: some rounds stop the step, some find it
-# finished.  Each run ends in one of two states, never a third: no uninstall
+# A close request about the moment the package step ends.  It goes out when
+# a given number of files is still to come, and the window acts on it a
+# while later (under Wine about two seconds, some ten files' worth), so
+# across the rounds it lands before, at and after the point where the
+# install commits: before it, the question holds the step and its "Yes"
+# cancels; after it, nothing is asked and the install finishes.  Each run
+# ends in one of two states, never a third: no uninstall
 # entry, a "failed" report and exit code 2 (cancelled), or the whole add-on,
 # its entry, a "success" report and exit code 0.  (The exact interleavings
 # of a close and the worker's hand-over are unit tests:
@@ -172,25 +251,30 @@ def test_cancel_as_the_package_step_ends(shared_prefix, edge_package):
     expected = tree_digests(source)
     outcomes = []
     for round_no, remaining in enumerate(EDGE_ROUNDS):
+        proc = None
         try:
             with StatsService() as service:
                 folder, log_before, proc = _start_install(prefix, package, f"C:\\Cancel\\Edge{round_no}", service)
                 window = find_window(prefix, visible=True)
                 assert window, "no setup window"
-                # The close request while the install runs: its box waits.
-                post(prefix, window, WM_CLOSE)
-                box = wait_for(lambda: owned_windows(prefix, window, "#32770"), timeout=RUN_BOUND_S, step=0.2)
-                assert box, "no confirmation box after the close request"
                 data = folder / "data"
                 reached = wait_for(lambda: count_files(data) >= EDGE_FILES - remaining, timeout=RUN_BOUND_S,
                                    step=0.02)
                 assert reached, read_log(prefix)[log_before:][-3000:]
-                post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
+                post(prefix, window, WM_CLOSE)
+                # The question, or, past the commit point, the run's end.
+                box = wait_for(lambda: owned_windows(prefix, window, "#32770") or proc.poll() is not None,
+                               timeout=RUN_BOUND_S, step=0.2)
+                assert box, "neither a question nor the run's end after the close request"
+                if box is not True:
+                    post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
                 _, stderr = proc.communicate(timeout=RUN_BOUND_S)
                 code = proc.returncode
                 reports = [report_object(r) for r in service.stats_requests("common_soft_install")]
             entry = prefix.reg_query(uninstall_key(PRODUCT))
         finally:
+            if proc is not None and proc.poll() is None:
+                proc.kill()
             prefix.reg_delete(uninstall_key(PRODUCT))
 
         log = read_log(prefix)[log_before:]

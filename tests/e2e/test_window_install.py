@@ -186,6 +186,52 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen
             proc.kill()
 
 
+def test_a_close_request_under_the_failure_box_is_left_to_it(screen_prefix, setup_exe, tmp_path):
+    """A damaged package fails after writing part of its files, and says so
+    in a box of its own.  A close request meanwhile asks nothing and ends
+    nothing: the box is answered first, the failed install is taken back,
+    and the run, closed afterwards, has failed (exit code 1)."""
+    prefix = screen_prefix
+    clean_default_folder(prefix)
+    source = make_slow_tree(tmp_path / "source", files=600)
+    package = pack_setup(setup_exe, tmp_path / "damaged-setup.exe", source=source, broken="damaged-payload",
+                         seven_zip_options=["-mx=1"])
+    folder = default_install_dir(prefix)
+    log_before = len(read_log(prefix))
+    proc = start(prefix, [package, "/install"])
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        box = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "ERROR" and w.visible), None),
+                       timeout=RUN_BOUND_S, step=0.5)
+        assert box, "no failure box"
+        assert tree_digests(folder), "the damaged package wrote nothing before it failed"
+
+        post(prefix, window, WM_CLOSE)
+
+        def handled():
+            log = read_log(prefix)[log_before:]
+            questions = [w for w in owned_windows(prefix, window, "#32770") if w.hwnd != box.hwnd]
+            return questions or "Close request while a box of the window is open: left to the box." in log
+        assert wait_for(handled, timeout=RUN_BOUND_S, step=0.25), "the close request was not handled"
+        assert not [w for w in owned_windows(prefix, window, "#32770") if w.hwnd != box.hwnd], \
+            "a question under the failure box"
+        assert proc.poll() is None, "the close request ended the run under the failure box"
+
+        post(prefix, box, WM_COMMAND, IDOK)
+        assert wait_for(lambda: "Took back what the failed install wrote into" in read_log(prefix)[log_before:],
+                        timeout=RUN_BOUND_S, step=0.25), read_log(prefix)[log_before:][-3000:]
+        click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 1
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    left = tree_digests(folder) if folder.exists() else {}
+    assert not left, f"{len(left)} files of the failed install left"
+    assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+
+
 def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tmp_path, shots):
     """This product hides the Custom box, so no click opens the panel; its
     command does, as it would for a product that shows the box.  The window

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowTestSupport.h"
 #include "OptionsTestSupport.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
@@ -21,6 +22,7 @@
 #include "setup/ProductConfig.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
+#include "skinui/SkinMessageBox.h"
 #include "support/LogRecorder.h"
 #include "support/WaitUntil.h"
 
@@ -40,6 +42,15 @@ struct SilentRun
 {
     SilentRun() : options({L"setup.exe", L"/install", L"/silent"}) {}
     ~SilentRun() { ResetCloseDeadline(); }
+
+    optionstest::OptionsFromArgs options;
+};
+
+// An interactive run: a close asks whether to cancel.
+struct InteractiveRun
+{
+    InteractiveRun() : options({L"setup.exe", L"/install"}) {}
+    ~InteractiveRun() { ResetCloseDeadline(); }
 
     optionstest::OptionsFromArgs options;
 };
@@ -146,6 +157,7 @@ public:
         packageEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         afterInstallEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         afterInstallRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        packageGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     ~StubInstallDlg() override
     {
@@ -154,6 +166,8 @@ public:
         // ended here rather than left to work on a destroyed object.
         packageRelease = true;
         SetEvent(afterInstallRelease);
+        SetEvent(packageGo);
+        bStop = 1;
         if (hInstallThread && WaitForSingleObject(hInstallThread, kHangGuardMs) != WAIT_OBJECT_0) {
             ADD_FAILURE() << "the install worker did not end";
             TerminateThread(hInstallThread, 1);
@@ -161,6 +175,24 @@ public:
         CloseHandle(packageEntered);
         CloseHandle(afterInstallEntered);
         CloseHandle(afterInstallRelease);
+        CloseHandle(packageGo);
+        if (m_hWnd)
+            DestroyWindow(m_hWnd);
+    }
+
+    // A plain window of its own, as the setup window the cancel question
+    // and the other boxes are owned by.
+    void CreateOwnWindow()
+    {
+        static const wchar_t* kClass = L"InstallCancelTestWindow";
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClass;
+        RegisterClassW(&wc);
+        g_hInstance = wc.hInstance;
+        CommonDlg::OnInitDialog(CreateWindowExW(0, kClass, L"install cancel test", WS_POPUP, 0, 0, 100, 100,
+                                                nullptr, nullptr, wc.hInstance, nullptr));
     }
 
     // Written as the package step writes a file: the take-back is told
@@ -187,6 +219,15 @@ public:
         if (packageCancels)
             RequestInstallCancel();
         SetEvent(packageEntered);
+        if (packageHeldUntilGo) {
+            // Let go, the step makes its next report (or ends without one)
+            // and is done, unless the report stops it.
+            EXPECT_EQ(WaitForSingleObject(packageGo, kHangGuardMs), WAIT_OBJECT_0) << "the step was never let go";
+            if (packageReportsAfterGo && OnInstallProgress(EngineProgress, 50, 0) == UnpackAbort)
+                return E_ABORT;
+            packageDone = true;
+            return bCancelInstall ? E_ABORT : S_OK;
+        }
         if (packageFails)
             return E_FAIL;
         for (int i = 0; !packageRelease && (packageSpins < 0 || i < packageSpins); ++i) {
@@ -228,6 +269,12 @@ public:
     HANDLE afterInstallEntered = nullptr;
     HANDLE afterInstallRelease = nullptr;
     bool afterInstallHeld = false;
+    // The step waits for packageGo, then makes one engine report
+    // (packageReportsAfterGo) or none and ends: packageDone.
+    HANDLE packageGo = nullptr;
+    bool packageHeldUntilGo = false;
+    bool packageReportsAfterGo = false;
+    std::atomic<bool> packageDone{false};
     std::atomic<int> packageCalls{0};
     std::atomic<bool> packageRelease{false};
     int packageSpins = -1;
@@ -299,6 +346,92 @@ TEST(InstallCancel, ACloseAfterTheWorkersCheckLetsTheInstallFinish)
     EXPECT_TRUE(LogRecorder::Contains("Close request after the package step: the install finishes first."));
     EXPECT_FALSE(LogRecorder::Contains("Install cancelled"));
     EXPECT_TRUE(LogRecorder::Contains("Finish(AfterInstall)"));
+}
+
+// The cancel question over a running install holds the worker at its next
+// step, a report of the package step or the point where it commits to the
+// install, for as long as the question is open: "Yes" then cancels it with
+// nothing after the package step run, "No" lets the install finish.
+TEST(InstallCancel, TheCancelQuestionHoldsTheWorkerAtItsNextStep)
+{
+    const struct {
+        const char* step;
+        bool report;
+        const char* answer;
+        WPARAM button;
+    } kCases[] = {
+        {"a report", true, "Yes", IDC_MSGBOX_BUTTON1},
+        {"a report", true, "No", IDC_MSGBOX_BUTTON2},
+        {"the commit point", false, "Yes", IDC_MSGBOX_BUTTON1},
+        {"the commit point", false, "No", IDC_MSGBOX_BUTTON2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.step) + ", " + c.answer);
+        InteractiveRun interactive;
+        LogRecorder log;
+        Scratch folder(L"cancel_held");
+        StubInstallDlg dialog(folder.Path());
+        dialog.CreateOwnWindow();
+        dialog.packageHeldUntilGo = true;
+        dialog.packageReportsAfterGo = c.report;
+        dialog.StartInstallWorker();
+        ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, kHangGuardMs), WAIT_OBJECT_0);
+
+        // The step is let go once the question is open; the answer comes
+        // when the worker holds, or as soon as it has gone past its next
+        // step.
+        std::atomic<bool> passedBeforeAnswer{false};
+        {
+            maintest::BoxDriver answer(WM_COMMAND, c.button, [&](HWND) {
+                SetEvent(dialog.packageGo);
+                passedBeforeAnswer = c.report ? dialog.packageDone.load() : dialog.afterInstallStarted.load();
+                return passedBeforeAnswer || LogRecorder::Contains("The install holds");
+            });
+            dialog.OnCloseRequest();
+            ASSERT_TRUE(answer.Seen());
+        }
+        EXPECT_FALSE(passedBeforeAnswer) << "the worker went past its next step while the question was open";
+
+        if (c.button == IDC_MSGBOX_BUTTON1) {
+            EXPECT_TRUE(Finished(dialog.hInstallThread)) << "the close returned while the worker ran";
+            EXPECT_EQ(dialog.bCancelInstall, 1);
+            EXPECT_FALSE(dialog.afterInstallStarted);
+            EXPECT_EQ(dialog.nExitCode, 2) << "the run is cancelled";
+            EXPECT_TRUE(LogRecorder::Contains("Install cancelled: the package step stopped, nothing after it runs."));
+        } else {
+            ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
+            EXPECT_EQ(dialog.bCancelInstall, 0);
+            EXPECT_TRUE(dialog.afterInstallDone);
+            EXPECT_EQ(static_cast<int>(dialog.eRunOutcome.load()), static_cast<int>(RunOutcome::Succeeded));
+            EXPECT_TRUE(LogRecorder::Contains("Finish(AfterInstall)"));
+        }
+    }
+}
+
+// Once the worker has committed to the install nothing can be cancelled:
+// a close asks no question whose "Yes" could not be honoured, and the run
+// ends as the install ends.
+TEST(InstallCancel, ACloseOnceTheInstallHasCommittedAsksNothing)
+{
+    InteractiveRun interactive;
+    LogRecorder log;
+    Scratch folder(L"cancel_committed");
+    StubInstallDlg dialog(folder.Path());
+    dialog.CreateOwnWindow();
+    dialog.packageSpins = 0;
+    // The after-install step waits for the close.
+    dialog.afterInstallHoldMs = kHangGuardMs;
+    dialog.StartInstallWorker();
+    ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, kHangGuardMs), WAIT_OBJECT_0);
+
+    // A question would be answered "No".
+    maintest::BoxDriver answer(WM_COMMAND, IDC_MSGBOX_BUTTON2);
+    dialog.OnCloseRequest();
+    EXPECT_FALSE(answer.Seen()) << "asked whether to cancel an install that can no longer be cancelled";
+    EXPECT_TRUE(Finished(dialog.hInstallThread));
+    EXPECT_TRUE(dialog.afterInstallDone);
+    EXPECT_EQ(dialog.nExitCode, 0);
+    EXPECT_TRUE(LogRecorder::Contains("Close request after the package step: the install finishes first."));
 }
 
 TEST(InstallCancel, ACloseAtTheEndOfThePackageStepIsOneOutcomeOrTheOther)
@@ -452,10 +585,22 @@ TEST(InstallCancel, AGoneFolderFallsBackToADefaultFolderThatMeetsTheSameCheck)
 
 // What the package step wrote into a folder that the check found empty is
 // taken back, whether the step failed or a close cancelled it: the same
-// command can then install there.
+// command can then install there.  The run is a cancelled one only when the
+// cancel stopped the step: a step that failed by itself, also while a
+// cancel came, has failed.
 TEST(InstallCancel, AFailedOrCancelledInstallTakesBackWhatItWroteIntoAFolderFoundEmpty)
 {
-    for (const bool cancel : {false, true}) {
+    const struct {
+        const char* kind;
+        bool cancels;
+        bool fails;
+        RunOutcome outcome;
+    } kCases[] = {
+        {"failed", false, true, RunOutcome::Failed},
+        {"cancelled", true, false, RunOutcome::Cancelled},
+        {"failed by itself while cancelled", true, true, RunOutcome::Failed},
+    };
+    for (const auto& c : kCases) {
         SilentRun silent;
         LogRecorder log;
         Scratch folder(L"cancel_take_back");
@@ -465,16 +610,17 @@ TEST(InstallCancel, AFailedOrCancelledInstallTakesBackWhatItWroteIntoAFolderFoun
         CreatedFolders nothingMade;
         dialog.installTakeBack.Record(folder.Path(), nothingMade);
         dialog.packageWrites = folder.Path() + L"\\product.dll";
-        dialog.packageCancels = cancel;
-        dialog.packageFails = !cancel;
+        dialog.packageCancels = c.cancels;
+        dialog.packageFails = c.fails;
         dialog.InstallWorker();
 
-        EXPECT_EQ(dialog.packageCalls, 1) << cancel;
-        EXPECT_FALSE(dialog.afterInstallStarted) << cancel;
+        EXPECT_EQ(dialog.packageCalls, 1) << c.kind;
+        EXPECT_FALSE(dialog.afterInstallStarted) << c.kind;
         // The aside folder of this run goes too.
-        EXPECT_TRUE(Entries(folder.Path()).empty()) << cancel;
-        EXPECT_EQ(Entries(beside.Path()), std::vector<std::wstring>{L"mine.txt"}) << cancel;
-        EXPECT_TRUE(LogRecorder::Contains("Took back what the failed install wrote into")) << cancel;
+        EXPECT_TRUE(Entries(folder.Path()).empty()) << c.kind;
+        EXPECT_EQ(Entries(beside.Path()), std::vector<std::wstring>{L"mine.txt"}) << c.kind;
+        EXPECT_TRUE(LogRecorder::Contains("Took back what the failed install wrote into")) << c.kind;
+        EXPECT_EQ(static_cast<int>(dialog.eRunOutcome.load()), static_cast<int>(c.outcome)) << c.kind;
     }
 }
 

@@ -525,6 +525,70 @@ TEST_F(MainWindow, TheCountdownHoldsWhileAWorkersBoxIsOpen)
     }
 }
 
+// Messages posted to the window reach it also while it takes no input: a
+// click at the install button then presses nothing, whether a box has
+// disabled the window or a worker's box is open over it after another
+// box's end enabled it again.  Once the window takes input again, the same
+// click installs.
+TEST_F(MainWindow, ClicksDoNothingWhileTheWindowTakesNoInput)
+{
+    const struct {
+        const char* kind;
+        bool workersBox;
+    } kCases[] = {
+        {"disabled window", false},
+        {"worker's box over the enabled window", true},
+    };
+    for (const auto& c : kCases) {
+        LogRecorder log;
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        // The install button's handler stops after its log line: no worker.
+        dialog.eInstall = E_Install_Installing;
+        const HWND owner = dialog.GetHwnd();
+        const RECT button = RectOf(dialog.pBtnInstall);
+        const LPARAM centre = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        auto click = [&] {
+            dialog.OnMessage(WM_MOUSEMOVE, 0, centre);
+            dialog.OnMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre);
+            dialog.OnMessage(WM_LBUTTONUP, 0, centre);
+        };
+
+        std::atomic<DWORD> workerId{0};
+        std::atomic<bool> answered{false};
+        std::thread worker;
+        if (c.workersBox) {
+            worker = std::thread([&] {
+                workerId = GetCurrentThreadId();
+                MessageBoxW(owner, L"Install Failed!", L"ERROR", MB_OK);
+                answered = true;
+            });
+            HWND box = nullptr;
+            ASSERT_TRUE(testsupport::WaitUntil([&] {
+                Pump();
+                box = VisibleBoxOf(workerId);
+                return box != nullptr;
+            })) << c.kind;
+            EnableWindow(owner, TRUE);
+            click();
+            EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << c.kind << ": clicked behind the box";
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(testsupport::WaitUntil([&] {
+                Pump();
+                return answered.load();
+            })) << c.kind;
+            worker.join();
+        } else {
+            EnableWindow(owner, FALSE);
+            click();
+            EXPECT_FALSE(LogRecorder::Contains("OnBtnInstall")) << c.kind << ": clicked a disabled window";
+            EnableWindow(owner, TRUE);
+        }
+        click();
+        EXPECT_TRUE(LogRecorder::Contains("SetupDlg::OnBtnInstall")) << c.kind << ": the click missed the button";
+    }
+}
+
 TEST_F(MainWindow, OpeningThePanelStopsTheCountdownForGood)
 {
     ConfigFlags flags(0xFFBD, 0xFFFE); // this product's flags with the Custom box shown
