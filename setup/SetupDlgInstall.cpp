@@ -23,6 +23,7 @@
 #include "setup/CreatedFolders.h"
 #include "setup/FolderJudgement.h"
 #include "setup/FreeSpaceRule.h"
+#include "setup/InstallPathForm.h"
 #include "setup/InstallTarget.h"
 #include "setup/ProductConfig.h"
 #include "setup/ShortcutInfo.h"
@@ -229,6 +230,16 @@ bool SetupDlg::CheckInstallTarget()
     std::string candidateText;
     WideToAnsiString(candidate, candidateText);
     LogPrintf("Install Path Info : %s .", candidateText.c_str());
+    // From here on the folder has one name: the one that is judged is the
+    // one that is made, installed into, recorded and later deleted.
+    const InstallPathForm form = MakeInstallPathForm(candidate);
+    if (form.path.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", form.reason);
+    if (form.path != candidate) {
+        candidate = form.path;
+        WideToAnsiString(candidate, candidateText);
+        LogPrintf("Install folder in its full form: (%s).\n", candidateText.c_str());
+    }
     // Before anything is created: the uninstall deletes this folder whole.
     const InstallTargetVerdict verdict = JudgeInstallFolder(candidate);
     if (!verdict.allowed)
@@ -293,6 +304,13 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return std::string();
     }
+    const InstallPathForm form = MakeInstallPathForm(strInstallPath);
+    if (form.path.empty()) {
+        LogPrintf("Install target refused: %s.\n", form.reason.c_str());
+        installTakeBack.Forget();
+        return "InvalidPathError";
+    }
+    strInstallPath = form.path;
     const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath);
     if (!verdict.allowed) {
         LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
