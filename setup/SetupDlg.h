@@ -200,8 +200,12 @@ public:
     // has gone; the statistics' error name when it is refused, else empty.
     std::string FallBackToDefaultFolder();
     // A silent run's refused target: its result report says the run failed
-    // and names the reason (error).
-    void ReportRefusedInstall(const std::string& error);
+    // and names the reason (error, with the package's error code when the
+    // package is at fault).
+    void ReportRefusedInstall(const std::string& error, int errorCode = 0);
+    // A package that cannot be installed as it is: the run fails before
+    // anything is written, reported as a package step that failed would be.
+    bool RefuseBrokenPackage();
     // The end of an install that did not finish: what it wrote into a folder
     // found empty is taken back with the folders made for it, the finished page shows the failure, the
     // statistics learn the error and the run ends failed (cancelled when a

@@ -30,6 +30,7 @@
 #include "setup/ProductProcesses.h"
 #include "setup/ProgressText.h"
 #include "setup/SetupOptions.h"
+#include "setup/UninstallEntryValues.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
@@ -205,6 +206,13 @@ bool SetupDlg::CheckInstallTarget()
         return false;
     };
 
+    // The product would be installed under an entry that cannot be made, or
+    // one key further down: nothing could ever remove it.
+    const std::string entry = GetUninstallEntryName();
+    if (!IsUninstallKeyName(entry)) {
+        LogPrintf("Broken package: its product name (%s) cannot name an uninstall entry.\n", entry.c_str());
+        return RefuseBrokenPackage();
+    }
     if (packageHeader.Is64Bit() && !Is64BitWindows()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
         return refuse(E_Text_Need64BitOs, "Need64BitOsError", "64-bit Windows required");
@@ -339,12 +347,24 @@ void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVer
     }
 }
 
-void SetupDlg::ReportRefusedInstall(const std::string& error)
+void SetupDlg::ReportRefusedInstall(const std::string& error, int errorCode)
 {
     if (!pStats)
         return;
     pStats->OnWorkStarted();
-    pStats->OnWorkFinished(false, 0, error, false);
+    pStats->OnWorkFinished(false, errorCode, error, false);
+}
+
+bool SetupDlg::RefuseBrokenPackage()
+{
+    SetPackageErrorCode(PackageError::SetupFileError);
+    LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(), GetPackageErrorName().c_str());
+    if (!IsSilentOption())
+        MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);
+    // Choosing again changes nothing: the run has failed, whoever runs it.
+    eRunOutcome = RunOutcome::Failed;
+    ReportRefusedInstall(GetPackageErrorName(), GetPackageErrorCode());
+    return false;
 }
 
 void SetupDlg::TakeBackFailedInstall()

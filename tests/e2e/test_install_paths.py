@@ -2,8 +2,9 @@
 it, the install goes into the folder of the path's full form (the one
 Windows gives it), its uninstall entry names that form, a failed install
 takes back everything it made, and the uninstall the entry names removes
-it all.  A path without a form of a folder and one outside the ANSI code page
-are refused before anything is made."""
+it all.  A path without a form of a folder, one outside the ANSI code page
+and a package whose product name cannot name its entry are refused before
+anything is made."""
 import shutil
 
 import pytest
@@ -156,3 +157,33 @@ def test_a_path_without_a_usable_form_is_refused_before_any_folder_is_made(prefi
     assert prefix.reg_query(uninstall_key(product)) is None
     results = result_reports(service)
     assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "InvalidPathError")]
+
+
+# (case, the header's product name).  Such a package writes its entry
+# nowhere, or one key further down below an empty "Rill": nothing could
+# remove what it installs.
+BAD_NAMES = [
+    ("empty-product-name", ""),
+    ("product-name-with-a-backslash", "Rill\\vane Dazad"),
+]
+
+
+@pytest.mark.parametrize("case,name", BAD_NAMES, ids=[c[0] for c in BAD_NAMES])
+def test_a_package_whose_product_name_cannot_name_its_entry_is_broken(prefix, setup_exe, tmp_path, service, case,
+                                                                      name):
+    folder_win = f"C:\\Form Header {case}\\Rillvane"
+    top = prefix.unix_path(folder_win).parent
+    shutil.rmtree(top, ignore_errors=True)
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=name)
+
+    log = refused_up_front(prefix, service, package, folder_win)
+
+    assert f"Broken package: its product name ({name}) cannot name an uninstall entry." in log, log
+    assert "Install failed: package error 10001 (SetupFileError)." in log, log
+    assert not top.exists(), sorted(str(p.relative_to(top)) for p in top.rglob("*"))
+    entries = prefix.run(["reg", "query", UNINSTALL_ROOT, "/s", "/reg:32"]).stdout.decode(errors="replace")
+    assert "Form Header" not in entries and "Rill\\vane" not in entries, entries
+    assert prefix.reg_query(uninstall_key("Rill")) is None
+    results = result_reports(service)
+    assert [(r["install_status"], r["detail_failure_reason"], r["install_last_error"]) for r in results] == [
+        ("failed", "10001 - SetupFileError", "SetupFileError")]

@@ -45,6 +45,13 @@ protected:
     }
 };
 
+// The header of a sound package, whose product name names its uninstall
+// entry: a dialog without one has nothing to install.
+void NamePackage(WindowedDlg& dialog)
+{
+    std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kProductName), "Dazad Options");
+}
+
 // A fresh scratch folder below %TEMP%, removed at the end.
 class ScratchFolder
 {
@@ -293,6 +300,7 @@ TEST_F(OptionsPanel, RefusedTargetLeavesNoFolderBehind)
     LogRecorder log;
     WindowedDlg dialog(true);
     dialog.CreateMainControls();
+    NamePackage(dialog);
 
     dialog.strInstallPath = scratch / L"made\\bad|name";
     EXPECT_FALSE(dialog.CheckInstallTarget());
@@ -314,6 +322,7 @@ TEST_F(OptionsPanel, TypedPathTooLongIsRefusedWithAMessage)
     ScratchFolder scratch(L"pages-typed-path");
     WindowedDlg dialog(true);
     dialog.CreateMainControls();
+    NamePackage(dialog);
     const std::wstring before = dialog.strInstallPath;
     std::wstring typed = scratch / L"typed\\";
     typed.append(300, L'y');
@@ -369,6 +378,7 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     ScratchFolder scratch(L"pages-browse");
     WindowedDlg dialog(true);
     dialog.CreateMainControls();
+    NamePackage(dialog);
     std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
 
     const std::wstring start = scratch / L"Apps\\Start";
