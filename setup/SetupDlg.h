@@ -377,6 +377,9 @@ public:
     CreatedFolders browseMadeFolders;
     int bInstallMode = 0;
     PackageHeader packageHeader;
+    // The header was read from the setup file (install mode); one that
+    // could not be read fails the package step with its own error.
+    bool bPackageHeaderRead = false;
     CWndShadow shadow;
     BMData bmProduct;
     BMData bmProductWhite;

@@ -209,7 +209,7 @@ bool SetupDlg::CheckInstallTarget()
     // The product would be installed under an entry that cannot be made, or
     // one key further down: nothing could ever remove it.
     const std::string entry = GetUninstallEntryName();
-    if (!IsUninstallKeyName(entry)) {
+    if (bPackageHeaderRead && !IsUninstallKeyName(entry)) {
         LogPrintf("Broken package: its product name (%s) cannot name an uninstall entry.\n", entry.c_str());
         return RefuseBrokenPackage();
     }
