@@ -49,28 +49,28 @@ def files_below(top):
     return sorted(str(p.relative_to(top)) for p in top.rglob("*") if not p.is_dir())
 
 
-def uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product):
+def uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, env):
     """Runs the uninstaller the entry's "UninstallString" names, the way
     Windows' list of programs would (from a copy outside the folder, as the
     relaunch does); returns the run."""
     uninstaller = prefix.reg_query(uninstall_key(product), "UninstallString").strip('"')
     runner = copy_stub(setup_exe, prefix.drive_c / "Flows" / "Runner" / tmp_path.name)
-    proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller])
+    proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller], env=env)
     assert elapsed < RUN_BOUND_S
     return proc
 
 
 @pytest.mark.parametrize("case,given,form", FORMS, ids=FORM_IDS)
-def test_every_spelling_installs_and_uninstalls_the_one_folder(shared_prefix, setup_exe, tmp_path, case, given,
+def test_every_spelling_installs_and_uninstalls_the_one_folder(prefix, setup_exe, tmp_path, service, case, given,
                                                                form):
-    prefix = shared_prefix
     top = first_folder(prefix, form)
     folder = prefix.unix_path(form)
     product = "Form " + case
     package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", product_name=product,
                          header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
 
-    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + given])
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + given],
+                              env=service.env)
 
     assert proc.returncode == 0 and elapsed < RUN_BOUND_S
     assert tree_digests(folder) == tree_digests(DEMO_ADDON)
@@ -79,7 +79,7 @@ def test_every_spelling_installs_and_uninstalls_the_one_folder(shared_prefix, se
     assert prefix.reg_query(uninstall_key(product), "UninstallString") == f'"{form}\\uninstall.exe"'
 
     place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
-    proc = uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product)
+    proc = uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, service.env)
 
     assert proc.returncode == 0
     assert not folder.exists()
@@ -89,15 +89,15 @@ def test_every_spelling_installs_and_uninstalls_the_one_folder(shared_prefix, se
 
 
 @pytest.mark.parametrize("case,given,form", FORMS, ids=FORM_IDS)
-def test_a_failed_install_by_any_spelling_takes_back_all_it_made(shared_prefix, setup_exe, tmp_path, case, given,
+def test_a_failed_install_by_any_spelling_takes_back_all_it_made(prefix, setup_exe, tmp_path, service, case, given,
                                                                  form):
-    prefix = shared_prefix
     top = first_folder(prefix, form)
     product = "Form Broken " + case
     package = pack_setup(setup_exe, tmp_path / "setup.exe", broken="damaged-payload", product_name=product)
     log_before = len(read_log(prefix))
 
-    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + given])
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + given],
+                              env=service.env)
 
     assert proc.returncode == 1 and elapsed < RUN_BOUND_S
     log = read_log(prefix)[log_before:]
