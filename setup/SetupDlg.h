@@ -199,9 +199,9 @@ public:
     // The install worker's default folder in place of a chosen folder that
     // has gone; the statistics' error name when it is refused, else empty.
     std::string FallBackToDefaultFolder();
-    // A silent run's refused target: its result report says the run failed
-    // and names the reason (error, with the package's error code when the
-    // package is at fault).
+    // A refused silent target or a broken package: the result report says
+    // the run failed and names the reason (error, with the package's error
+    // code when the package is at fault).
     void ReportRefusedInstall(const std::string& error, int errorCode = 0);
     // A package that cannot be installed as it is: the run fails before
     // anything is written, reported as a package step that failed would be.
