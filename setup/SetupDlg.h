@@ -206,9 +206,13 @@ public:
     // The install worker's default folder in place of a chosen folder that
     // has gone; the statistics' error name when it is refused, else empty.
     std::string FallBackToDefaultFolder();
-    // A silent run's refused target: its result report says the run failed
-    // and names the reason (error).
-    void ReportRefusedInstall(const std::string& error);
+    // A refused silent target or a broken package: the result report says
+    // the run failed and names the reason (error, with the package's error
+    // code when the package is at fault).
+    void ReportRefusedInstall(const std::string& error, int errorCode = 0);
+    // A package that cannot be installed as it is: the run fails before
+    // anything is written, reported as a package step that failed would be.
+    bool RefuseBrokenPackage();
     // The end of an install that did not finish: what it wrote into a folder
     // found empty is taken back with the folders made for it, the finished page shows the failure, the
     // statistics learn the error and the run ends failed (cancelled when a
@@ -390,6 +394,9 @@ public:
     CreatedFolders browseMadeFolders;
     int bInstallMode = 0;
     PackageHeader packageHeader;
+    // The header was read from the setup file (install mode); one that
+    // could not be read fails the package step with its own error.
+    bool bPackageHeaderRead = false;
     CWndShadow shadow;
     BMData bmProduct;
     BMData bmProductWhite;

@@ -275,7 +275,7 @@ void SetupDlg::PrepareAnimationFrames()
 void SetupDlg::ReadPackageInfo()
 {
     if (bInstallMode) {
-        ReadPackageHeader(strSetupFile.c_str(), packageHeader);
+        bPackageHeaderRead = SUCCEEDED(ReadPackageHeader(strSetupFile.c_str(), packageHeader));
         return;
     }
     const std::wstring copy = strSetupFile + L".bin";

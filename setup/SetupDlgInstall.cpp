@@ -23,12 +23,14 @@
 #include "setup/CreatedFolders.h"
 #include "setup/FolderJudgement.h"
 #include "setup/FreeSpaceRule.h"
+#include "setup/InstallPathForm.h"
 #include "setup/InstallTarget.h"
 #include "setup/ProductConfig.h"
 #include "setup/ShortcutInfo.h"
 #include "setup/ProductProcesses.h"
 #include "setup/ProgressText.h"
 #include "setup/SetupOptions.h"
+#include "setup/UninstallEntryValues.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
@@ -251,6 +253,13 @@ bool SetupDlg::CheckInstallTarget()
         return false;
     };
 
+    // The product would be installed under an entry that cannot be made, or
+    // one key further down: nothing could ever remove it.
+    const std::string entry = GetUninstallEntryName();
+    if (bPackageHeaderRead && !IsUninstallKeyName(entry)) {
+        LogPrintf("Broken package: its product name (%s) cannot name an uninstall entry.\n", entry.c_str());
+        return RefuseBrokenPackage();
+    }
     if (packageHeader.Is64Bit() && !Is64BitWindows()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
         return refuse(E_Text_Need64BitOs, "Need64BitOsError", "64-bit Windows required");
@@ -276,6 +285,16 @@ bool SetupDlg::CheckInstallTarget()
     std::string candidateText;
     WideToAnsiString(candidate, candidateText);
     LogPrintf("Install Path Info : %s .", candidateText.c_str());
+    // From here on the folder has one name: the one that is judged is the
+    // one that is made, installed into, recorded and later deleted.
+    const InstallPathForm form = MakeInstallPathForm(candidate);
+    if (form.path.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", form.reason);
+    if (form.path != candidate) {
+        candidate = form.path;
+        WideToAnsiString(candidate, candidateText);
+        LogPrintf("Install folder in its full form: (%s).\n", candidateText.c_str());
+    }
     // Before anything is created: the uninstall deletes this folder whole.
     const InstallTargetVerdict verdict = JudgeInstallFolder(candidate);
     if (!verdict.allowed)
@@ -340,6 +359,13 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return std::string();
     }
+    const InstallPathForm form = MakeInstallPathForm(strInstallPath);
+    if (form.path.empty()) {
+        LogPrintf("Install target refused: %s.\n", form.reason.c_str());
+        installTakeBack.Forget();
+        return "InvalidPathError";
+    }
+    strInstallPath = form.path;
     const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath);
     if (!verdict.allowed) {
         LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
@@ -368,12 +394,24 @@ void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVer
     }
 }
 
-void SetupDlg::ReportRefusedInstall(const std::string& error)
+void SetupDlg::ReportRefusedInstall(const std::string& error, int errorCode)
 {
     if (!pStats)
         return;
     pStats->OnWorkStarted();
-    pStats->OnWorkFinished(false, 0, error, false);
+    pStats->OnWorkFinished(false, errorCode, error, false);
+}
+
+bool SetupDlg::RefuseBrokenPackage()
+{
+    SetPackageErrorCode(PackageError::SetupFileError);
+    LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(), GetPackageErrorName().c_str());
+    if (!IsSilentOption())
+        MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);
+    // Choosing again changes nothing: the run has failed, whoever runs it.
+    eRunOutcome = RunOutcome::Failed;
+    ReportRefusedInstall(GetPackageErrorName(), GetPackageErrorCode());
+    return false;
 }
 
 void SetupDlg::TakeBackFailedInstall()

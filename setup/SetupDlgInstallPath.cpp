@@ -3,6 +3,7 @@
 // versions and the identity the main product stored.
 
 #include "setup/SetupDlg.h"
+#include "setup/InstallPathForm.h"
 #include "setup/InstallPathRules.h"
 
 #include <shlwapi.h>
@@ -92,17 +93,22 @@ std::wstring SetupDlg::GetDefaultInstallPath()
 
 void SetupDlg::ChooseInstallPath()
 {
-    const std::wstring requested = GetInstallPathOption();
-    if (IsSilentOption() && !requested.empty()) {
-        strInstallPath = requested;
-        return;
-    }
-    const std::string old = FindOldInstallPath();
-    if (!old.empty() && PathFileExistsA(old.c_str())) {
-        strInstallPath = AnsiToWide(old);
-        return;
-    }
-    strInstallPath = GetDefaultInstallPath();
+    const auto choose = [this]() -> std::wstring {
+        const std::wstring requested = GetInstallPathOption();
+        if (IsSilentOption() && !requested.empty())
+            return requested;
+        const std::string old = FindOldInstallPath();
+        if (!old.empty() && PathFileExistsA(old.c_str()))
+            return AnsiToWide(old);
+        return GetDefaultInstallPath();
+    };
+    strInstallPath = choose();
+    // Shown, and compared with the folder finally chosen, in the form the
+    // install uses; one without a form stays as given, for the install's
+    // check to refuse.
+    const InstallPathForm form = MakeInstallPathForm(strInstallPath);
+    if (!form.path.empty())
+        strInstallPath = form.path;
 }
 
 bool SetupDlg::IsNewInstall(const std::wstring& folder)

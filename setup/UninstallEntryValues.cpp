@@ -32,3 +32,16 @@ std::string MakeQuietUninstallString(const std::string& uninstallerPath)
 {
     return MakeUninstallString(uninstallerPath) + " /SILENT";
 }
+
+bool IsUninstallKeyName(const std::string& name)
+{
+    constexpr size_t kLongestKeyName = 255;
+    if (name.empty() || name.size() > kLongestKeyName)
+        return false;
+    for (const char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\')
+            return false;
+    }
+    return true;
+}

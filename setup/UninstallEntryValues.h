@@ -20,3 +20,8 @@ std::string JoinInstallFolder(const std::string& folder, const std::string& name
 // quiet switch, as "QuietUninstallString" holds it.
 std::string MakeUninstallString(const std::string& uninstallerPath);
 std::string MakeQuietUninstallString(const std::string& uninstallerPath);
+
+// Whether the name can be the entry's key below the list of installed
+// programs: not empty, at most 255 characters, printable characters only and
+// no backslash, which would put the entry one key further down.
+bool IsUninstallKeyName(const std::string& name);

@@ -204,7 +204,7 @@ REFUSED_FOLDERS = [
      "ProtectedFolderError", PROTECTED),
     ("music-by-a-link-typed-with-a-trailing-backslash",
      lambda p, l: through_a_trailing_backslash(p, l) + (p.user_dir / "flows-target-check",),
-     "ProtectedFolderError", "(C:\\LinkToMusic\\, which leads to c:\\users\\"),
+     "ProtectedFolderError", "(C:\\LinkToMusic, which leads to c:\\users\\"),
     # A known folder that no list of the setup's names.
     ("empty-saved-games",
      lambda p, l: (p.to_win(p.user_dir) + "\\Saved Games", empty_folder(p.user_dir / "Saved Games"),

@@ -309,6 +309,47 @@ TEST_F(OptionsPanel, RefusedTargetLeavesNoFolderBehind)
     EXPECT_EQ(dialog.strInstallPath, tooLong);
 }
 
+// The typed folder is taken in the one form the install uses: no folder is
+// made under the name as typed, and a failed install takes back all it made.
+TEST_F(OptionsPanel, TypedFolderIsTakenInItsFullForm)
+{
+    ScratchFolder scratch(L"pages-typed-form");
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    SetWindowTextW(dialog.hPathEdit, (scratch / L"typed.\\.\\A\\..\\Rillvane ").c_str());
+
+    ASSERT_TRUE(dialog.CheckInstallTarget());
+    EXPECT_EQ(dialog.strInstallPath, scratch / L"typed\\Rillvane");
+    EXPECT_TRUE(Exists(scratch / L"typed\\Rillvane"));
+    dialog.TakeBackFailedInstall();
+    EXPECT_FALSE(Exists(scratch / L"typed"));
+}
+
+// A product name that cannot name the uninstall entry: a broken package,
+// refused as one before the typed folder is made.
+TEST_F(OptionsPanel, PackageWhoseNameCannotNameItsEntryIsRefusedBeforeAnyFolderIsMade)
+{
+    ScratchFolder scratch(L"pages-broken-name");
+    LogRecorder log;
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    SetWindowTextW(dialog.hPathEdit, (scratch / L"typed\\Rillvane").c_str());
+    dialog.bPackageHeaderRead = true;
+    for (const char* name : {"", "Rill\\vane Dazad"}) {
+        char* field = reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kProductName);
+        std::memset(field, 0, PackageHeader::kProductNameWidth);
+        std::strcpy(field, name);
+        BoxDriver closer(WM_CLOSE, 0, [](HWND box) { return EditText(box) == L"ERROR"; });
+        EXPECT_FALSE(dialog.CheckInstallTarget()) << name;
+        EXPECT_TRUE(closer.Seen()) << "the package's failure is shown: " << name;
+        EXPECT_TRUE(LogRecorder::Contains("Broken package: its product name (" + std::string(name) +
+                                          ") cannot name an uninstall entry."));
+        EXPECT_TRUE(LogRecorder::Contains("Install failed: package error 10001 (SetupFileError).")) << name;
+        EXPECT_FALSE(Exists(scratch / L"typed")) << name;
+        EXPECT_EQ(dialog.eRunOutcome.load(), RunOutcome::Failed) << name;
+    }
+}
+
 TEST_F(OptionsPanel, TypedPathTooLongIsRefusedWithAMessage)
 {
     ScratchFolder scratch(L"pages-typed-path");

@@ -43,3 +43,25 @@ TEST(UninstallEntryValues, FilesOfTheInstallFolderAreNeverCut)
     EXPECT_EQ(MakeUninstallString(uninstaller), "\"" + longFolder + "\\uninstall.exe\"");
     EXPECT_EQ(MakeQuietUninstallString(uninstaller), "\"" + longFolder + "\\uninstall.exe\" /SILENT");
 }
+
+TEST(UninstallEntryValues, OnlyANameThatIsOneRegistryKeyNamesTheEntry)
+{
+    const struct {
+        std::string name;
+        bool isKeyName;
+    } cases[] = {
+        {"Rillvane Dazad", true},
+        {"Rillvane Dazad (x64)", true},
+        {"Caf\xe9 / Bar: *?", true},
+        {std::string(255, 'k'), true},
+        {"", false},
+        // One key further down, below an empty key "Rill".
+        {"Rill\\vane Dazad", false},
+        {"Rillvane\\", false},
+        {"Rill\tvane", false},
+        {"Rill\x7fvane", false},
+        {std::string(256, 'k'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUninstallKeyName(c.name), c.isKeyName) << c.name;
+}

@@ -1,0 +1,119 @@
+#include "setup/InstallPathForm.h"
+
+#include <windows.h>
+
+#include "foundation/PathUtil.h"
+#include "foundation/StringUtil.h"
+#include "foundation/TextConv.h"
+
+namespace {
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+bool HasDevicePrefix(const std::wstring& path)
+{
+    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
+           IsSeparator(path[3]);
+}
+
+// The plain path of the names after a device prefix: "C:\x" for
+// "\\?\C:\x", "\\server\x" for "\\?\UNC\server\x"; empty for any other
+// device (a volume by its GUID, a pipe, a bare drive name).
+std::wstring PlainPathOf(const std::wstring& device)
+{
+    const std::wstring names = device.substr(4);
+    if (names.size() > 4 && StartsWithNoCase(names, L"UNC") && IsSeparator(names[3]))
+        return L"\\\\" + names.substr(4);
+    if (names.size() >= 3 && IsDriveLetter(names[0]) && names[1] == L':' && IsSeparator(names[2]))
+        return names;
+    return std::wstring();
+}
+
+// A drive root keeps its separator: "C:" alone is that drive's current
+// folder.
+std::wstring WithoutTrailingBackslashes(std::wstring path)
+{
+    while (path.size() > 3 && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+std::wstring FullPathName(const std::wstring& path)
+{
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return std::wstring();
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size)
+        return std::wstring();
+    full.resize(length);
+    return full;
+}
+
+// What GetFullPathNameW makes of the path, without the trailing separator,
+// and again until it stays as it is: a name is trimmed of its trailing
+// blanks only as the last one ("C:\a \" is the folder "a ", while "C:\a "
+// is "C:\a"), so a form must be what Windows makes of it once more.  Empty
+// when it makes nothing.
+std::wstring FullForm(const std::wstring& path)
+{
+    // Each round only shortens the text; a few are all any path takes.
+    constexpr int kRounds = 8;
+    std::wstring form = path;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::wstring full = WithoutTrailingBackslashes(FullPathName(form));
+        if (full.empty() || full == form)
+            return full;
+        form = full;
+    }
+    return std::wstring();
+}
+
+bool SurvivesAnsiCodePage(const std::wstring& text)
+{
+    return AnsiToWide(WideToAnsi(text)) == text;
+}
+
+InstallPathForm Refuse(const std::wstring& path, const char* why)
+{
+    InstallPathForm form;
+    form.reason = "(" + WideToAnsi(path) + ") " + why;
+    return form;
+}
+
+} // namespace
+
+InstallPathForm MakeInstallPathForm(const std::wstring& path)
+{
+    // The device prefix asks Windows to take the names as they stand: they
+    // stand for the plain path only when Windows would not change them.
+    const bool device = HasDevicePrefix(path);
+    const std::wstring plain = device ? PlainPathOf(path) : path;
+    if (device && plain.empty())
+        return Refuse(path, "is a device path that names no folder of a drive or a share");
+    // "\a" and "C:a" depend on the current drive and folder.
+    if (!IsFullPath(plain))
+        return Refuse(path, "is not a full folder path");
+    const std::wstring full = FullForm(plain);
+    if (full.empty())
+        return Refuse(path, "has no full form");
+    if (device && full != WithoutTrailingBackslashes(plain))
+        return Refuse(path, "is a device path whose names Windows would take otherwise without its prefix");
+    // "C:\x\CON" is the console device wherever it is written.
+    if (HasDevicePrefix(full) || !IsFullPath(full))
+        return Refuse(path, "names a device, not a folder");
+    if (!SurvivesAnsiCodePage(full))
+        return Refuse(path, "holds characters outside the ANSI code page, which the install works in");
+    InstallPathForm form;
+    form.path = full;
+    return form;
+}

@@ -1,0 +1,189 @@
+"""The install folder has one name, black-box: however "/install_path" spells
+it, the install goes into the folder of the path's full form (the one
+Windows gives it), its uninstall entry names that form, a failed install
+takes back everything it made, and the uninstall the entry names removes
+it all.  A path without a form of a folder, one outside the ANSI code page
+and a package whose product name cannot name its entry are refused before
+anything is made."""
+import shutil
+
+import pytest
+
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, UNINSTALL_ROOT, copy_stub, pack_setup, place_uninstaller, read_log, run_setup,
+                           tree_digests, uninstall_key)
+from stats_support import report_object
+
+# (case, the folder named with "/install_path", its full form).  Each case
+# has a first folder of its own below C:\, which no run finds there.
+FORMS = [
+    ("trailing-dots", "C:\\Form Dots\\A.\\B.", "C:\\Form Dots\\A\\B"),
+    ("trailing-blank", "C:\\Form Blank\\A\\B ", "C:\\Form Blank\\A\\B"),
+    ("forward-slashes", "C:/Form Slashes/A/B", "C:\\Form Slashes\\A\\B"),
+    ("dot-name", "C:\\Form Dot\\.\\A\\B", "C:\\Form Dot\\A\\B"),
+    ("dot-dot-name", "C:\\Form Up\\A\\..\\B\\C", "C:\\Form Up\\B\\C"),
+    ("doubled-separators", "C:\\Form Double\\\\A\\\\B", "C:\\Form Double\\A\\B"),
+    ("trailing-separator", "C:\\Form Separator\\A\\B\\", "C:\\Form Separator\\A\\B"),
+    # A device path whose names are already in their full form stands for
+    # the plain path of the same names.
+    ("device-path", "\\\\?\\C:\\Form Device\\A\\B", "C:\\Form Device\\A\\B"),
+]
+FORM_IDS = [c[0] for c in FORMS]
+
+
+def first_folder(prefix, form):
+    """The case's folder directly below C:\\, gone before the case runs."""
+    top = prefix.drive_c / form.split("\\")[1]
+    shutil.rmtree(top, ignore_errors=True)
+    return top
+
+
+def strays(top, folder):
+    """What lies below top that is neither the install folder, in it, nor on
+    the way to it: a folder made under another name of the path."""
+    on_the_way = {top, *folder.parents}
+    return sorted(str(p.relative_to(top)) for p in top.rglob("*")
+                  if p != folder and folder not in p.parents and p not in on_the_way)
+
+
+def files_below(top):
+    return sorted(str(p.relative_to(top)) for p in top.rglob("*") if not p.is_dir())
+
+
+def uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, env):
+    """Runs the uninstaller the entry's "UninstallString" names, the way
+    Windows' list of programs would (from a copy outside the folder, as the
+    relaunch does); returns the run."""
+    uninstaller = prefix.reg_query(uninstall_key(product), "UninstallString").strip('"')
+    runner = copy_stub(setup_exe, prefix.drive_c / "Flows" / "Runner" / tmp_path.name)
+    proc, elapsed = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller], env=env)
+    assert elapsed < RUN_BOUND_S
+    return proc
+
+
+@pytest.mark.parametrize("case,given,form", FORMS, ids=FORM_IDS)
+def test_every_spelling_installs_and_uninstalls_the_one_folder(prefix, setup_exe, tmp_path, service, case, given,
+                                                               form):
+    top = first_folder(prefix, form)
+    folder = prefix.unix_path(form)
+    product = "Form " + case
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", product_name=product,
+                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + given],
+                              env=service.env)
+
+    assert proc.returncode == 0 and elapsed < RUN_BOUND_S
+    assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+    assert strays(top, folder) == []
+    assert prefix.reg_query(uninstall_key(product), "InstallLocation") == form
+    assert prefix.reg_query(uninstall_key(product), "UninstallString") == f'"{form}\\uninstall.exe"'
+
+    place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
+    proc = uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, service.env)
+
+    assert proc.returncode == 0
+    assert not folder.exists()
+    assert files_below(top) == [] and strays(top, folder) == []
+    assert prefix.reg_query(uninstall_key(product)) is None
+    shutil.rmtree(top, ignore_errors=True)
+
+
+@pytest.mark.parametrize("case,given,form", FORMS, ids=FORM_IDS)
+def test_a_failed_install_by_any_spelling_takes_back_all_it_made(prefix, setup_exe, tmp_path, service, case, given,
+                                                                 form):
+    top = first_folder(prefix, form)
+    product = "Form Broken " + case
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", broken="damaged-payload", product_name=product)
+    log_before = len(read_log(prefix))
+
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + given],
+                              env=service.env)
+
+    assert proc.returncode == 1 and elapsed < RUN_BOUND_S
+    log = read_log(prefix)[log_before:]
+    assert "package error 10008 (UnzipFileError)" in log, log
+    assert f"Took back what the failed install wrote into ({form})." in log, log
+    assert "A folder the failed install made stays" not in log, log
+    assert not top.exists(), sorted(str(p.relative_to(top)) for p in top.rglob("*"))
+    assert prefix.reg_query(uninstall_key(product)) is None
+
+
+def result_reports(service):
+    return [report_object(r) for r in service.stats_requests("common_soft_install")
+            if report_object(r).get("install_status") not in (None, "start")]
+
+
+def refused_up_front(prefix, service, package, folder_win):
+    """Runs a silent install into the folder, which must be refused before
+    the install starts; returns this run's log."""
+    log_before = len(read_log(prefix))
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win],
+                              env=service.env)
+    assert proc.returncode == 1 and elapsed < RUN_BOUND_S
+    log = read_log(prefix)[log_before:]
+    assert "OnBtnInstall(OnInstall)" not in log and "Do Install File" not in log, log
+    return log
+
+
+# (case, the folder named with "/install_path", the log's reason).  Nothing
+# that the path names may be made: the refusal comes first.
+REFUSED = [
+    # The package step and the entry work in the ANSI code page (1252 here):
+    # not even the nearest letter ("A" for "\u0100") names the folder.  The
+    # log, in that code page too, shows what is left of the path.
+    ("outside-the-ansi-code-page", "C:\\Form Han\\\u4e2d\u6587",
+     "(C:\\Form Han\\??) holds characters outside the ANSI code page"),
+    ("nearest-letter-only", "C:\\Form Macron\\\u0100pps",
+     "(C:\\Form Macron\\Apps) holds characters outside the ANSI code page"),
+    # The device prefix takes the names as they stand: a folder "A." that
+    # no plain path names.
+    ("device-path-to-a-name-windows-trims", "\\\\?\\C:\\Form Device Dot\\A.",
+     "(\\\\?\\C:\\Form Device Dot\\A.) is a device path whose names Windows would take otherwise"),
+]
+
+
+@pytest.mark.parametrize("case,folder_win,reason", REFUSED, ids=[c[0] for c in REFUSED])
+def test_a_path_without_a_usable_form_is_refused_before_any_folder_is_made(prefix, setup_exe, tmp_path, service,
+                                                                          case, folder_win, reason):
+    top = prefix.drive_c / folder_win.replace("\\\\?\\", "").split("\\")[1]
+    shutil.rmtree(top, ignore_errors=True)
+    product = "Form Refused " + case
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=product)
+
+    log = refused_up_front(prefix, service, package, folder_win)
+
+    assert f"Install target refused: {reason}" in log, log
+    assert not top.exists(), sorted(str(p.relative_to(top)) for p in top.rglob("*"))
+    assert prefix.reg_query(uninstall_key(product)) is None
+    results = result_reports(service)
+    assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "InvalidPathError")]
+
+
+# (case, the header's product name).  Such a package writes its entry
+# nowhere, or one key further down below an empty "Rill": nothing could
+# remove what it installs.
+BAD_NAMES = [
+    ("empty-product-name", ""),
+    ("product-name-with-a-backslash", "Rill\\vane Dazad"),
+]
+
+
+@pytest.mark.parametrize("case,name", BAD_NAMES, ids=[c[0] for c in BAD_NAMES])
+def test_a_package_whose_product_name_cannot_name_its_entry_is_broken(prefix, setup_exe, tmp_path, service, case,
+                                                                      name):
+    folder_win = f"C:\\Form Header {case}\\Rillvane"
+    top = prefix.unix_path(folder_win).parent
+    shutil.rmtree(top, ignore_errors=True)
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name=name)
+
+    log = refused_up_front(prefix, service, package, folder_win)
+
+    assert f"Broken package: its product name ({name}) cannot name an uninstall entry." in log, log
+    assert "Install failed: package error 10001 (SetupFileError)." in log, log
+    assert not top.exists(), sorted(str(p.relative_to(top)) for p in top.rglob("*"))
+    entries = prefix.run(["reg", "query", UNINSTALL_ROOT, "/s", "/reg:32"]).stdout.decode(errors="replace")
+    assert "Form Header" not in entries and "Rill\\vane" not in entries, entries
+    assert prefix.reg_query(uninstall_key("Rill")) is None
+    results = result_reports(service)
+    assert [(r["install_status"], r["detail_failure_reason"], r["install_last_error"]) for r in results] == [
+        ("failed", "10001 - SetupFileError", "SetupFileError")]
