@@ -435,13 +435,13 @@ def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_p
                           read_log(prefix)[log_before:])
     assert scheduled, read_log(prefix)[log_before:]
     copy = prefix.unix_path(scheduled[1])
-    assert final_text(copy.parent.parent) == final_text(prefix.drive_c / "windows" / "temp"), scheduled[1]
-    marked = [prefix.unix_path(path) for path, _ in marks]
-    assert final_text(copy) in map(final_text, marked) and final_text(copy.parent) in map(final_text, marked), marks
+    marked = [final_text(prefix.unix_path(path)) for path, _ in marks]
+    assert final_text(copy) in marked and final_text(copy.parent) in marked, marks
     profile_win = prefix.to_win(prefix.user_dir).lower()
     below_profile = [path for path, _ in marks
                      if path.lower().startswith(profile_win + "\\") or lies_in(prefix.unix_path(path), prefix.user_dir)]
     assert below_profile == [], marks
+    assert final_text(copy.parent.parent) == final_text(prefix.drive_c / "windows" / "temp"), scheduled[1]
 
     # The copy could not delete its own running file: it and its folder go
     # at the next restart, and nothing else of the temporary folders does.
