@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -173,6 +174,10 @@ std::string Narrow(const std::wstring& strText)
 
 const wchar_t* const kAdministrators = L"S-1-5-32-544";
 const wchar_t* const kSystem = L"S-1-5-18";
+const wchar_t* const kEveryone = L"S-1-1-0";
+const wchar_t* const kUsers = L"S-1-5-32-545";
+const wchar_t* const kAuthenticatedUsers = L"S-1-5-11";
+const wchar_t* const kInteractive = L"S-1-5-4";
 
 std::wstring SidText(PSID pSid)
 {
@@ -366,11 +371,16 @@ TEST_F(RelaunchCopyTest, TheCopysFolderIsMadeInTheGivenFolderForAdministratorsAn
     const std::wstring strFolder = FolderOf(copy.Path());
     ASSERT_TRUE(EqualsNoCase(FinalPathOf(FolderOf(strFolder)), FinalPathOf(m_strDir))) << Narrow(copy.Path());
 
+    // Even a system that keeps no more of the folder's security than Unix
+    // mode bits (Wine) shows that nobody at large may use it.
+    const SecurityFacts folder = ReadSecurity(strFolder);
+    ASSERT_TRUE(folder.read) << Narrow(strFolder);
+    for (const wchar_t* szAnybody : {kEveryone, kUsers, kAuthenticatedUsers, kInteractive})
+        EXPECT_EQ(std::count(folder.allowed.begin(), folder.allowed.end(), szAnybody), 0) << Narrow(szAnybody);
+
     if (!KeepsSecurityOfFolders(m_strDir + L"\\probe"))
         GTEST_SKIP() << "this system does not keep the security a folder is made with";
     const std::vector<std::wstring> vecOnlyThem = {kAdministrators, kSystem};
-    const SecurityFacts folder = ReadSecurity(strFolder);
-    ASSERT_TRUE(folder.read) << Narrow(strFolder);
     EXPECT_EQ(folder.owner, kAdministrators);
     EXPECT_TRUE(folder.inheritsNothing);
     EXPECT_EQ(folder.allowed, vecOnlyThem);
