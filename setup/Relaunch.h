@@ -2,9 +2,9 @@
 
 // The relaunch of a setup started without a mode switch: this is how Windows
 // starts the installed uninstaller.  The program copies itself into the
-// temporary folder and starts the copy elevated as the uninstall dialog, so
-// that the uninstall can delete the installed folder, the started file
-// included.
+// system's temporary folder and starts the copy elevated as the uninstall
+// dialog, so that the uninstall can delete the installed folder, the started
+// file included.
 
 #include <windows.h>
 
