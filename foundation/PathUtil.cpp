@@ -50,6 +50,15 @@ std::wstring GetTempFolder()
     return nTemp > 0 && nTemp <= MAX_PATH ? std::wstring(szTemp, nTemp) : std::wstring();
 }
 
+std::wstring GetSystemTempFolder()
+{
+    wchar_t szWindows[MAX_PATH] = {};
+    const UINT nWindows = GetSystemWindowsDirectoryW(szWindows, MAX_PATH);
+    if (nWindows == 0 || nWindows >= MAX_PATH)
+        return std::wstring();
+    return PathJoin(szWindows, L"Temp");
+}
+
 bool IsFullPath(const std::wstring& strPath)
 {
     auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };

@@ -19,6 +19,13 @@ void GetExeBaseName(std::string& strName);
 // fit in MAX_PATH.
 std::wstring GetTempFolder();
 
+// The Windows folder's Temp as the system names it (GetSystemWindowsDirectoryW,
+// never a variable of anyone's environment), without a trailing separator;
+// empty when the system gives no Windows folder or the path does not fit in
+// MAX_PATH. Only administrators and the system may rename it or what they
+// make in it.
+std::wstring GetSystemTempFolder();
+
 // True for a path that names its drive or server and so never depends on
 // the current folder: "C:\..." or "\\server\..." (either separator).
 bool IsFullPath(const std::wstring& strPath);

@@ -14,7 +14,6 @@
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
-#include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
 
 namespace {
@@ -25,9 +24,11 @@ constexpr size_t kCopyChunk = 1 << 20;
 
 const wchar_t* const kCopyName = L"uninstall.exe";
 
-// Full control for Administrators and SYSTEM only, not inherited from the
-// user's temporary folder; files made inside inherit it.
-const wchar_t* const kCopyFolderSecurity = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// Owned by the Administrators, not by whichever account the elevated run
+// belongs to (an owner may always rewrite the access list), with full
+// control for Administrators and SYSTEM only, not inherited from the folder
+// above; files made inside inherit it.
+const wchar_t* const kCopyFolderSecurity = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
 RelaunchGapHook g_pfnGapHook = nullptr;
 
@@ -143,7 +144,7 @@ std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath, const std::
     return strParams;
 }
 
-bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& strTempFolder)
+bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& strFolder)
 {
     Remove();
     libhelmkit::ScopedHandle source(CreateFileW(strSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -158,15 +159,12 @@ bool UninstallerCopy::Write(const std::wstring& strSource, const std::wstring& s
         return false;
     }
 
-    // The product folder stays pinned until Release: nobody can move it and
-    // put a link in its place while the copy is written and started.
-    if (!m_folder.Open(strTempFolder, GetProductNameW(), true, true)) {
-        const std::wstring strFolder = strTempFolder + L"\\" + GetProductNameW();
-        if (m_folder.WasLink())
-            LogPrintf("Relaunch failed: %s is a link.\n", LogText(strFolder).c_str());
-        else
-            LogPrintf("Relaunch failed: cannot open the folder %s (error %lu).\n", LogText(strFolder).c_str(),
-                      m_folder.GetLastError());
+    // The folder stays pinned until Release, and so does the GUID folder
+    // made in it: neither can be moved nor replaced by a link while the copy
+    // is written and started.
+    if (!m_folder.Open(strFolder, L"", false, true)) {
+        LogPrintf("Relaunch failed: cannot open the folder %s (error %lu).\n", LogText(strFolder).c_str(),
+                  m_folder.GetLastError());
         return false;
     }
     const FolderSecurity security;
@@ -317,13 +315,18 @@ void SetRelaunchGapHook(RelaunchGapHook pfnHook)
     g_pfnGapHook = pfnHook;
 }
 
-bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& strTempFolder,
+std::wstring GetUninstallerCopiesFolder()
+{
+    return GetSystemTempFolder();
+}
+
+bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& strFolder,
                           const std::wstring& strParams, HANDLE* phProcess)
 {
     if (phProcess)
         *phProcess = nullptr;
     UninstallerCopy copy;
-    if (!copy.Write(strSource, strTempFolder))
+    if (!copy.Write(strSource, strFolder))
         return false;
     if (g_pfnGapHook)
         g_pfnGapHook(copy.Path());
@@ -352,10 +355,10 @@ bool RelaunchAsUninstaller()
         LogPrintf("Relaunch failed: own path unavailable (error %lu).\n", GetLastError());
         return false;
     }
-    const std::wstring strTemp = GetTempFolder();
-    if (strTemp.empty()) {
+    const std::wstring strFolder = GetUninstallerCopiesFolder();
+    if (strFolder.empty()) {
         LogPrintf("Relaunch failed: no temporary folder for the copy.\n");
         return false;
     }
-    return StartUninstallerCopy(szOwnPath, strTemp, BuildRelaunchParameters(szOwnPath, GetCommandArgs()), nullptr);
+    return StartUninstallerCopy(szOwnPath, strFolder, BuildRelaunchParameters(szOwnPath, GetCommandArgs()), nullptr);
 }

@@ -2,9 +2,9 @@
 
 // The relaunch of a setup started without a mode switch: this is how Windows
 // starts the installed uninstaller.  The program copies itself into the
-// temporary folder and starts the copy elevated as the uninstall dialog, so
-// that the uninstall can delete the installed folder, the started file
-// included.
+// system's temporary folder and starts the copy elevated as the uninstall
+// dialog, so that the uninstall can delete the installed folder, the started
+// file included.
 
 #include <windows.h>
 
@@ -25,14 +25,18 @@ std::wstring QuoteArgument(const std::wstring& strArg);
 std::wstring BuildRelaunchParameters(const std::wstring& strOwnPath,
                                      const std::vector<std::wstring>& vecArgs);
 
-// The uninstaller's copy in the temporary folder,
-// <temp>\<product>\<new GUID>\uninstall.exe. The relauncher runs elevated
-// and the temporary folder is its user's: the product folder is refused when
-// it is a link (LinkFreeFolder), the GUID folder is new and made with an
-// access list that lets only Administrators and SYSTEM change it, and the
-// copy, once written, is held open for reading with nobody allowed to write,
-// rename or delete it, checked byte for byte through that handle, and stays
-// held until its start: what is started is what was checked.
+// The uninstaller's copy, <folder>\<new GUID>\uninstall.exe, in the
+// system's temporary folder (GetUninstallerCopiesFolder). The relauncher
+// runs elevated, and its copy and the copy's folder are deleted at the next
+// restart by the system, before anyone signs in: no folder of those paths
+// may be one the desktop user can rename or replace, as any folder of that
+// user's own temporary folder is. So the GUID folder is new, made by an
+// exclusive create with the Administrators as its owner and an access list
+// that lets only Administrators and SYSTEM change it, in a folder only they
+// can change; and the copy, once written, is held open for reading with
+// nobody allowed to write, rename or delete it, checked byte for byte
+// through that handle, and stays held until its start: what is started is
+// what was checked.
 //
 // The copy is this object's until it is handed over: only the process that
 // made it knows which file and folder it made, so nothing ever judges a
@@ -48,9 +52,10 @@ public:
     UninstallerCopy(const UninstallerCopy&) = delete;
     UninstallerCopy& operator=(const UninstallerCopy&) = delete;
 
-    // Writes and holds the copy of strSource below strTempFolder. Logs and
-    // returns false on any failure, with nothing of the copy left.
-    bool Write(const std::wstring& strSource, const std::wstring& strTempFolder);
+    // Writes and holds the copy of strSource in a new GUID folder of
+    // strFolder. Logs and returns false on any failure, with nothing of the
+    // copy left.
+    bool Write(const std::wstring& strSource, const std::wstring& strFolder);
     const std::wstring& Path() const { return m_strPath; }
     // Deletes the copy and its GUID folder now. False, logged, when
     // something of them stays.
@@ -78,15 +83,19 @@ private:
 using RelaunchGapHook = void (*)(const std::wstring& strCopy);
 void SetRelaunchGapHook(RelaunchGapHook pfnHook);
 
-// The copy of strSource below strTempFolder, started with "runas", hidden,
-// with strParams; once the child has started, the copy is marked for removal
-// at the next restart and released, and a copy that did not start is
-// deleted at once. The started process goes to phProcess when that is not
+// The folder the relaunch makes its copies' GUID folders in: the Windows
+// folder's Temp as the system names it. Empty when the system names none.
+std::wstring GetUninstallerCopiesFolder();
+
+// The copy of strSource in a new GUID folder of strFolder, started with
+// "runas", hidden, with strParams; once the child has started, the copy is
+// marked for removal at the next restart and released, and a copy that did
+// not start is deleted at once. The started process goes to phProcess when that is not
 // null (the caller closes it). Returns true when the copy was started; every
 // failure is logged.
-bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& strTempFolder,
+bool StartUninstallerCopy(const std::wstring& strSource, const std::wstring& strFolder,
                           const std::wstring& strParams, HANDLE* phProcess);
 
-// The whole relaunch: own path, %TEMP%, the parameters, then
-// StartUninstallerCopy.
+// The whole relaunch: own path, GetUninstallerCopiesFolder, the
+// parameters, then StartUninstallerCopy.
 bool RelaunchAsUninstaller();

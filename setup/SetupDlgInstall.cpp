@@ -29,6 +29,7 @@
 #include "setup/ShortcutInfo.h"
 #include "setup/ProductProcesses.h"
 #include "setup/ProgressText.h"
+#include "setup/Relaunch.h"
 #include "setup/SetupOptions.h"
 #include "setup/UninstallEntryValues.h"
 #include "skinui/CheckButtonCtrlEx.h"
@@ -337,8 +338,11 @@ InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
     if (GetInstallLocation(GetUninstallEntryName(), own))
         facts.ownLocation = AnsiToWide(own);
     facts.oldLocation = AnsiToWide(FindOldInstallPath());
-    // The uninstall's relaunch copies itself into <temporary folder>\<product>:
-    // an install there would hold the copy its uninstall runs from.
+    // The uninstall's relaunch copies itself into a folder of its own in the
+    // system's temporary folder, and earlier versions into <temporary
+    // folder>\<product>: an install there would hold the copy its uninstall
+    // runs from.
+    facts.setupFolders.push_back(GetUninstallerCopiesFolder());
     for (const std::wstring& temporary : GetTemporaryFolders())
         facts.setupFolders.push_back(PathJoin(temporary, GetProductNameW()));
     // The folder is walked by its text and by where it leads: a link in a

@@ -173,10 +173,16 @@ def close_install_window(prefix, window):
     post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON)
 
 
+def copies_folder(prefix):
+    """The system's temporary folder, where the relaunch makes its copies'
+    folders."""
+    return prefix.drive_c / "windows" / "temp"
+
+
 def temp_copies(prefix):
-    """Every uninstaller copy below %TEMP%\\<product>."""
-    base = prefix.temp / PRODUCT_NAME
-    return sorted(base.glob("*/uninstall.exe")) if base.exists() else []
+    """Every uninstaller copy in a folder of the system's temporary folder."""
+    base = copies_folder(prefix)
+    return sorted(base.glob("*/uninstall.exe")) if base.is_dir() else []
 
 
 def pe_resources(path):

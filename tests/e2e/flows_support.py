@@ -22,6 +22,7 @@ PRODUCT_NAME = "Rillvane Dazad"
 WINDOW_TITLE = PRODUCT_NAME + " Installer"
 UNINSTALL_ROOT = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 MAIN_PRODUCT_ENTRIES = ("Rillvane (x64)", "Rillvane")
+SESSION_MANAGER = r"HKLM\System\CurrentControlSet\Control\Session Manager"
 
 
 def pack_setup(setup_exe, out, source=DEMO_ADDON, header_copy=None, broken=None, seven_zip_options=(), x64=False,
@@ -158,6 +159,30 @@ def seed_main_product(prefix, location, entry="Rillvane (x64)"):
     """The main product's uninstall entry, as its own setup writes it (32-bit view)."""
     prefix.reg_add(uninstall_key(entry), "InstallLocation", location)
     prefix.reg_add(uninstall_key(entry), "DisplayName", "Rillvane")
+
+
+def restart_marks(prefix):
+    """The system's list of moves and deletions at the next restart, as
+    (path, new name) pairs without the NT paths' "\\??\\"; a deletion's new
+    name is empty.  Read from an export of the key: the list's empty strings
+    end a REG_MULTI_SZ as "reg query" shows it.  Wine carries the list out
+    when its server starts anew: the caller keeps a program of the prefix
+    running until it has read it."""
+    export = prefix.drive_c / "flows-restart-marks.reg"
+    prefix.run(["reg", "export", SESSION_MANAGER, prefix.to_win(export), "/y"], check=True)
+    text = export.read_bytes().decode("utf-16")
+    export.unlink()
+    value = re.search(r'^"PendingFileRenameOperations"=hex\(7\):((?:[0-9a-fA-F,]|\\\r?\n\s*)*)', text, re.M)
+    if not value:
+        return []
+    data = bytes(int(b, 16) for b in re.sub(r"\\\r?\n\s*", "", value[1]).split(",") if b)
+    strings = data.decode("utf-16-le").split("\0")
+    marks = []
+    for source, target in zip(strings[0::2], strings[1::2]):
+        if not source:
+            break
+        marks.append((source.removeprefix("\\??\\"), target.removeprefix("!").removeprefix("\\??\\")))
+    return marks
 
 
 def default_install_dir(prefix):

@@ -1,6 +1,7 @@
 """Start-up of the real setup.exe under Wine: the first log lines, the
 command line, the install window of template 130 with its drop shadow, the
-relaunch of the uninstaller copy from %TEMP%, and the exit code."""
+relaunch of the uninstaller copy from the system's temporary folder, and the
+exit code."""
 import re
 import threading
 import time
@@ -8,10 +9,9 @@ import time
 import pytest
 
 from conftest import wait_for
-from entry_support import (PRODUCT_NAME, SETUP_VERSION, WINDOW_TITLE, WM_CLOSE, assert_in_order, clear_log,
-                           close_install_window, find_window, list_windows, log_file, log_messages, owned_windows, post,
-                           read_log, run,
-                           scratch_copy, screen_size, start, temp_copies, wait_exit)
+from entry_support import (SETUP_VERSION, WINDOW_TITLE, WM_CLOSE, assert_in_order, clear_log, close_install_window,
+                           copies_folder, find_window, list_windows, log_file, log_messages, owned_windows, post,
+                           read_log, run, scratch_copy, screen_size, start, temp_copies, wait_exit)
 from flows_support import RUN_BOUND_S
 from stats_support import ACCEPTED, StatsService, trust_test_ca
 
@@ -22,22 +22,21 @@ WS_EX_TRANSPARENT = 0x00000020
 
 
 def block_relaunch_folder(prefix):
-    """A file where the relaunch puts its product folder: the copy cannot be
-    written, so a relaunch ends right after its start-up lines."""
-    blocker = prefix.temp / PRODUCT_NAME
-    if blocker.is_dir():
-        for p in sorted(blocker.rglob("*"), reverse=True):
-            p.unlink() if p.is_file() else p.rmdir()
-        blocker.rmdir()
-    blocker.parent.mkdir(parents=True, exist_ok=True)
-    blocker.write_bytes(b"not a folder")
-    return blocker
+    """A file where the relaunch makes its copy's folder (the system's
+    temporary folder, set aside meanwhile): the copy cannot be written, so a
+    relaunch ends right after its start-up lines."""
+    unblock_relaunch_folder(prefix)
+    folder = copies_folder(prefix)
+    folder.rename(folder.with_name(folder.name + ".flows-aside"))
+    folder.write_bytes(b"not a folder")
 
 
 def unblock_relaunch_folder(prefix):
-    blocker = prefix.temp / PRODUCT_NAME
-    if blocker.is_file():
-        blocker.unlink()
+    folder = copies_folder(prefix)
+    aside = folder.with_name(folder.name + ".flows-aside")
+    if aside.is_dir():
+        folder.unlink(missing_ok=True)
+        aside.rename(folder)
 
 
 def test_install_window_opens_with_its_shadow_and_ends_when_closed(shared_prefix, setup_exe):
@@ -157,8 +156,14 @@ def test_relaunch_starts_an_identical_copy_as_the_uninstaller(shared_prefix, set
     assert copy.read_bytes() == exe.read_bytes()
 
     # The copy's own start: uninstall mode, the quoted own path as "/file",
-    # the caller's arguments after it, the one with a blank kept whole.
-    win_copy = prefix.to_win(copy)
+    # the caller's arguments after it, the one with a blank kept whole. The
+    # copy is started by the name its maker gave it (Windows names are
+    # compared without case).
+    made = [re.fullmatch(r"The uninstaller copy \((.+)\) is removed at the next restart\.", m)
+            for m in log_messages(prefix)]
+    made = [m[1] for m in made if m]
+    assert [name.lower() for name in made] == [prefix.to_win(copy).lower()], made
+    win_copy = made[0]
     passed_on = "".join(" " + a for a in args)
     expected_cmd = f"Cmd Line :  {win_copy} /uninstall /file{win_exe}{passed_on}"
     assert wait_for(lambda: expected_cmd in log_messages(prefix), timeout=60), read_log(prefix)[-3000:]
@@ -189,8 +194,8 @@ def test_relaunch_that_cannot_write_its_copy_logs_and_starts_nothing(shared_pref
         assert [m for m in messages if m][-1] == "Exit code 1.", messages
         failures = [m for m in messages if m.startswith("Relaunch failed: ")]
         assert len(failures) == 1, messages
-        assert re.fullmatch(r"Relaunch failed: cannot open the folder .*\\Rillvane Dazad "
-                            r"\(error \d+\)\.", failures[0]), failures[0]
+        assert re.fullmatch(r"Relaunch failed: cannot open the folder C:\\windows\\Temp \(error \d+\)\.",
+                            failures[0]), failures[0]
         # Nothing was started: no second run in the log, no window.
         assert sum(1 for m in messages if m.startswith("Setup Init.")) == 1
         assert find_window(prefix, timeout=3) is None

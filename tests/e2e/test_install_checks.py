@@ -228,6 +228,12 @@ REFUSED_FOLDERS = [
      lambda p, l: (unix_drive(p.temp) + "\\Rillvane Dazad\\Below", empty_folder(p.temp / "Rillvane Dazad"),
                    p.user_dir / "flows-target-check"),
      "ProtectedFolderError", "the folder of the uninstaller's copies"),
+    # The system's temporary folder, where the relaunch makes its copies'
+    # folders: nothing below it takes an install.
+    ("below-the-system-temporary-folder",
+     lambda p, l: ("C:\\windows\\Temp\\Flows Target",
+                   empty_folder(p.drive_c / "windows" / "temp" / "Flows Target"), p.user_dir / "flows-target-check"),
+     "ProtectedFolderError", "(C:\\windows\\Temp\\Flows Target) is or lies in the folder of the uninstaller's copies"),
     # What cannot be opened cannot be judged.
     ("through-a-link-loop", lambda p, l: a_link_loop(p, l) + (p.drive_c / "flows-target-check",),
      "InvalidPathError", "(C:\\Flows Loop\\Loop\\Rillvane) cannot be judged: error 1921"),

@@ -8,17 +8,17 @@ exits with 1."""
 import re
 import shutil
 import uuid
+from pathlib import Path
 
 import pytest
 
 from conftest import wait_for
 
-from flows_support import (DEMO_ADDON, RUN_BOUND_S, TEST_TOOLS, copy_stub, pack_setup, place_uninstaller, read_log,
-                           run_setup, tree_digests, uninstall_key)
+from flows_support import (DEMO_ADDON, RUN_BOUND_S, SESSION_MANAGER, TEST_TOOLS, copy_stub, pack_setup,
+                           place_uninstaller, read_log, restart_marks, run_setup, tree_digests, uninstall_key)
 from stats_support import StatsService, report_object, trust_test_ca
 
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
-SESSION_MANAGER = r"HKLM\System\CurrentControlSet\Control\Session Manager"
 PENDING_RENAMES = "PendingFileRenameOperations"
 
 
@@ -385,10 +385,24 @@ def test_uninstaller_in_a_protected_folder_deletes_nothing(shared_prefix, setup_
         prefix.reg_delete(uninstall_key("Dazad Guard"))
 
 
+def final_text(path):
+    """A path's final form (every link followed), lower-cased, for comparing
+    as Windows compares names."""
+    return str(Path(path).resolve()).lower()
+
+
+def lies_in(path, folder):
+    return final_text(path) == final_text(folder) or final_text(path).startswith(final_text(folder) + "/")
+
+
 def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_prefix, setup_exe, tmp_path):
     """As Windows starts it from the entry: the installed uninstall.exe copies
-    itself to the temporary folder, the copy uninstalls the folder (the
-    original uninstaller included) and removes the entry."""
+    itself into a new folder of the system's temporary folder, the copy
+    uninstalls the folder (the original uninstaller included) and removes
+    the entry.  The copy and its folder go at the next restart, which the
+    system carries out before anyone signs in: nothing marked for it lies
+    below the user's profile, where the user could rename or replace it
+    meanwhile."""
     prefix = shared_prefix
     product = "Dazad Relaunched"
     folder_win = "C:\\Flows\\Relaunched\\Rillvane"
@@ -396,22 +410,41 @@ def test_uninstaller_started_without_a_mode_uninstalls_through_its_copy(shared_p
     uninstaller = place_uninstaller(setup_exe, folder, header_copy)
     beside = prefix.temp / "relaunch-notes.txt"
     beside.write_text("mine")
+    markers = prefix.drive_c / "Flows" / "Relaunched Markers"
+    markers.mkdir(parents=True, exist_ok=True)
+    ready, release = markers / "ready", markers / "release"
+    release.unlink(missing_ok=True)
     log_before = len(read_log(prefix))
 
-    proc, _ = run_setup(prefix, uninstaller, ["/very_silent"])
-    assert proc.returncode == 0
-    assert wait_for(lambda: not folder.exists(), timeout=RUN_BOUND_S)
-    assert wait_for(lambda: prefix.reg_query(uninstall_key(product)) is None, timeout=RUN_BOUND_S)
+    # Another program keeps the prefix up until the marks are read: Wine
+    # restarts whenever its server starts anew, and carries them out then.
+    holder = prefix.start([HOLD_FILE, prefix.to_win(markers), prefix.to_win(ready), prefix.to_win(release), "600"])
+    try:
+        assert wait_for(ready.exists, timeout=60), "the holder entered its folder"
+        proc, _ = run_setup(prefix, uninstaller, ["/very_silent"])
+        assert proc.returncode == 0
+        assert wait_for(lambda: not folder.exists(), timeout=RUN_BOUND_S)
+        assert wait_for(lambda: prefix.reg_query(uninstall_key(product)) is None, timeout=RUN_BOUND_S)
+        marks = restart_marks(prefix)
+    finally:
+        release.write_text("")
+        holder.wait(timeout=60)
     prefix.wait_idle(timeout=RUN_BOUND_S)
 
-    # The copy could not delete its own running file: it and its folder go
-    # at the next restart (Wine restarts whenever its server starts anew),
-    # and nothing else of the temporary folder does.
     scheduled = re.search(r"The uninstaller copy \((.+)\) is removed at the next restart\.",
                           read_log(prefix)[log_before:])
     assert scheduled, read_log(prefix)[log_before:]
     copy = prefix.unix_path(scheduled[1])
-    assert copy.parent.parent == prefix.temp / "Rillvane Dazad"
+    marked = [final_text(prefix.unix_path(path)) for path, _ in marks]
+    assert final_text(copy) in marked and final_text(copy.parent) in marked, marks
+    profile_win = prefix.to_win(prefix.user_dir).lower()
+    below_profile = [path for path, _ in marks
+                     if path.lower().startswith(profile_win + "\\") or lies_in(prefix.unix_path(path), prefix.user_dir)]
+    assert below_profile == [], marks
+    assert final_text(copy.parent.parent) == final_text(prefix.drive_c / "windows" / "temp"), scheduled[1]
+
+    # The copy could not delete its own running file: it and its folder go
+    # at the next restart, and nothing else of the temporary folders does.
     prefix.run(["wineboot", "-r"], timeout=RUN_BOUND_S, check=True)
     prefix.wait_idle(timeout=RUN_BOUND_S)
     assert not copy.exists() and not copy.parent.exists()

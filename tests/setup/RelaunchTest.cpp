@@ -1,9 +1,12 @@
 #include "setup/Relaunch.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "OptionsTestSupport.h"
+#include "foundation/FinalPath.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
@@ -144,6 +148,87 @@ bool Exists(const std::wstring& strPath)
     return GetFileAttributesW(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Where a path leads, every link followed: "C:\..." without the "\\?\".
+std::wstring FinalPathOf(const std::wstring& strPath)
+{
+    HANDLE hFile = CreateFileW(strPath.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    std::wstring strFinal = GetFinalPathOfHandle(hFile);
+    CloseHandle(hFile);
+    const std::wstring strPrefix = L"\\\\?\\";
+    return strFinal.compare(0, strPrefix.size(), strPrefix) == 0 ? strFinal.substr(strPrefix.size()) : strFinal;
+}
+
+std::wstring FolderOf(const std::wstring& strPath)
+{
+    return strPath.substr(0, strPath.rfind(L'\\'));
+}
+
+std::string Narrow(const std::wstring& strText)
+{
+    return std::string(strText.begin(), strText.end());
+}
+
+const wchar_t* const kAdministrators = L"S-1-5-32-544";
+const wchar_t* const kSystem = L"S-1-5-18";
+const wchar_t* const kEveryone = L"S-1-1-0";
+const wchar_t* const kUsers = L"S-1-5-32-545";
+const wchar_t* const kAuthenticatedUsers = L"S-1-5-11";
+const wchar_t* const kInteractive = L"S-1-5-4";
+
+std::wstring SidText(PSID pSid)
+{
+    LPWSTR szSid = nullptr;
+    if (!pSid || !ConvertSidToStringSidW(pSid, &szSid))
+        return std::wstring();
+    std::wstring strSid = szSid;
+    LocalFree(szSid);
+    return strSid;
+}
+
+// Who owns a file or folder and whom its access list names, as the system
+// reads them back.
+struct SecurityFacts {
+    bool read = false;
+    std::wstring owner;
+    bool inheritsNothing = false;          // the list is protected from the folder above
+    std::vector<std::wstring> allowed;     // the SIDs of the ACEs that allow, in order
+    std::vector<std::wstring> otherAces;   // the SIDs of ACEs of any other kind
+};
+
+SecurityFacts ReadSecurity(const std::wstring& strPath)
+{
+    SecurityFacts facts;
+    PSID pOwner = nullptr;
+    PACL pDacl = nullptr;
+    PSECURITY_DESCRIPTOR pSecurity = nullptr;
+    if (GetNamedSecurityInfoW(strPath.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &pOwner, nullptr, &pDacl, nullptr, &pSecurity) != ERROR_SUCCESS)
+        return facts;
+    facts.read = pDacl != nullptr;
+    facts.owner = SidText(pOwner);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD dwRevision = 0;
+    facts.inheritsNothing =
+        GetSecurityDescriptorControl(pSecurity, &control, &dwRevision) && (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; pDacl && i < pDacl->AceCount; ++i) {
+        ACE_HEADER* pHeader = nullptr;
+        if (!GetAce(pDacl, i, reinterpret_cast<void**>(&pHeader)))
+            continue;
+        if (pHeader->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* pAce = reinterpret_cast<ACCESS_ALLOWED_ACE*>(pHeader);
+            facts.allowed.push_back(SidText(&pAce->SidStart));
+        } else {
+            facts.otherAces.push_back(std::to_wstring(pHeader->AceType));
+        }
+    }
+    LocalFree(pSecurity);
+    return facts;
+}
+
 // A scratch folder below %TEMP%, removed with everything in it afterwards,
 // and no mark for the next restart left below it.
 class RelaunchCopyTest : public ::testing::Test
@@ -235,7 +320,7 @@ TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSourceInAFreshGuidFolder)
     for (int i = 0; i < 2; ++i) {
         UninstallerCopy copy;
         ASSERT_TRUE(copy.Write(strSource, m_strDir));
-        const std::wstring strPrefix = m_strDir + L"\\Rillvane Dazad\\";
+        const std::wstring strPrefix = m_strDir + L"\\";
         const std::wstring strPath = copy.Path();
         ASSERT_EQ(strPath.compare(0, strPrefix.size(), strPrefix), 0) << std::string(strPath.begin(), strPath.end());
         const std::wstring strRest = strPath.substr(strPrefix.size());
@@ -259,11 +344,75 @@ TEST_F(RelaunchCopyTest, CopyHoldsEveryByteOfTheSourceInAFreshGuidFolder)
     EXPECT_EQ(ReadAll(empty.Path()), "");
 }
 
+// Whether this system keeps the security a folder is made with: Wine makes
+// a file's security up from its Unix mode bits and keeps no other.
+bool KeepsSecurityOfFolders(const std::wstring& strProbe)
+{
+    PSECURITY_DESCRIPTOR pSecurity = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;;FA;;;SY)", SDDL_REVISION_1, &pSecurity,
+                                                              nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), pSecurity, FALSE};
+    const bool bMade = CreateDirectoryW(strProbe.c_str(), &attributes) != FALSE;
+    LocalFree(pSecurity);
+    if (!bMade)
+        return false;
+    const SecurityFacts facts = ReadSecurity(strProbe);
+    RemoveDirectoryW(strProbe.c_str());
+    return facts.owner == kAdministrators && facts.allowed == std::vector<std::wstring>{kSystem};
+}
+
+// The copy and its folder go at the next restart, before anyone signs in:
+// its folder is new, directly in the folder it was given (where the
+// relaunch runs, one that only administrators may change), and nobody but
+// the Administrators and SYSTEM owns or may change it or the copy.
+TEST_F(RelaunchCopyTest, TheCopysFolderIsMadeInTheGivenFolderForAdministratorsAndSystemOnly)
+{
+    const std::wstring strSource = m_strDir + L"\\source.exe";
+    WriteAll(strSource, "MZ payload");
+    UninstallerCopy copy;
+    ASSERT_TRUE(copy.Write(strSource, m_strDir)) << (g_logLines.empty() ? "" : g_logLines.back());
+    const std::wstring strFolder = FolderOf(copy.Path());
+    ASSERT_TRUE(EqualsNoCase(FinalPathOf(FolderOf(strFolder)), FinalPathOf(m_strDir))) << Narrow(copy.Path());
+
+    // Even a system that keeps no more of the folder's security than Unix
+    // mode bits (Wine) shows that nobody at large may use it.
+    const SecurityFacts folder = ReadSecurity(strFolder);
+    ASSERT_TRUE(folder.read) << Narrow(strFolder);
+    for (const wchar_t* szAnybody : {kEveryone, kUsers, kAuthenticatedUsers, kInteractive})
+        EXPECT_EQ(std::count(folder.allowed.begin(), folder.allowed.end(), szAnybody), 0) << Narrow(szAnybody);
+
+    if (!KeepsSecurityOfFolders(m_strDir + L"\\probe"))
+        GTEST_SKIP() << "this system does not keep the security a folder is made with";
+    const std::vector<std::wstring> vecOnlyThem = {kAdministrators, kSystem};
+    EXPECT_EQ(folder.owner, kAdministrators);
+    EXPECT_TRUE(folder.inheritsNothing);
+    EXPECT_EQ(folder.allowed, vecOnlyThem);
+    EXPECT_EQ(folder.otherAces, std::vector<std::wstring>{});
+
+    // The copy inherits its folder's list.
+    const SecurityFacts file = ReadSecurity(copy.Path());
+    ASSERT_TRUE(file.read) << Narrow(copy.Path());
+    EXPECT_TRUE(file.owner == kAdministrators || file.owner == kSystem) << Narrow(file.owner);
+    EXPECT_EQ(file.allowed, vecOnlyThem);
+    EXPECT_EQ(file.otherAces, std::vector<std::wstring>{});
+}
+
 // Only the process that made the copy knows it: a copy whose start fails is
 // deleted with its folder at once, a started one is marked, by the paths
-// the copy really has, for removal at the next restart.
+// the copy really has, for removal at the next restart. The folder it is
+// given is reached through a link: the marks name where the link leads,
+// not the path's text.
 TEST_F(RelaunchCopyTest, TheMakerRemovesItsCopyAtOnceOrMarksItWhenItStarted)
 {
+    const std::wstring strReal = m_strDir + L"\\real";
+    ASSERT_TRUE(CreateDirectoryW(strReal.c_str(), nullptr));
+    const std::wstring strLinked = m_strDir + L"\\linked";
+    unixlinks::ScopedUnixLink link(strLinked, strReal);
+    ASSERT_TRUE(link.Made());
+    const std::wstring strFinalReal = FinalPathOf(strReal);
+    ASSERT_FALSE(strFinalReal.empty());
+
     wchar_t szSystem[MAX_PATH] = {};
     GetSystemDirectoryW(szSystem, MAX_PATH);
     const struct {
@@ -283,21 +432,24 @@ TEST_F(RelaunchCopyTest, TheMakerRemovesItsCopyAtOnceOrMarksItWhenItStarted)
 
         SetRelaunchGapHook(NoteCopy);
         HANDLE hProcess = nullptr;
-        const bool bStarted = StartUninstallerCopy(strSource, m_strDir, L"/c exit 0", &hProcess);
+        const bool bStarted = StartUninstallerCopy(strSource, strLinked, L"/c exit 0", &hProcess);
         SetRelaunchGapHook(nullptr);
         if (hProcess) {
             EXPECT_EQ(WaitForSingleObject(hProcess, kHangGuardMs), WAIT_OBJECT_0);
             CloseHandle(hProcess);
         }
-        const std::vector<std::wstring> vecMarked = TakePendingRenamesBelow(m_strDir);
+        const std::vector<std::wstring> vecMarked = TakePendingRenamesBelow(strFinalReal);
 
         ASSERT_EQ(bStarted, c.started) << (g_logLines.empty() ? "" : g_logLines.back());
         ASSERT_FALSE(g_strWrittenCopy.empty()) << "the copy was written";
         const std::wstring strCopy = g_strWrittenCopy;
-        const std::wstring strFolder = strCopy.substr(0, strCopy.rfind(L'\\'));
+        const std::wstring strFolder = FolderOf(strCopy);
+        ASSERT_TRUE(EqualsNoCase(FolderOf(strFolder), strLinked)) << Narrow(strCopy);
         if (c.started) {
             EXPECT_TRUE(Exists(strCopy)) << "the copy stays until the restart";
-            const std::vector<std::wstring> vecExpected = {L"\\??\\" + strCopy, L"", L"\\??\\" + strFolder, L""};
+            const std::wstring strGuidFolder = strFinalReal + strFolder.substr(strLinked.size());
+            const std::vector<std::wstring> vecExpected = {L"\\??\\" + strGuidFolder + L"\\uninstall.exe", L"",
+                                                           L"\\??\\" + strGuidFolder, L""};
             ASSERT_EQ(vecMarked.size(), vecExpected.size());
             for (size_t i = 0; i < vecExpected.size(); ++i)
                 EXPECT_TRUE(EqualsNoCase(vecMarked[i], vecExpected[i]))
@@ -319,31 +471,22 @@ TEST_F(RelaunchCopyTest, FailuresAreLoggedAndReported)
     EXPECT_FALSE(copy.Write(m_strDir + L"\\missing.exe", m_strDir));
     EXPECT_TRUE(Logged("Relaunch failed: cannot open "));
     EXPECT_EQ(copy.Path(), L"");
-    EXPECT_EQ(GetFileAttributesW((m_strDir + L"\\Rillvane Dazad").c_str()), INVALID_FILE_ATTRIBUTES);
 
-    // The product folder is taken by a file: no folder for the copy.
+    // The folder for the copy's folder is missing, or a file: nothing is
+    // made in its place.
     const std::wstring strSource = m_strDir + L"\\source.exe";
     WriteAll(strSource, "MZ payload");
-    WriteAll(m_strDir + L"\\Rillvane Dazad", "a file, not a folder");
-    g_logLines.clear();
-    EXPECT_FALSE(copy.Write(strSource, m_strDir));
-    EXPECT_TRUE(Logged("Relaunch failed: cannot open the folder ")) << (g_logLines.empty() ? "" : g_logLines.back());
-}
-
-TEST_F(RelaunchCopyTest, AProductFolderThatIsALinkIsRefused)
-{
-    const std::wstring strTarget = m_strDir + L"\\elsewhere";
-    CreateDirectoryW(strTarget.c_str(), nullptr);
-    const std::wstring strSource = m_strDir + L"\\source.exe";
-    WriteAll(strSource, "MZ payload");
-    unixlinks::ScopedUnixLink link(m_strDir + L"\\Rillvane Dazad", strTarget);
-    ASSERT_TRUE(link.Made());
-
-    UninstallerCopy copy;
-    EXPECT_FALSE(copy.Write(strSource, m_strDir));
-    EXPECT_TRUE(Logged("Relaunch failed: ")) << "no log line";
-    EXPECT_TRUE(Logged("\\Rillvane Dazad is a link.")) << (g_logLines.empty() ? "" : g_logLines.back());
-    EXPECT_TRUE(RemoveDirectoryW(strTarget.c_str())) << "nothing was made in the link's target";
+    const std::wstring strFile = m_strDir + L"\\a file";
+    WriteAll(strFile, "a file, not a folder");
+    for (const std::wstring& strFolder : {m_strDir + L"\\missing", strFile}) {
+        g_logLines.clear();
+        EXPECT_FALSE(copy.Write(strSource, strFolder));
+        EXPECT_TRUE(Logged("Relaunch failed: cannot open the folder " + Narrow(strFolder) + " (error "))
+            << (g_logLines.empty() ? "" : g_logLines.back());
+        EXPECT_EQ(copy.Path(), L"");
+    }
+    EXPECT_FALSE(Exists(m_strDir + L"\\missing"));
+    EXPECT_EQ(ReadAll(strFile), "a file, not a folder");
 }
 
 namespace {
