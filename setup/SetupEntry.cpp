@@ -51,8 +51,9 @@ int RunSetupDialog(HINSTANCE hInstance)
     return exitCode;
 }
 
-// Tells the user at the window of this run, before anything of the setup
-// window exists.  No UI text says it, so it is said in English.
+// The refusal as a run with a window tells it.  The setup window does not
+// exist yet, so the box has no owner; no UI text says this, so it is in
+// English.
 void ShowSecondRunBox(HINSTANCE hInstance)
 {
     g_hInstance = hInstance;
