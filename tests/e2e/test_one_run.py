@@ -12,8 +12,8 @@ from dataclasses import dataclass
 import pytest
 
 from conftest import wait_for
-from entry_support import (BOX_FIRST_BUTTON, WINDOW_TITLE, WM_CLOSE, WM_COMMAND, find_window, list_windows, owned_windows, post,
-                           start, wait_exit)
+from entry_support import (BOX_FIRST_BUTTON, WINDOW_TITLE, WM_CLOSE, WM_COMMAND, find_window, list_windows,
+                           owned_windows, post, start, wait_exit)
 from flows_support import (RUN_BOUND_S, copy_stub, default_install_dir, pack_setup, place_uninstaller, read_log,
                            run_setup, seed_main_product, tree_digests, uninstall_key)
 
@@ -61,12 +61,13 @@ class Place:
     def uninstaller_win(self):
         return self.folder_win + "\\uninstall.exe"
 
-    def log(self, since):
-        return read_log(self.prefix)[since:]
+    def log(self):
+        """The log of the case's runs."""
+        return read_log(self.prefix)[self.since:]
 
-    def wait_line(self, since, line):
-        assert wait_for(lambda: line in self.log(since), timeout=RUN_BOUND_S), \
-            f"{line!r} missing in:\n{self.log(since)[-3000:]}"
+    def wait_line(self, line):
+        assert wait_for(lambda: line in self.log(), timeout=RUN_BOUND_S), \
+            f"{line!r} missing in:\n{self.log()[-3000:]}"
 
 
 def install_before(place):
@@ -96,14 +97,14 @@ class FirstInstall:
     package = "sound"
     in_default_folder = False
 
-    def start(self, place, since):
+    def start(self, place):
         self.proc = start(place.prefix, [place.packages[self.package], "/install"])
         self.window = main_window_of(place)
         post(place.prefix, self.window, WM_COMMAND, ID_BTN_INSTALL)
-        place.wait_line(since, "Begin depack file.")
+        place.wait_line("Begin depack file.")
 
-    def finish(self, place, since):
-        place.wait_line(since, "Finish(AfterInstall)")
+    def finish(self, place):
+        place.wait_line("Finish(AfterInstall)")
         post(place.prefix, self.window, WM_CLOSE)
         return wait_exit(self.proc)
 
@@ -122,17 +123,17 @@ class FirstFailingInstall(FirstInstall):
     package = "damaged"
     in_default_folder = True
 
-    def start(self, place, since):
+    def start(self, place):
         self.proc = start(place.prefix, [place.packages[self.package], "/install"])
         self.window = main_window_of(place)
         post(place.prefix, self.window, WM_COMMAND, ID_BTN_INSTALL)
         self.box = wait_for(lambda: next((w for w in list_windows(place.prefix)
                                           if w.title == "ERROR" and w.visible), None), timeout=RUN_BOUND_S)
-        assert self.box, "no failure box:\n" + place.log(since)[-3000:]
+        assert self.box, "no failure box:\n" + place.log()[-3000:]
 
-    def finish(self, place, since):
+    def finish(self, place):
         post(place.prefix, self.box, WM_COMMAND, IDOK)
-        place.wait_line(since, "Install failed: package error")
+        place.wait_line("Install failed: package error")
         # The close may come before the page has turned to the finished one:
         # then it asks whether to cancel, and the answer changes nothing.
         post(place.prefix, self.window, WM_CLOSE)
@@ -150,14 +151,14 @@ class FirstUninstall:
     before = staticmethod(install_before)
     in_default_folder = False
 
-    def start(self, place, since):
+    def start(self, place):
         self.proc = start(place.prefix, [place.packages["runner"], "/uninstall", "/file" + place.uninstaller_win])
         self.window = main_window_of(place)
         post(place.prefix, self.window, WM_COMMAND, ID_BTN_UNINSTALL)
-        place.wait_line(since, "Begin Uninstall Work.")
+        place.wait_line("Begin Uninstall Work.")
 
-    def finish(self, place, since):
-        place.wait_line(since, "Uninstall work SUCCEE.")
+    def finish(self, place):
+        place.wait_line("Uninstall work SUCCEE.")
         post(place.prefix, self.window, WM_CLOSE)
         return wait_exit(self.proc)
 
@@ -200,7 +201,7 @@ def second_relaunch(place):
     """The installed uninstaller as the system starts it: it starts its
     copy and ends; the copy, an uninstall, is the run that is refused."""
     proc, _ = run_setup(place.prefix, place.folder / "uninstall.exe", ["/very_silent"])
-    place.wait_line(place.since, REFUSED)
+    place.wait_line(REFUSED)
     return proc.returncode
 
 
@@ -259,12 +260,12 @@ def test_a_second_run_is_refused_and_the_first_ends_as_it_would_alone(shared_pre
     try:
         if first.before:
             first.before(place)
-        since = place.since = len(read_log(prefix))
-        first.start(place, since)
+        place.since = len(read_log(prefix))
+        first.start(place)
 
         second_exit = case.second(place)
-        log_between = place.log(since)
-        first_exit = first.finish(place, since)
+        log_between = place.log()
+        first_exit = first.finish(place)
     finally:
         if getattr(first, "proc", None) is not None and first.proc.poll() is None:
             first.proc.kill()
@@ -272,7 +273,7 @@ def test_a_second_run_is_refused_and_the_first_ends_as_it_would_alone(shared_pre
         prefix.reg_delete(uninstall_key(PRODUCT))
         prefix.reg_delete(uninstall_key(MAIN_ENTRY))
 
-    log = place.log(since)
+    log = place.log()
     assert second_exit == case.second_exit, log[-3000:]
     # Refused once, while the first run was still held.
     assert log_between.count(REFUSED) == 1, log_between[-3000:]
