@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/DebugIni.h"
@@ -16,7 +17,10 @@
 #include "setup/RunOutcome.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
+#include "setup/SingleRunLock.h"
 #include "skinui/AppInstance.h"
+#include "skinui/LangText.h"
+#include "skinui/SkinMessageBox.h"
 
 std::unique_ptr<SetupDlg> g_SetupDialog;
 CWndShadow g_SetupDialogShadow;
@@ -44,6 +48,53 @@ int RunSetupDialog(HINSTANCE hInstance)
     ReleaseSetupDialog();
     CoUninitialize();
     LogPrintf("Exit code %d.\n", exitCode);
+    return exitCode;
+}
+
+// The refusal as a run with a window tells it.  The setup window does not
+// exist yet, so the box has no owner; no UI text says this, so it is in
+// English.
+void ShowSecondRunBox(HINSTANCE hInstance)
+{
+    g_hInstance = hInstance;
+    const std::wstring strProduct = GetProductNameW();
+    SelectLanguage(strProduct.c_str(), 0);
+    const std::wstring strText = L"Another installation or uninstallation of " + strProduct +
+                                 L" is in progress. Please wait until it has finished, then try again.";
+    ShowSkinMessageBox(nullptr, strProduct.c_str(), strText.c_str(), GetLangText(E_Text_OK));
+}
+
+// Another install or uninstall of this product runs: this one ends before it
+// writes or deletes anything.
+int RefuseSecondRun(HINSTANCE hInstance, const SingleRunLock& lock)
+{
+    if (lock.Error())
+        LogPrintf("Setup run refused: whether another install or uninstall of this product runs cannot be told "
+                  "(error %lu).\n",
+                  lock.Error());
+    else
+        LogPrintf("Setup run refused: another install or uninstall of this product is running.\n");
+    if (!IsSilentOption())
+        ShowSecondRunBox(hInstance);
+    const int exitCode = static_cast<int>(RunOutcome::Failed);
+    LogPrintf("Exit code %d.\n", exitCode);
+    return exitCode;
+}
+
+// One run at a time writes or deletes: the install and the uninstall.  The
+// relaunch only copies itself and starts the copy, which takes the lock in
+// its turn: holding it here would refuse that copy.
+int RunSetupDialogAlone(HINSTANCE hInstance)
+{
+    auto pLock = std::make_unique<SingleRunLock>(MakeSingleRunLockName());
+    if (!pLock->IsTaken())
+        return RefuseSecondRun(hInstance, *pLock);
+    if (pLock->WasAbandoned())
+        LogPrintf("An earlier run ended without letting go of the one-run lock; this run holds it now.\n");
+    const int exitCode = RunSetupDialog(hInstance);
+    // Kept until the process ends, not just until the dialog does: workers
+    // that a close gave up waiting for may still write until then.
+    pLock.release();
     return exitCode;
 }
 
@@ -136,7 +187,7 @@ int RunSetup(HINSTANCE hInstance)
     }
     case SetupMode::Install:
     case SetupMode::Uninstall:
-        return RunSetupDialog(hInstance);
+        return RunSetupDialogAlone(hInstance);
     default:
         return 0;
     }

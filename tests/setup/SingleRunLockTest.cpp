@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "foundation/libhelmkit/HelmScopedHandle.h"
+#include "setup/SingleRunLock.h"
+#include "support/WaitUntil.h"
+
+namespace {
+
+// A lock name of this test's own, new for every call: the test passes twice
+// in one process and beside other test programs.
+std::wstring FreshLockName()
+{
+    static int s_nCount = 0;
+    return L"Global\\SingleRunLockTest " + std::to_wstring(GetCurrentProcessId()) + L" " +
+           std::to_wstring(++s_nCount);
+}
+
+// The run that came first, played by a thread: it takes the lock and holds
+// it until it is told to end; then it lets the lock go or, as a killed run
+// does, ends without letting go.
+class FirstRun {
+public:
+    FirstRun(const std::wstring& strName, bool bLetsGo)
+    {
+        std::promise<bool> taken;
+        std::future<bool> takenResult = taken.get_future();
+        std::shared_future<void> ended = m_end.get_future().share();
+        m_thread = std::thread([this, strName, bLetsGo, ended, taken = std::move(taken)]() mutable {
+            m_pLock = std::make_unique<SingleRunLock>(strName);
+            taken.set_value(m_pLock->IsTaken());
+            ended.wait();
+            if (bLetsGo)
+                m_pLock.reset();
+        });
+        m_bTaken = takenResult.wait_for(std::chrono::milliseconds(testsupport::kHangGuardMs)) ==
+                       std::future_status::ready &&
+                   takenResult.get();
+    }
+    ~FirstRun() { End(); }
+
+    bool Taken() const { return m_bTaken; }
+    void End()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_end.set_value();
+        m_thread.join();
+    }
+
+private:
+    // Outlives the thread of a run that ends without letting go: the mutex
+    // stays, abandoned, as long as a handle names it.
+    std::unique_ptr<SingleRunLock> m_pLock;
+    std::promise<void> m_end;
+    std::thread m_thread;
+    bool m_bTaken = false;
+};
+
+struct LockCase {
+    const char* name;
+    bool realName;  // the product's own lock, else one of this test's own
+    bool firstLetsGo;
+};
+
+const LockCase kLockCases[] = {
+    {"the product's lock, let go", true, true},
+    {"a lock let go", false, true},
+    {"a lock its holder left without letting go", false, false},
+};
+
+} // namespace
+
+TEST(SingleRunLockTest, ASecondRunIsRefusedUntilTheFirstHasEnded)
+{
+    for (const LockCase& c : kLockCases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring strName = c.realName ? MakeSingleRunLockName() : FreshLockName();
+        FirstRun first(strName, c.firstLetsGo);
+        ASSERT_TRUE(first.Taken());
+        {
+            SingleRunLock second(strName);
+            EXPECT_FALSE(second.IsTaken());
+            EXPECT_EQ(second.Error(), 0u) << "a held lock is a run going on, not a failure";
+        }
+        first.End();
+        SingleRunLock later(strName);
+        EXPECT_TRUE(later.IsTaken());
+        EXPECT_EQ(later.WasAbandoned(), !c.firstLetsGo);
+        EXPECT_EQ(later.Error(), 0u);
+    }
+}
+
+TEST(SingleRunLockTest, TheProductsLockIsOneOfTheWholeMachine)
+{
+    const std::wstring strName = MakeSingleRunLockName();
+    EXPECT_EQ(strName.rfind(L"Global\\", 0), 0u) << "runs of other sessions must see it";
+    EXPECT_NE(strName.find(L"Rillvane Dazad"), std::wstring::npos);
+}
+
+TEST(SingleRunLockTest, ANameTheLockCannotHaveRefusesTheRun)
+{
+    // Another program made an object of another kind under the name: whether
+    // a run goes on cannot be told, and this run must not start.
+    const std::wstring strName = FreshLockName();
+    libhelmkit::ScopedHandle squatter(CreateEventW(nullptr, TRUE, FALSE, strName.c_str()));
+    ASSERT_TRUE(squatter.IsValid());
+    SingleRunLock lock(strName);
+    EXPECT_FALSE(lock.IsTaken());
+    EXPECT_NE(lock.Error(), 0u);
+}
