@@ -291,8 +291,14 @@ void SetupDlg::OnPlanLink()
 
 int CALLBACK BrowseFolderCallback(HWND hWnd, UINT message, LPARAM, LPARAM data)
 {
-    if (message == BFFM_INITIALIZED)
+    if (message == BFFM_INITIALIZED) {
         SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, data);
+        // The dialog's first fill of its tree can be refreshed once more
+        // right after it shows (the shell's change notices), which takes the
+        // walk back to its root: asked again behind that, it stays.  The
+        // path lives until the dialog has returned.
+        PostMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, data);
+    }
     return 0;
 }
 
