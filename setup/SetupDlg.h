@@ -376,7 +376,8 @@ public:
     // folder, which is never taken back).
     InstallTakeBack installTakeBack;
     // The folders the folder dialog made for the folder the user chose: the
-    // install they are kept for takes them back should it fail.
+    // install they are kept for takes them back should it fail; those no
+    // install took over go when the window does.
     CreatedFolders browseMadeFolders;
     // Set while the folder dialog is open; a close request meanwhile sets
     // bCloseAfterFolderDialog and is made again once the dialog is closed.

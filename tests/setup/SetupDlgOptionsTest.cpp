@@ -430,6 +430,20 @@ TEST_F(OptionsPanel, FolderDialogOpensAtTheNearestFolderThatExists)
     EXPECT_EQ(dialog.strInstallPath, scratch / L"Blocked\\Apps");
 }
 
+constexpr WPARAM kSecondButton = 1630;
+
+// The folder dialog, told from the window's other boxes by its folder tree.
+bool IsFolderDialog(HWND box)
+{
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (std::wstring(name) == L"SysTreeView32" || FindWindowExW(child, nullptr, L"SysTreeView32", nullptr))
+            return true;
+    }
+    return false;
+}
+
 // The dialog holds the window: the window owns it and is disabled, and a
 // close request meanwhile waits for the dialog's answer and then comes
 // again.  The folders made for the dialog and kept for the chosen folder go
@@ -447,6 +461,7 @@ TEST_F(OptionsPanel, FolderDialogHoldsTheWindowAndItsFoldersGoWithIt)
         std::atomic<HWND> owner{nullptr};
         std::atomic<bool> windowEnabled{true};
         std::atomic<bool> closeSent{false};
+        std::atomic<bool> questionSeen{false};
         const auto held = [] {
             for (const std::string& line : LogRecorder::Lines())
                 if (line.find("Close request while the folder dialog is open") != std::string::npos)
@@ -456,6 +471,12 @@ TEST_F(OptionsPanel, FolderDialogHoldsTheWindowAndItsFoldersGoWithIt)
         const auto walked = TreeSelectionReaches(start);
         {
             BoxDriver choose(WM_COMMAND, IDOK, [&](HWND box) {
+                // Any other box (the cancel question) is answered "No".
+                if (!IsFolderDialog(box)) {
+                    questionSeen = true;
+                    PostMessageW(box, WM_COMMAND, kSecondButton, 0);
+                    return false;
+                }
                 owner = GetWindow(box, GW_OWNER);
                 windowEnabled = IsWindowEnabled(dialog.GetHwnd()) != FALSE;
                 if (!closeSent.exchange(true))
@@ -465,6 +486,7 @@ TEST_F(OptionsPanel, FolderDialogHoldsTheWindowAndItsFoldersGoWithIt)
             dialog.OnBtnBrower();
             EXPECT_TRUE(choose.Seen());
         }
+        EXPECT_FALSE(questionSeen.load()) << "a question over the open folder dialog";
         EXPECT_EQ(owner.load(), dialog.GetHwnd());
         EXPECT_FALSE(windowEnabled.load());
         EXPECT_EQ(dialog.strInstallPath, start + L"\\Demo");
