@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+
 #include "foundation/Identifiers.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
@@ -118,6 +120,17 @@ bool HoldsAnythingBelow(const std::wstring& folder, bool top, const std::vector<
     return false;
 }
 
+// The path's names hold the names one after another somewhere, each a
+// whole name (compared without case): "D:\Apps\Tarnix\Rillvane\Sub" holds
+// "Tarnix", "Rillvane"; "D:\My Tarnix\Rillvane" does not.
+bool HoldsNames(const std::wstring& path, const std::vector<std::wstring>& names)
+{
+    std::vector<std::wstring> pathNames;
+    SplitByCharsW(pathNames, path, L"\\/");
+    const auto sameName = [](const std::wstring& a, const std::wstring& b) { return EqualsNoCase(a, b); };
+    return std::search(pathNames.begin(), pathNames.end(), names.begin(), names.end(), sameName) != pathNames.end();
+}
+
 InstallTargetVerdict Refuse(const char* error, const std::string& reason)
 {
     InstallTargetVerdict verdict;
@@ -170,12 +183,8 @@ InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
 
 std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring& folderName)
 {
-    if (folderName.empty())
-        return chosen;
-    std::wstring last = WithoutTrailingSeparators(chosen);
-    const size_t cut = last.find_last_of(L"\\/:");
-    last = cut == std::wstring::npos ? last : last.substr(cut + 1);
-    if (lstrcmpiW(last.c_str(), folderName.c_str()) == 0)
+    std::vector<std::wstring> wanted;
+    if (SplitByCharsW(wanted, folderName, L"\\/") == 0 || HoldsNames(chosen, wanted))
         return chosen;
     wchar_t path[MAX_PATH] = {};
     if (chosen.size() >= MAX_PATH)

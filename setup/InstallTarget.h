@@ -56,7 +56,8 @@ InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
                                         const std::vector<std::wstring>& protectedFolders);
 
 // The folder the browse dialog's choice stands for: the product's folder
-// name is appended unless the chosen folder's last part already is that
-// name (compared without case).  Empty when the result would not fit in a
-// path.
+// name (which may have several names, "Maker\Product") is appended unless
+// the chosen path already holds it somewhere, as whole names compared
+// without case: that folder or a folder below it is the product's own.
+// Empty when the result would not fit in a path.
 std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring& folderName);

@@ -64,7 +64,12 @@ int SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     switch (message) {
     case WM_CLOSE:
+        if (HoldCloseForFolderDialog())
+            return 0;
         return OnCloseRequest();
+    case WM_DESTROY:
+        TakeBackFolderDialogFolders();
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_TIMER:

@@ -170,6 +170,13 @@ public:
     void OnBtnAccept();
     void OnLicenseLink();
     void OnBtnBrower();
+    // A close request while the folder dialog is open is held until the
+    // dialog has its answer (the window is the dialog's owner: ending it
+    // would leave the process with the dialog alone); true when held.
+    bool HoldCloseForFolderDialog();
+    // At the end of the run: the folders made for the folder dialog that no
+    // install took over go (those still empty, reached without links).
+    void TakeBackFolderDialogFolders();
     void OnBtnDesktop();
     void OnBtnJoinPlan();
     void OnPlanLink();
@@ -390,8 +397,13 @@ public:
     // folder, which is never taken back).
     InstallTakeBack installTakeBack;
     // The folders the folder dialog made for the folder the user chose: the
-    // install they are kept for takes them back should it fail.
+    // install they are kept for takes them back should it fail; those no
+    // install took over go when the window does.
     CreatedFolders browseMadeFolders;
+    // Set while the folder dialog is open; a close request meanwhile sets
+    // bCloseAfterFolderDialog and is made again once the dialog is closed.
+    bool bFolderDialogOpen = false;
+    bool bCloseAfterFolderDialog = false;
     int bInstallMode = 0;
     PackageHeader packageHeader;
     // The header was read from the setup file (install mode); one that
@@ -497,6 +509,20 @@ public:
     WORD* pDistIndex = nullptr;
 
 private:
+    // Marks the folder dialog open for its lifetime; a close request held
+    // meanwhile is posted again when it ends.
+    class FolderDialogHold
+    {
+    public:
+        explicit FolderDialogHold(SetupDlg& dialog);
+        ~FolderDialogHold();
+        FolderDialogHold(const FolderDialogHold&) = delete;
+        FolderDialogHold& operator=(const FolderDialogHold&) = delete;
+
+    private:
+        SetupDlg& m_dialog;
+    };
+
     void DrawPaintList(HDC hdc);
     bool BeginPage(const WindowDc& window, const BYTE* pixels, HDC& hdc, RECT& client);
     const BYTE* PageBackground(const BMData& picture);

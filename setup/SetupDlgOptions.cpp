@@ -11,6 +11,7 @@
 #include <shlwapi.h>
 
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
 #include "foundation/TextConv.h"
 #include "foundation/UiFont.h"
 #include "setup/ControlLook.h"
@@ -290,9 +291,79 @@ void SetupDlg::OnPlanLink()
 
 int CALLBACK BrowseFolderCallback(HWND hWnd, UINT message, LPARAM, LPARAM data)
 {
-    if (message == BFFM_INITIALIZED)
+    if (message == BFFM_INITIALIZED) {
         SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, data);
+        // The dialog's first fill of its tree can be refreshed once more
+        // right after it shows (the shell's change notices), which takes the
+        // walk back to its root: asked again behind that, it stays.  The
+        // path lives until the dialog has returned.
+        PostMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, data);
+    }
     return 0;
+}
+
+namespace {
+
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The path itself when it is a folder, else its nearest parent that is
+// ("C:\" for a drive's root); empty when none is.  The dialog can only
+// select a folder that exists: given any other path it falls back to its
+// own root, far from where the user was.
+std::wstring NearestExistingFolder(const std::wstring& path)
+{
+    std::wstring folder = WithoutTrailingSeparators(path);
+    while (!folder.empty()) {
+        const std::wstring candidate = folder.back() == L':' ? folder + L"\\" : folder;
+        if (IsFolder(candidate))
+            return candidate;
+        const size_t cut = folder.find_last_of(L"\\/");
+        if (cut == std::wstring::npos)
+            break;
+        folder.resize(cut);
+    }
+    return std::wstring();
+}
+
+} // namespace
+
+// While the folder dialog is open it holds the window: the window is its
+// owner, which it disables, and a close request waits for its answer.
+SetupDlg::FolderDialogHold::FolderDialogHold(SetupDlg& dialog) : m_dialog(dialog)
+{
+    m_dialog.bFolderDialogOpen = true;
+}
+
+SetupDlg::FolderDialogHold::~FolderDialogHold()
+{
+    m_dialog.bFolderDialogOpen = false;
+    if (m_dialog.bCloseAfterFolderDialog) {
+        m_dialog.bCloseAfterFolderDialog = false;
+        PostMessageW(m_dialog.m_hWnd, WM_CLOSE, 0, 0);
+    }
+}
+
+bool SetupDlg::HoldCloseForFolderDialog()
+{
+    if (!bFolderDialogOpen)
+        return false;
+    LogPrintf("Close request while the folder dialog is open: it follows the dialog's answer.\n");
+    bCloseAfterFolderDialog = true;
+    return true;
+}
+
+void SetupDlg::TakeBackFolderDialogFolders()
+{
+    // No install took these over: the run is over and nothing uses them.
+    for (const std::wstring& left : browseMadeFolders.Remove()) {
+        std::string text;
+        WideToAnsiString(left, text);
+        LogPrintf("A folder made for the folder dialog stays: (%s).\n", text.c_str());
+    }
 }
 
 void SetupDlg::OnBtnBrower()
@@ -303,8 +374,8 @@ void SetupDlg::OnBtnBrower()
 
     wchar_t displayName[MAX_PATH] = {};
     wchar_t path[MAX_PATH] = {};
-    lstrcpynW(path, strInstallPath.c_str(), MAX_PATH);
     BROWSEINFOW info = {};
+    info.hwndOwner = m_hWnd;
     info.pszDisplayName = displayName;
     info.lpszTitle = GetLangText(E_Text_SelectFolder);
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
@@ -314,11 +385,19 @@ void SetupDlg::OnBtnBrower()
     // The dialog can only select a folder that exists.  What is created for
     // it here is taken back unless the user keeps it as the install folder
     // (or a folder below it); what is kept belongs to the install, which
-    // takes it back should it fail.
+    // takes it back should it fail, or to the run, which takes it back at
+    // its end should no install take it over.
     CreatedFolders created;
-    created.Create(path);
+    created.Create(strInstallPath);
+    lstrcpynW(path, NearestExistingFolder(strInstallPath).c_str(), MAX_PATH);
+    WideToOemString(path, pathText);
+    LogPrintf("OnBtnBrower() opens at %s", pathText.c_str());
 
-    PIDLIST_ABSOLUTE idl = SHBrowseForFolderW(&info);
+    PIDLIST_ABSOLUTE idl = nullptr;
+    {
+        FolderDialogHold hold(*this);
+        idl = SHBrowseForFolderW(&info);
+    }
     if (!idl) {
         LogPrintf("OnBtnBrower()NULL == idl, error = %p", reinterpret_cast<void*>(static_cast<UINT_PTR>(GetLastError())));
         return;
@@ -327,7 +406,7 @@ void SetupDlg::OnBtnBrower()
     CoTaskMemFree(idl);
 
     // The product gets a folder of its own below the chosen one, unless the
-    // user chose a folder of the product's name.
+    // chosen path already holds the product's folder.
     const std::wstring folder = AppendProductFolder(path, AnsiToWide(packageHeader.GetFolderName()));
     if (folder.empty()) {
         // The product's own folder would not fit into a path: nothing changes.

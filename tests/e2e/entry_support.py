@@ -72,7 +72,15 @@ def run(prefix, args, timeout=RUN_BOUND_S):
 
 
 def list_windows(prefix):
-    _, text = probe(prefix, "list")
+    return _parse_windows(probe(prefix, "list")[1])
+
+
+def child_windows(prefix, window):
+    """The window's own child windows (its controls)."""
+    return _parse_windows(probe(prefix, "children", f"{window.hwnd:x}")[1])
+
+
+def _parse_windows(text):
     windows = []
     for line in text.splitlines():
         m = _LINE.match(line.strip())

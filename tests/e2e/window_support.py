@@ -240,6 +240,26 @@ def click_at(prefix, window, x, y, release_at=None):
     assert code == 0, f"click at ({x}, {y}) not posted"
 
 
+def press_at(prefix, window, x, y):
+    """A click with the mouse itself at client (x, y): hardware input, which
+    the system gives only to a window that takes input there (unlike
+    click_at's posted messages)."""
+    code, _ = probe(prefix, "press", f"{window.hwnd:x}", x, y)
+    assert code == 0, f"press at ({x}, {y}) not made"
+
+
+def move_window(prefix, window, x, y):
+    code, _ = probe(prefix, "move", f"{window.hwnd:x}", x, y)
+    assert code == 0, f"{window} not moved"
+
+
+def tree_selection(prefix, window):
+    """The names from the root down to the item selected in the window's
+    tree view (a folder dialog's folders); None when it cannot be read."""
+    code, out = probe(prefix, "tree-selection", f"{window.hwnd:x}")
+    return out.splitlines() if code == 0 else None
+
+
 def type_into(prefix, window, text):
     """A user's typing into the window's first edit box: all of it selected,
     then the text typed over it."""

@@ -144,23 +144,38 @@ TEST(InstallTarget, OnlyAFolderOfItsOwnOrOfAnEarlierInstallIsAccepted)
     }
 }
 
-TEST(InstallTarget, TheBrowsedFolderGetsTheProductFolderUnlessItIsNamedSo)
+TEST(InstallTarget, TheBrowsedFolderGetsTheProductFolderUnlessItAlreadyHoldsIt)
 {
     const struct {
         const wchar_t* chosen;
+        const wchar_t* folderName;
         const wchar_t* expected;
     } kCases[] = {
-        {L"D:\\Rillvane backups", L"D:\\Rillvane backups\\Rillvane"},
-        {L"D:\\My Rillvane", L"D:\\My Rillvane\\Rillvane"},
-        {L"D:\\Rillvane\\Apps", L"D:\\Rillvane\\Apps\\Rillvane"},
-        {L"D:\\Apps\\Rillvane", L"D:\\Apps\\Rillvane"},
-        {L"D:\\Apps\\RILLVANE", L"D:\\Apps\\RILLVANE"},
-        {L"D:\\Apps\\Rillvane\\", L"D:\\Apps\\Rillvane\\"},
-        {L"D:\\", L"D:\\Rillvane"},
-        {L"C:\\Program Files", L"C:\\Program Files\\Rillvane"},
+        {L"D:\\Rillvane backups", L"Rillvane", L"D:\\Rillvane backups\\Rillvane"},
+        {L"D:\\My Rillvane", L"Rillvane", L"D:\\My Rillvane\\Rillvane"},
+        {L"D:\\Apps\\Rillvane", L"Rillvane", L"D:\\Apps\\Rillvane"},
+        {L"D:\\Apps\\RILLVANE", L"Rillvane", L"D:\\Apps\\RILLVANE"},
+        {L"D:\\Apps\\Rillvane\\", L"Rillvane", L"D:\\Apps\\Rillvane\\"},
+        // A folder below the product's folder is the product's too.
+        {L"D:\\Rillvane\\Apps", L"Rillvane", L"D:\\Rillvane\\Apps"},
+        {L"D:\\", L"Rillvane", L"D:\\Rillvane"},
+        {L"C:\\Program Files", L"Rillvane", L"C:\\Program Files\\Rillvane"},
+        // A folder name of two names is looked for as both, in order, each
+        // a whole name.
+        {L"C:\\Program Files (x86)\\Tarnix\\Rillvane", L"Tarnix\\Rillvane",
+         L"C:\\Program Files (x86)\\Tarnix\\Rillvane"},
+        {L"C:\\Program Files (x86)\\tarnix\\RILLVANE\\Sub", L"Tarnix\\Rillvane",
+         L"C:\\Program Files (x86)\\tarnix\\RILLVANE\\Sub"},
+        {L"D:/Tarnix/Rillvane", L"Tarnix\\Rillvane", L"D:/Tarnix/Rillvane"},
+        {L"D:\\Tarnix", L"Tarnix\\Rillvane", L"D:\\Tarnix\\Tarnix\\Rillvane"},
+        {L"D:\\Rillvane\\Tarnix", L"Tarnix\\Rillvane", L"D:\\Rillvane\\Tarnix\\Tarnix\\Rillvane"},
+        {L"D:\\Tarnix\\Other\\Rillvane", L"Tarnix\\Rillvane", L"D:\\Tarnix\\Other\\Rillvane\\Tarnix\\Rillvane"},
+        {L"D:\\My Tarnix\\Rillvane", L"Tarnix\\Rillvane", L"D:\\My Tarnix\\Rillvane\\Tarnix\\Rillvane"},
+        {L"D:\\Tarnix\\Rillvane2", L"Tarnix\\Rillvane", L"D:\\Tarnix\\Rillvane2\\Tarnix\\Rillvane"},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(Narrow(AppendProductFolder(c.chosen, L"Rillvane")), Narrow(c.expected)) << Narrow(c.chosen);
+        EXPECT_EQ(Narrow(AppendProductFolder(c.chosen, c.folderName)), Narrow(c.expected))
+            << Narrow(c.chosen) << " + " << Narrow(c.folderName);
 
     // No room for the product's folder: nothing is chosen rather than a cut
     // path.

@@ -172,6 +172,8 @@ private:
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
         case WM_SETUP_PATH_CARET_END:
+        case WM_CLOSE:
+        case WM_DESTROY:
             if (self)
                 return self->DialogProc(hwnd, message, wParam, lParam);
             break;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -445,6 +446,97 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     EXPECT_TRUE(Exists(start + L"\\Demo"));
     dialog.TakeBackFailedInstall();
     EXPECT_FALSE(Exists(scratch / L"Apps")) << "the folders made for the chosen folder are gone";
+    EXPECT_TRUE(Exists(scratch.Path()));
+}
+
+// An install folder that cannot be made (a file stands in its way) opens
+// the dialog at the nearest folder of its path that exists, not at the
+// dialog's root.
+TEST_F(OptionsPanel, FolderDialogOpensAtTheNearestFolderThatExists)
+{
+    ScratchFolder scratch(L"pages-browse-nearest");
+    HANDLE file = CreateFileW((scratch / L"Blocked").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    dialog.strInstallPath = scratch / L"Blocked\\Apps";
+    {
+        FolderDialogRequests asked;
+        BoxDriver cancel(WM_COMMAND, IDCANCEL);
+        dialog.OnBtnBrower();
+        EXPECT_TRUE(cancel.Seen());
+        EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{scratch.Path()});
+    }
+    EXPECT_EQ(dialog.strInstallPath, scratch / L"Blocked\\Apps");
+}
+
+constexpr WPARAM kSecondButton = 1630;
+
+// The folder dialog, told from the window's other boxes by its folder tree.
+bool IsFolderDialog(HWND box)
+{
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (std::wstring(name) == L"SysTreeView32" || FindWindowExW(child, nullptr, L"SysTreeView32", nullptr))
+            return true;
+    }
+    return false;
+}
+
+// The dialog holds the window: the window owns it and is disabled, and a
+// close request meanwhile waits for the dialog's answer and then comes
+// again.  The folders made for the dialog and kept for the chosen folder go
+// with the window when no install took them over.
+TEST_F(OptionsPanel, FolderDialogHoldsTheWindowAndItsFoldersGoWithIt)
+{
+    ScratchFolder scratch(L"pages-browse-hold");
+    const std::wstring start = scratch / L"Apps\\Start";
+    LogRecorder log;
+    {
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
+        dialog.strInstallPath = start;
+        std::atomic<HWND> owner{nullptr};
+        std::atomic<bool> windowEnabled{true};
+        std::atomic<bool> closeSent{false};
+        std::atomic<bool> questionSeen{false};
+        const auto held = [] {
+            for (const std::string& line : LogRecorder::Lines())
+                if (line.find("Close request while the folder dialog is open") != std::string::npos)
+                    return true;
+            return false;
+        };
+        const auto walked = TreeSelectionReaches(start);
+        {
+            BoxDriver choose(WM_COMMAND, IDOK, [&](HWND box) {
+                // Any other box (the cancel question) is answered "No".
+                if (!IsFolderDialog(box)) {
+                    questionSeen = true;
+                    PostMessageW(box, WM_COMMAND, kSecondButton, 0);
+                    return false;
+                }
+                owner = GetWindow(box, GW_OWNER);
+                windowEnabled = IsWindowEnabled(dialog.GetHwnd()) != FALSE;
+                if (!closeSent.exchange(true))
+                    PostMessageW(dialog.GetHwnd(), WM_CLOSE, 0, 0);
+                return walked(box) && held();
+            });
+            dialog.OnBtnBrower();
+            EXPECT_TRUE(choose.Seen());
+        }
+        EXPECT_FALSE(questionSeen.load()) << "a question over the open folder dialog";
+        EXPECT_EQ(owner.load(), dialog.GetHwnd());
+        EXPECT_FALSE(windowEnabled.load());
+        EXPECT_EQ(dialog.strInstallPath, start + L"\\Demo");
+        MSG msg;
+        EXPECT_TRUE(PeekMessageW(&msg, dialog.GetHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE))
+            << "the close request comes again once the dialog is closed";
+        EXPECT_TRUE(Exists(start));
+    }
+    EXPECT_FALSE(Exists(scratch / L"Apps")) << "the folders made for the dialog go with the window";
     EXPECT_TRUE(Exists(scratch.Path()));
 }
 

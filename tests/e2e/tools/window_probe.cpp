@@ -38,6 +38,19 @@
 //                                    selects all of the window's first edit
 //                                    control and types the text into it, one
 //                                    character message each, as a user types
+//   window_probe.exe children <hwnd>
+//                                    the window's child windows, one line each, as list
+//   window_probe.exe move <hwnd> <x> <y>
+//                                    moves a top-level window to screen (x, y)
+//   window_probe.exe press <hwnd> <x> <y>
+//                                    a click through the mouse itself: the pointer
+//                                    goes to the window's client point and the left
+//                                    button goes down and up as hardware input, which
+//                                    the system hands to whatever window takes it there
+//   window_probe.exe tree-selection <hwnd>
+//                                    the names from the root down to the selected
+//                                    item of the window's (first) tree view, one
+//                                    a line; nothing when none is selected
 //   window_probe.exe click-when <hwnd> <x> <y> <rrggbb> <tolerance> <wait ms>
 //                                    prints "ready", polls the client pixel (x, y)
 //                                    every 2 ms and clicks there (as click) as
@@ -49,6 +62,7 @@
 // arguments, 3 when a capture's or click's condition was not met in time.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -425,6 +439,109 @@ int ClickWhen(HWND hwnd, const PixelCondition& condition, DWORD dwWaitMs)
     return 3;
 }
 
+// Unlike a posted click, this one meets the system's rules for input: a
+// window that is disabled (behind a modal box) gets none of it.
+int Press(HWND hwnd, int x, int y)
+{
+    POINT pt = {x, y};
+    if (!ClientToScreen(hwnd, &pt) || !SetCursorPos(pt.x, pt.y))
+        return 1;
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, inputs, sizeof(INPUT)) == 2 ? 0 : 1;
+}
+
+BOOL CALLBACK PrintChild(HWND hwnd, LPARAM parent)
+{
+    // Only the window's own children: the enumeration also walks their
+    // descendants.
+    if (GetParent(hwnd) == reinterpret_cast<HWND>(parent))
+        PrintWindow(hwnd, 0);
+    return TRUE;
+}
+
+HWND FindDescendant(HWND parent, const wchar_t* szClass)
+{
+    if (HWND found = FindWindowExW(parent, nullptr, szClass, nullptr))
+        return found;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (HWND found = FindDescendant(child, szClass))
+            return found;
+    return nullptr;
+}
+
+// Memory in another process, freed with the object.
+class RemoteMemory
+{
+public:
+    RemoteMemory(HANDLE hProcess, SIZE_T size)
+        : m_hProcess(hProcess), m_pMemory(VirtualAllocEx(hProcess, nullptr, size, MEM_COMMIT, PAGE_READWRITE))
+    {
+    }
+    ~RemoteMemory()
+    {
+        if (m_pMemory)
+            VirtualFreeEx(m_hProcess, m_pMemory, 0, MEM_RELEASE);
+    }
+    RemoteMemory(const RemoteMemory&) = delete;
+    RemoteMemory& operator=(const RemoteMemory&) = delete;
+    BYTE* Get() const { return static_cast<BYTE*>(m_pMemory); }
+
+private:
+    HANDLE m_hProcess;
+    void* m_pMemory;
+};
+
+// A tree item's text, read through memory in the tree's own process (the
+// message carries a pointer, which means nothing in this one).
+bool ReadItemText(HWND hTree, HANDLE hProcess, HTREEITEM hItem, std::wstring& text)
+{
+    RemoteMemory remote(hProcess, sizeof(TVITEMW) + MAX_PATH * sizeof(wchar_t));
+    if (!remote.Get())
+        return false;
+    auto* pRemoteText = reinterpret_cast<wchar_t*>(remote.Get() + sizeof(TVITEMW));
+    TVITEMW item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = hItem;
+    item.pszText = pRemoteText;
+    item.cchTextMax = MAX_PATH;
+    wchar_t buffer[MAX_PATH] = {};
+    if (!WriteProcessMemory(hProcess, remote.Get(), &item, sizeof(item), nullptr) ||
+        !SendMessageW(hTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote.Get())) ||
+        !ReadProcessMemory(hProcess, pRemoteText, buffer, sizeof(buffer) - sizeof(wchar_t), nullptr))
+        return false;
+    text = buffer;
+    return true;
+}
+
+int PrintTreeSelection(HWND hwnd)
+{
+    HWND hTree = FindDescendant(hwnd, L"SysTreeView32");
+    DWORD dwPid = 0;
+    if (!hTree || !GetWindowThreadProcessId(hTree, &dwPid))
+        return 1;
+    HANDLE hProcess = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, dwPid);
+    if (!hProcess)
+        return 1;
+    std::vector<std::wstring> names;
+    bool bOk = true;
+    auto hItem = reinterpret_cast<HTREEITEM>(SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    while (bOk && hItem) {
+        std::wstring name;
+        bOk = ReadItemText(hTree, hProcess, hItem, name);
+        names.insert(names.begin(), name);
+        hItem = reinterpret_cast<HTREEITEM>(
+            SendMessageW(hTree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(hItem)));
+    }
+    CloseHandle(hProcess);
+    for (const std::wstring& name : names)
+        std::printf("%s\n", Utf8(name.c_str()).c_str());
+    return bOk ? 0 : 1;
+}
+
 int ToInt(const wchar_t* szText)
 {
     return static_cast<int>(std::wcstol(szText, nullptr, 10));
@@ -487,6 +604,21 @@ int wmain(int argc, wchar_t** argv)
         const int y = ToInt(argv[4]);
         return Click(ParseHwnd(argv[2]), x, y, argc == 7 ? ToInt(argv[5]) : x, argc == 7 ? ToInt(argv[6]) : y);
     }
+    if (argc == 3 && std::wcscmp(argv[1], L"children") == 0)
+    {
+        HWND hwnd = ParseHwnd(argv[2]);
+        EnumChildWindows(hwnd, PrintChild, reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
+    if (argc == 5 && std::wcscmp(argv[1], L"move") == 0)
+        return SetWindowPos(ParseHwnd(argv[2]), nullptr, ToInt(argv[3]), ToInt(argv[4]), 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 1;
+    if (argc == 3 && std::wcscmp(argv[1], L"tree-selection") == 0)
+        return PrintTreeSelection(ParseHwnd(argv[2]));
+    if (argc == 5 && std::wcscmp(argv[1], L"press") == 0)
+        return Press(ParseHwnd(argv[2]), ToInt(argv[3]), ToInt(argv[4]));
     if (argc == 4 && std::wcscmp(argv[1], L"type") == 0)
         return TypeText(ParseHwnd(argv[2]), argv[3]);
     if (argc == 8 && std::wcscmp(argv[1], L"click-when") == 0)
@@ -501,7 +633,8 @@ int wmain(int argc, wchar_t** argv)
                          "         [<x> <y> <rrggbb> <tolerance>]\n"
                          "       | watch <title> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
                          "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n"
-                         "       | type <hwnd> <text>\n"
+                         "       | type <hwnd> <text> | children <hwnd> | move <hwnd> <x> <y>\n"
+                         "       | press <hwnd> <x> <y> | tree-selection <hwnd>\n"
                          "       | click-when <hwnd> <x> <y> <rrggbb> <tolerance> <wait ms>\n");
     return 2;
 }
