@@ -2,7 +2,8 @@
 # The main job: builds setup.exe, packs the demo add-on (tools/demo-addon) into
 # a setup file, installs it silently under Wine, shows where the files, the log
 # and the uninstall entry went, then uninstalls it the way Windows does (the
-# installed uninstaller started without a mode relaunches itself from %TEMP%).
+# installed uninstaller started without a mode relaunches itself from a
+# fresh folder below the Windows temporary folder).
 # Both runs report to the loopback statistics service of the tests, whose
 # received reports are shown.
 #

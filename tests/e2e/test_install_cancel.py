@@ -14,7 +14,7 @@ from entry_support import BOX_FIRST_BUTTON, BOX_SECOND_BUTTON, WM_CLOSE, WM_COMM
     post, wait_exit
 from flows_support import RUN_BOUND_S, default_install_dir, post_command, read_log, seed_main_product, tree_digests, \
     uninstall_key
-from package_support import pack
+from package_support import pack, unpack
 from stats_support import StatsService, report_object, trust_test_ca
 
 PRODUCT = "Rillvane Dazad"
@@ -120,8 +120,9 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
 def test_the_question_holds_the_package_step_until_it_is_answered(shared_prefix, slow_package, answer):
     """A close request while the package step runs into a new folder: the
     question holds the step for as long as it is open, here for longer than
-    the whole step takes (a twin install of the same package, started once
-    the question is open, runs to its end meanwhile).  "Yes" then cancels
+    the whole step takes (the same package step of the same package, run by
+    the package driver once the question is open, runs to its end
+    meanwhile: a second setup run would be refused while this one runs).  "Yes" then cancels
     and takes back: exit code 2, nothing installed, no entry.  "No" lets the
     install go on: the whole add-on, its entry, exit code 0."""
     prefix = shared_prefix
@@ -148,18 +149,15 @@ def test_the_question_holds_the_package_step_until_it_is_answered(shared_prefix,
                 assert "Install File Result" not in read_log(prefix)[log_before:], \
                     "the package step ended before the question came"
 
-                twin = prefix.run([package, "/install", "/very_silent", "/install_path" + twin_win],
-                                  env=service.env)
-                assert twin.returncode == 0, read_log(prefix)[log_before:][-3000:]
+                twin = unpack(prefix, package, twin_win)
+                assert twin.result == 0, twin.stdout[-3000:]
                 log = read_log(prefix)[log_before:]
-                assert log.count("Install File Result") == 1, "the held package step ended while the question was open"
+                assert "Install File Result" not in log, "the held package step ended while the question was open"
                 assert "The install holds at its next step: the cancel question is open." in log
-                # The twin's entry; the held install writes its own, or none.
-                prefix.reg_delete(uninstall_key(PRODUCT))
 
                 post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON if answer == "yes" else BOX_SECOND_BUTTON)
                 if answer == "no":
-                    assert wait_for(lambda: read_log(prefix)[log_before:].count("Finish(AfterInstall)") == 2,
+                    assert wait_for(lambda: "Finish(AfterInstall)" in read_log(prefix)[log_before:],
                                     timeout=RUN_BOUND_S, step=0.2), read_log(prefix)[log_before:][-3000:]
                     # The finished page asks nothing.
                     if proc.poll() is None:
