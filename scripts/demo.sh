@@ -14,6 +14,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 
 "$ROOT/scripts/build.sh" "$BUILD" >/dev/null
+# Wine takes only an absolute prefix path.
+BUILD=$(cd "$BUILD" && pwd)
 source "$ROOT/scripts/wine-env.sh" "$BUILD"
 PY=/usr/bin/python3
 
