@@ -93,7 +93,7 @@ bool SetupDlg::HasOpenBox() const
     return search.found;
 }
 
-bool SetupDlg::TakesMouseInput() const
+bool SetupDlg::TakesInput() const
 {
     return IsWindowEnabled(m_hWnd) && !HasOpenBox();
 }
