@@ -95,6 +95,10 @@ bool SetupDlg::HasOpenBox() const
 
 bool SetupDlg::TakesInput() const
 {
+    // Before the window exists nothing can be posted to it: only the
+    // object's own calls arrive.
+    if (!m_hWnd)
+        return true;
     return IsWindowEnabled(m_hWnd) && !HasOpenBox();
 }
 
