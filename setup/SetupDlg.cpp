@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "foundation/Log.h"
 #include "foundation/UiFont.h"
 #include "skinui/CheckButtonCtrl.h"
 #include "skinui/CtrlMouseDispatch.h"
@@ -55,7 +56,7 @@ int SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int x = LOWORD(lParam);
     const int y = GET_Y_LPARAM(lParam);
-    if (CtrlMouseDispatch::IsMouseMessage(message) && !TakesMouseInput()) {
+    if (CtrlMouseDispatch::IsMouseMessage(message) && !TakesInput()) {
         // A press under way is dropped too: its release, whenever it comes,
         // clicks nothing.
         DispatchLButtonDown(kOffWindow, kOffWindow);
@@ -106,27 +107,43 @@ int SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 int SetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    const ControlCommand command = FindControlCommand(wParam);
+    if (!command)
+        return CommonDlg::OnCommand(wParam, lParam);
+    // Another program can post a press of any of our controls; it counts
+    // only when a click there would.  The controls' own presses come from
+    // the click dispatch, which has already passed the same rule.
+    if (!TakesInput()) {
+        LogPrintf("Command %u ignored: the window takes no input.\n", static_cast<unsigned>(wParam));
+        return 1;
+    }
+    command(*this, lParam);
+    return 1;
+}
+
+SetupDlg::ControlCommand SetupDlg::FindControlCommand(WPARAM wParam)
+{
     // The whole wParam is compared: a notification code in the high word
     // means the command is not ours.
     switch (wParam) {
-    case ID_OPTION_ITEM: OnOptionItem(static_cast<int>(lParam)); return 1;
-    case ID_BTN_CLOSE: OnBtnClose(); return 1;
-    case ID_BTN_MINIMIZE: OnBtnMinimize(); return 1;
-    case ID_BTN_INSTALL: OnBtnInstall(); return 1;
-    case ID_BTN_CUSTOM: OnBtnCustom(); return 1;
-    case ID_CHK_ACCEPT: OnBtnAccept(); return 1;
-    case ID_LINK_LICENSE: OnLicenseLink(); return 1;
-    case ID_BTN_BROWSE: OnBtnBrower(); return 1;
-    case ID_CHK_DESKTOP: OnBtnDesktop(); return 1;
-    case ID_CHK_JOIN_PLAN: OnBtnJoinPlan(); return 1;
-    case ID_LINK_PLAN: OnPlanLink(); return 1;
-    case ID_CHK_KEEP_CONFIG: OnKeepConfigToggled(); return 1;
-    case ID_BTN_UNINSTALL: StartUninstall(); return 1;
+    case ID_OPTION_ITEM: return [](SetupDlg& dlg, LPARAM item) { dlg.OnOptionItem(static_cast<int>(item)); };
+    case ID_BTN_CLOSE:
     case ID_BTN_CANCEL:
-    case ID_BTN_FINISH: OnBtnClose(); return 1;
-    case ID_CHK_RUN_AFTER_INSTALL: OnBtnRunAfterInstall(); return 1;
-    case ID_LINK_ITEM: OnLinkItem(static_cast<int>(lParam)); return 1;
-    default: return CommonDlg::OnCommand(wParam, lParam);
+    case ID_BTN_FINISH: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnClose(); };
+    case ID_BTN_MINIMIZE: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnMinimize(); };
+    case ID_BTN_INSTALL: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnInstall(); };
+    case ID_BTN_CUSTOM: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnCustom(); };
+    case ID_CHK_ACCEPT: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnAccept(); };
+    case ID_LINK_LICENSE: return [](SetupDlg& dlg, LPARAM) { dlg.OnLicenseLink(); };
+    case ID_BTN_BROWSE: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnBrower(); };
+    case ID_CHK_DESKTOP: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnDesktop(); };
+    case ID_CHK_JOIN_PLAN: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnJoinPlan(); };
+    case ID_LINK_PLAN: return [](SetupDlg& dlg, LPARAM) { dlg.OnPlanLink(); };
+    case ID_CHK_KEEP_CONFIG: return [](SetupDlg& dlg, LPARAM) { dlg.OnKeepConfigToggled(); };
+    case ID_BTN_UNINSTALL: return [](SetupDlg& dlg, LPARAM) { dlg.StartUninstall(); };
+    case ID_CHK_RUN_AFTER_INSTALL: return [](SetupDlg& dlg, LPARAM) { dlg.OnBtnRunAfterInstall(); };
+    case ID_LINK_ITEM: return [](SetupDlg& dlg, LPARAM item) { dlg.OnLinkItem(static_cast<int>(item)); };
+    default: return nullptr;
     }
 }
 

@@ -162,7 +162,10 @@ public:
     // product name; empty when neither gives a name.
     std::string GetUninstallEntryName();
 
-    // Command handlers.
+    // Command handlers.  A command that stands for a press of one of the
+    // window's controls has its handler here; any other has none.
+    using ControlCommand = void (*)(SetupDlg& dialog, LPARAM lParam);
+    static ControlCommand FindControlCommand(WPARAM wParam);
     void OnBtnClose();
     void OnBtnMinimize();
     void OnBtnInstall();
@@ -193,10 +196,11 @@ public:
     // Whether a box of this window is open: a question, a refusal or an
     // error box, from this thread or a worker's.
     bool HasOpenBox() const;
-    // Whether the window's controls act on the mouse: only while the window
-    // takes input and no box of it is open.  A disabled window gets no
-    // pointer input, but messages posted to it still arrive.
-    bool TakesMouseInput() const;
+    // Whether the window's controls act on a click or on a command that
+    // stands for one: only while the window takes input and no box of it is
+    // open.  A disabled window gets no pointer input, but messages posted to
+    // it still arrive.
+    bool TakesInput() const;
     // Every control that takes the mouse, in dispatch order.
     std::vector<ButtonCtrlEx*> GetMouseTargets() const;
     void OnUninstallTick();

@@ -93,8 +93,12 @@ bool SetupDlg::HasOpenBox() const
     return search.found;
 }
 
-bool SetupDlg::TakesMouseInput() const
+bool SetupDlg::TakesInput() const
 {
+    // Before the window exists nothing can be posted to it: only the
+    // object's own calls arrive.
+    if (!m_hWnd)
+        return true;
     return IsWindowEnabled(m_hWnd) && !HasOpenBox();
 }
 

@@ -368,6 +368,14 @@ void SetupDlg::TakeBackFolderDialogFolders()
 
 void SetupDlg::OnBtnBrower()
 {
+    // Once the install has started its worker reads the install folder: a
+    // new choice then would change it under the work.  The folder is chosen
+    // only where the install button may still start an install.
+    const int state = eInstall;
+    if (!bInstallMode || (state != E_Install_Welcome && state != E_Install_Failed)) {
+        LogPrintf("OnBtnBrower() ignored: the install folder is not chosen on page %d.\n", state);
+        return;
+    }
     std::string pathText;
     WideToOemString(strInstallPath, pathText);
     LogPrintf("OnBtnBrower() path = %s", pathText.c_str());

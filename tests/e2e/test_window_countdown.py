@@ -16,6 +16,7 @@ from window_support import (COUNTDOWN_CONTRAST, DIALOG_CLASS, FINISHED, STATUS_L
 PRODUCT = "Rillvane Dazad"
 CLOSE_BUTTON_CENTRE = (608, 10)
 INSTALL_BUTTON_CENTRE = (311, 374)
+ID_BTN_INSTALL = 1614
 COUNTDOWN_TEXT = Probe("countdown text", STATUS_LINE_TEXT, WHITE, tolerance=0)
 # The countdown's 31 ticks of a second start the install no sooner than this
 # after the process started; held open this long, a question the countdown
@@ -115,8 +116,9 @@ def test_a_second_close_request_asks_no_second_question(screen_prefix, setup_exe
 def test_clicks_posted_behind_the_question_do_nothing(screen_prefix, setup_exe, tmp_path):
     """With the cancel question open, a press and release posted at "Click
     to Install" (what automation tools send; the pointer's own clicks do not
-    reach a window under a box) start no install; the question's "Yes" ends
-    the run cancelled: no install, no entry, exit code 2."""
+    reach a window under a box) start no install, nor does the button's
+    command posted on its own; the question's "Yes" ends the run cancelled:
+    no install, no entry, exit code 2."""
     prefix = screen_prefix
     log_before, _, proc = start_install_window(prefix, setup_exe, tmp_path)
     try:
@@ -127,12 +129,16 @@ def test_clicks_posted_behind_the_question_do_nothing(screen_prefix, setup_exe, 
         assert questions, "no question after the close request"
 
         click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
+        post(prefix, window, WM_COMMAND, ID_BTN_INSTALL)
         # The window handles what is posted to it in order: once the close
-        # request posted after the click is logged, the click was handled.
+        # request posted after the click and the command is logged, both
+        # were handled.
         post(prefix, window, WM_CLOSE)
         assert wait_for(lambda: "while the cancel question is open" in read_log(prefix)[log_before:],
                         timeout=RUN_BOUND_S, step=0.25), "the later close request was not handled"
-        assert "OnBtnInstall" not in read_log(prefix)[log_before:], "the click started the install behind the question"
+        log = read_log(prefix)[log_before:]
+        assert "OnBtnInstall" not in log, "the click or the command started the install behind the question"
+        assert log.count("Command %d ignored: the window takes no input" % ID_BTN_INSTALL) == 1, log[-3000:]
 
         post(prefix, questions[0], WM_COMMAND, BOX_FIRST_BUTTON)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 2

@@ -589,6 +589,112 @@ TEST_F(MainWindow, ClicksDoNothingWhileTheWindowTakesNoInput)
     }
 }
 
+// A press of a control that another program posts or sends as a command
+// counts only where a click would: not while the window takes no input (a
+// box disabled it, or a worker's box is open over it), and the folder
+// dialog not once the install has started.  Each refused command says so
+// once; the same command acts while the window takes input.
+TEST_F(MainWindow, CommandsOfTheControlsObeyTheClickRule)
+{
+    enum Block { kNone, kDisabled, kWorkersBox };
+    const auto installRan = [](SetupDlg&) { return LogRecorder::Contains("SetupDlg::OnBtnInstall"); };
+    const auto browseRan = [](SetupDlg&) { return LogRecorder::Contains("OnBtnBrower() path"); };
+    const auto desktopRan = [](SetupDlg& dlg) { return dlg.pChkDesktop->GetCheck() == 0; };
+    const char* const kNoInput = "ignored: the window takes no input";
+    const char* const kNotChosen = "OnBtnBrower() ignored";
+    const struct {
+        const char* what;
+        WPARAM command;
+        int page;
+        Block block;
+        bool sentFromAnotherThread;
+        bool (*ran)(SetupDlg&);
+        const char* refusal; // null: the command acts
+    } kCases[] = {
+        {"install, disabled window", ID_BTN_INSTALL, E_Install_Installing, kDisabled, false, installRan, kNoInput},
+        {"install, worker's box open", ID_BTN_INSTALL, E_Install_Installing, kWorkersBox, false, installRan, kNoInput},
+        {"install sent, worker's box open", ID_BTN_INSTALL, E_Install_Installing, kWorkersBox, true, installRan,
+         kNoInput},
+        {"desktop box, disabled window", ID_CHK_DESKTOP, E_Install_Welcome, kDisabled, false, desktopRan, kNoInput},
+        {"browse, disabled window", ID_BTN_BROWSE, E_Install_Welcome, kDisabled, false, browseRan, kNoInput},
+        {"browse, installing page", ID_BTN_BROWSE, E_Install_Installing, kNone, false, browseRan, kNotChosen},
+        {"browse sent, finished page", ID_BTN_BROWSE, E_Install_Finished, kNone, true, browseRan, kNotChosen},
+        {"install, window takes input", ID_BTN_INSTALL, E_Install_Installing, kNone, false, installRan, nullptr},
+        {"browse, failed page", ID_BTN_BROWSE, E_Install_Failed, kNone, false, browseRan, nullptr},
+    };
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"Rillvane Dazad";
+    for (const auto& c : kCases) {
+        LogRecorder log;
+        WindowedDlg dialog(true);
+        dialog.CreateMainControls();
+        // The install button's handler stops after its log line: no worker.
+        dialog.eInstall = c.page;
+        dialog.strInstallPath = folder;
+        const HWND owner = dialog.GetHwnd();
+        // A folder dialog that opens is cancelled, so that a fault fails the
+        // row instead of holding it.
+        BoxDriver cancel(WM_COMMAND, IDCANCEL);
+
+        std::atomic<DWORD> workerId{0};
+        std::atomic<bool> answered{false};
+        std::thread worker;
+        HWND box = nullptr;
+        if (c.block == kWorkersBox) {
+            worker = std::thread([&] {
+                workerId = GetCurrentThreadId();
+                MessageBoxW(owner, L"Install Failed!", L"ERROR", MB_OK);
+                answered = true;
+            });
+            ASSERT_TRUE(testsupport::WaitUntil([&] {
+                Pump();
+                box = VisibleBoxOf(workerId);
+                return box != nullptr;
+            })) << c.what;
+        }
+        // A box's end may have enabled the window while another stays.
+        EnableWindow(owner, c.block == kDisabled ? FALSE : TRUE);
+
+        if (c.sentFromAnotherThread) {
+            std::atomic<bool> delivered{false};
+            std::thread sender([&] {
+                SendMessageW(owner, WM_COMMAND, c.command, 0);
+                delivered = true;
+            });
+            EXPECT_TRUE(testsupport::WaitUntil([&] {
+                Pump();
+                return delivered.load();
+            })) << c.what;
+            sender.join();
+        } else {
+            PostMessageW(owner, WM_COMMAND, c.command, 0);
+            Pump();
+        }
+
+        EXPECT_EQ(c.ran(dialog), c.refusal == nullptr) << c.what;
+        const auto lines = LogRecorder::Lines();
+        const auto refusals = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("ignored") != std::string::npos;
+        });
+        EXPECT_EQ(refusals, c.refusal ? 1 : 0) << c.what;
+        if (c.refusal) {
+            EXPECT_TRUE(LogRecorder::Contains(c.refusal)) << c.what;
+        }
+
+        if (box) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(testsupport::WaitUntil([&] {
+                Pump();
+                return answered.load();
+            })) << c.what;
+        }
+        if (worker.joinable())
+            worker.join();
+        EnableWindow(owner, TRUE);
+    }
+}
+
 TEST_F(MainWindow, OpeningThePanelStopsTheCountdownForGood)
 {
     ConfigFlags flags(0xFFBD, 0xFFFE); // this product's flags with the Custom box shown
