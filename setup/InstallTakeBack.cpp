@@ -116,12 +116,14 @@ void InstallTakeBack::OnFolderMade(const std::wstring& path)
         m_lost = true;
 }
 
-bool InstallTakeBack::Run(std::vector<std::wstring>* madeFoldersLeft)
+bool InstallTakeBack::Run(std::vector<std::wstring>* madeFoldersLeft, const std::function<void()>& beforeMadeFolders)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_folder.empty())
         return true;
     const bool clean = TakeBackWritten();
+    if (beforeMadeFolders)
+        beforeMadeFolders();
     const std::vector<std::wstring> left = m_made.Remove();
     if (madeFoldersLeft)
         madeFoldersLeft->insert(madeFoldersLeft->end(), left.begin(), left.end());

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,8 +53,10 @@ public:
     // Removes what the install wrote; true when all of it is gone.  The
     // made folders go afterwards, deepest first: those that stay (a user's
     // file in one, or no longer the folder that was made) are added to
-    // madeFoldersLeft.
-    bool Run(std::vector<std::wstring>* madeFoldersLeft = nullptr);
+    // madeFoldersLeft.  beforeMadeFolders runs between the two: a hold
+    // that keeps the made folders in place is let go there.
+    bool Run(std::vector<std::wstring>* madeFoldersLeft = nullptr,
+             const std::function<void()>& beforeMadeFolders = nullptr);
 
 private:
     struct Written {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/LinkFreeFolder.h"
 #include "package/PackageHeader.h"
 #include "setup/InstallTakeBack.h"
 #include "setup/InstallTarget.h"
@@ -214,6 +215,10 @@ public:
     // the folders made for it (made), unless the folder is an earlier
     // install's, which keeps everything.
     void RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict, CreatedFolders& made);
+    // Holds the folder's path from its root; the reason it cannot be held,
+    // or empty.
+    std::string HoldInstallFolder(const std::wstring& folder);
+    void ReleaseInstallFolder();
     // The install worker's default folder in place of a chosen folder that
     // has gone; the statistics' error name when it is refused, else empty.
     std::string FallBackToDefaultFolder();
@@ -400,6 +405,11 @@ public:
     // install to take back what it wrote (empty for an earlier install's
     // folder, which is never taken back).
     InstallTakeBack installTakeBack;
+    // The install folder and every folder of its path, held open from the
+    // check that accepted it until the package step and its take-back are
+    // over: none of them can be renamed away and replaced by a link that
+    // would send the step's writes into someone else's folder.
+    LinkFreeFolder installFolderHold;
     // The folders the folder dialog made for the folder the user chose: the
     // install they are kept for takes them back should it fail; those no
     // install took over go when the window does.

@@ -81,6 +81,20 @@ bool HasRoomForInstallSteps(const std::wstring& folder)
     return !MakeAsideFolder(folder, AnsiToWide(CreateGuidString())).empty();
 }
 
+// The folder's root ("C:\", "\\server\share\") and its names below it.
+bool SplitAtRoot(const std::wstring& folder, std::wstring& root, std::wstring& below)
+{
+    const std::wstring withSeparator = folder + L"\\";
+    const wchar_t* rest = PathSkipRootW(withSeparator.c_str());
+    if (!rest)
+        return false;
+    const size_t rootLength = static_cast<size_t>(rest - withSeparator.c_str());
+    root = withSeparator.substr(0, rootLength);
+    below = rootLength < withSeparator.size() ? withSeparator.substr(rootLength, withSeparator.size() - 1 - rootLength)
+                                              : std::wstring();
+    return true;
+}
+
 // The worker's own close request is posted, never sent: the close waits for
 // the worker, which must not wait for the close. A close already under way
 // (it waits for the worker too) keeps its reason.
@@ -316,6 +330,10 @@ bool SetupDlg::CheckInstallTarget()
     if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
 
+    const std::string unheld = HoldInstallFolder(candidate);
+    if (!unheld.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", unheld);
+
     // From here on the folders made are the install's, with those the
     // folder dialog made on the way to it: a failed or cancelled install
     // takes them back.
@@ -380,8 +398,34 @@ std::string SetupDlg::FallBackToDefaultFolder()
     // back the folders this install made.
     CreatedFolders created;
     created.Create(strInstallPath);
+    const std::string unheld = HoldInstallFolder(strInstallPath);
+    if (!unheld.empty()) {
+        LogPrintf("Install target refused: %s.\n", unheld.c_str());
+        installTakeBack.Forget();
+        return "InvalidPathError";
+    }
     RecordTakeBack(strInstallPath, verdict, created);
     return std::string();
+}
+
+std::string SetupDlg::HoldInstallFolder(const std::wstring& folder)
+{
+    // From the root: a parent this run made below a folder its user may
+    // change is as open to a swap as the folder itself.
+    std::wstring root;
+    std::wstring below;
+    if (!SplitAtRoot(folder, root, below))
+        return "install folder has no root to hold it from";
+    if (installFolderHold.Open(root, below, false, true))
+        return std::string();
+    if (installFolderHold.WasLink())
+        return "install folder cannot be held, a link is on its path";
+    return "install folder cannot be held (error " + std::to_string(installFolderHold.GetLastError()) + ")";
+}
+
+void SetupDlg::ReleaseInstallFolder()
+{
+    installFolderHold.Close();
 }
 
 void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict, CreatedFolders& made)
@@ -425,7 +469,9 @@ void SetupDlg::TakeBackFailedInstall()
     std::string folderText;
     WideToAnsiString(strInstallPath, folderText);
     std::vector<std::wstring> madeFoldersLeft;
-    if (installTakeBack.Run(&madeFoldersLeft))
+    // What the step wrote goes while the folders are still held; the folders
+    // made for the install can only go once they are not.
+    if (installTakeBack.Run(&madeFoldersLeft, [this] { ReleaseInstallFolder(); }))
         LogPrintf("Took back what the failed install wrote into (%s).\n", folderText.c_str());
     else
         LogPrintf("Could not take back all that the failed install wrote into (%s).\n", folderText.c_str());
@@ -438,6 +484,7 @@ void SetupDlg::TakeBackFailedInstall()
 void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled)
 {
     TakeBackFailedInstall();
+    ReleaseInstallFolder();
     // The page state goes before the controls: a late start frame that is
     // hiding the installing page's controls reads the state afterwards and
     // puts the finished page's back.
@@ -523,6 +570,7 @@ void SetupDlg::InstallWorker()
             return;
         }
         installTakeBack.Forget();
+        ReleaseInstallFolder();
         nProgress = kProgressMax;
         AfterInstall(isNew ? 1 : 0, isOld);
         LogPrintf("UpdateCtrlStatus(AfterInstall)");
@@ -530,6 +578,7 @@ void SetupDlg::InstallWorker()
         UpdateCtrlStatus(E_Install_Finished);
         CoUninitialize();
     }
+    ReleaseInstallFolder();
 
     nPhase = 3;
     eRunOutcome = RunOutcome::Succeeded;

@@ -6,6 +6,7 @@ folder, and only those: never what a user put there, nor anything reached
 through a link put in place of one of those folders while the step ran."""
 import os
 import shutil
+import subprocess
 
 import pytest
 
@@ -182,9 +183,46 @@ def install_acting_during_the_step(prefix, package, folder_win, act):
     return proc.returncode, read_log(prefix)[log_before:]
 
 
-# (case, the folder below the case's root that is renamed away and replaced
-# by a link to the user's folder, where the user's files lie below that
-# folder: its names that the install path goes on with)
+class UsersShell:
+    """A command shell of the prefix, the user's own program: started before
+    the install, so that a command sent to it runs at once."""
+
+    DONE = "users-shell-done"
+
+    def __init__(self, prefix):
+        self.proc = subprocess.Popen(["wine", "cmd", "/q", "/k", f"echo {self.DONE}"], env=prefix.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self._read_to_done()
+
+    def _read_to_done(self):
+        lines = []
+        while True:
+            line = self.proc.stdout.readline().decode(errors="replace")
+            assert line, f"the shell ended: {lines}"
+            if line.strip() == self.DONE:
+                return lines
+            lines.append(line)
+
+    def run(self, command):
+        """Runs one command line and waits for it; returns its output lines."""
+        # One line: the shell reads its input in chunks and loses a second
+        # line read with the first.
+        self.proc.stdin.write(f"{command} & echo {self.DONE}\r\n".encode())
+        self.proc.stdin.flush()
+        return self._read_to_done()
+
+    def close(self):
+        self.proc.stdin.close()
+        try:
+            self.proc.wait(timeout=RUN_BOUND_S)
+        finally:
+            if self.proc.poll() is None:
+                self.proc.kill()
+
+
+# (case, the folder below the case's root that the user tries to rename away
+# and replace by a link to the user's folder, where the user's files lie
+# below that folder: its names that the install path goes on with)
 SWAPS = [
     ("install-folder", "A\\B\\C", ""),
     ("made-parent", "A", "B/C"),
@@ -194,6 +232,9 @@ SWAPS = [
 @pytest.mark.parametrize("case,swapped,users_below", SWAPS, ids=[c[0] for c in SWAPS])
 def test_a_folder_swapped_for_a_link_during_the_step_keeps_the_users_files(shared_prefix, slow_damaged_package,
                                                                           case, swapped, users_below):
+    """The install folder and the parents this run made are held while the
+    step writes: the user's rename fails, so no link can take their place
+    and nothing of the payload reaches the user's folder."""
     prefix = shared_prefix
     root_win = f"C:\\Swap {case}"
     root = fresh_folder(prefix, root_win)
@@ -203,21 +244,29 @@ def test_a_folder_swapped_for_a_link_during_the_step_keeps_the_users_files(share
     (mine / "thesis.docx").write_text("the user's thesis")
     (mine / "photos" / "holiday.jpg").write_bytes(os.urandom(4096))
     before = tree_digests(users)
-    link = prefix.unix_path(root_win + "\\" + swapped)
+    swapped_win = root_win + "\\" + swapped
+    link = prefix.unix_path(swapped_win)
+    moved = link.with_name(link.name + " was")
+    renames = []
 
     def swap():
-        link.rename(link.with_name(link.name + " was"))
-        link.symlink_to(users, target_is_directory=True)
+        renames.append(shell.run(f'move "{swapped_win}" "{swapped_win} was"'))
+        # Where the rename went through, the link takes the folder's place.
+        if moved.exists():
+            link.symlink_to(users, target_is_directory=True)
 
+    shell = UsersShell(prefix)
     try:
         code, log = install_acting_during_the_step(prefix, slow_damaged_package, root_win + "\\A\\B\\C", swap)
         assert code == 1, log[-3000:]
         assert "package error 10008 (UnzipFileError)" in log, log[-3000:]
         after = tree_digests(users)
-        assert {name: after.get(name) for name in before} == before, sorted(after)
-        assert "Could not take back all that the failed install wrote into (C:\\Swap" in log, log[-3000:]
-        assert "Took back what the failed install wrote into" not in log, log[-3000:]
+        assert after == before, sorted(set(after) - set(before))
+        assert not moved.exists() and not link.is_symlink(), renames
+        assert "Took back what the failed install wrote into (C:\\Swap" in log, log[-3000:]
+        assert not any(root.iterdir()), sorted(p.name for p in root.rglob("*"))
     finally:
+        shell.close()
         if link.is_symlink():
             link.unlink()
         shutil.rmtree(root, ignore_errors=True)

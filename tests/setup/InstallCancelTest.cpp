@@ -7,6 +7,7 @@
 #include <cstring>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -216,6 +217,8 @@ public:
         packageCalls++;
         if (!packageWrites.empty())
             WriteAsThePackage(packageWrites);
+        if (duringPackage)
+            duringPackage();
         if (packageCancels)
             RequestInstallCancel();
         SetEvent(packageEntered);
@@ -288,6 +291,8 @@ public:
     std::wstring packageWrites;
     bool packageCancels = false;
     bool packageFails = false;
+    // What others do while the step writes.
+    std::function<void()> duringPackage;
 };
 
 
@@ -646,6 +651,70 @@ TEST(InstallCancel, AFailedOrCancelledInstallIntoTheDefaultFolderTakesBackTheFol
         EXPECT_EQ(Entries(base.Path()), std::vector<std::wstring>{L"mine.txt"}) << cancel;
         EXPECT_TRUE(LogRecorder::Contains("Took back what the failed install wrote into")) << cancel;
     }
+}
+
+// While the step writes, no folder of the install folder's path can be
+// renamed away to put a link in its place; once the install is over they
+// can, and a failed install still takes back the folders it made.
+TEST(InstallCancel, TheInstallFoldersPathIsHeldWhileThePackageStepWrites)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed install" : "finished install");
+        SilentRun silent;
+        LogRecorder log;
+        Scratch base(L"cancel_held_path");
+        WriteWholeFile(base.Path() + L"\\mine.txt", "mine");
+        StubInstallDlg dialog(base.Path() + L"\\gone\\Rillvane");
+        dialog.defaultPath = base.Path() + L"\\Programs\\Tarnix\\Rillvane";
+        dialog.packageWrites = dialog.defaultPath + L"\\product.dll";
+        dialog.packageFails = fails;
+        dialog.packageSpins = 0;
+        const std::vector<std::wstring> path = {dialog.defaultPath, base.Path() + L"\\Programs", base.Path()};
+        std::vector<std::wstring> renamedDuringStep;
+        dialog.duringPackage = [&] {
+            for (const std::wstring& folder : path)
+                if (MoveFileW(folder.c_str(), (folder + L" was").c_str()))
+                    renamedDuringStep.push_back(folder);
+        };
+        dialog.InstallWorker();
+
+        EXPECT_EQ(dialog.packageCalls, 1);
+        EXPECT_TRUE(renamedDuringStep.empty()) << renamedDuringStep.size() << " folder(s) renamed while the step wrote";
+        if (fails) {
+            EXPECT_EQ(Entries(base.Path()), std::vector<std::wstring>{L"mine.txt"});
+            EXPECT_TRUE(LogRecorder::Contains("Took back what the failed install wrote into"));
+        } else {
+            EXPECT_TRUE(MoveFileW(dialog.defaultPath.c_str(), (dialog.defaultPath + L" was").c_str()))
+                << "still held after the install";
+        }
+    }
+}
+
+// A folder of the path that cannot be held (here one that someone has open
+// to rename it) is refused before the step writes anything.
+TEST(InstallCancel, AnInstallFolderWhosePathCannotBeHeldIsRefused)
+{
+    SilentRun silent;
+    LogRecorder log;
+    Scratch base(L"cancel_unheld");
+    const std::wstring programs = base.Path() + L"\\Programs";
+    CreateDirectoryTree(programs);
+    StubInstallDlg dialog(base.Path() + L"\\gone\\Rillvane");
+    dialog.defaultPath = programs + L"\\Tarnix\\Rillvane";
+    dialog.packageFails = true;
+    {
+        HANDLE renaming = CreateFileW(programs.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(renaming, INVALID_HANDLE_VALUE);
+        dialog.InstallWorker();
+        CloseHandle(renaming);
+    }
+
+    EXPECT_EQ(dialog.packageCalls, 0);
+    EXPECT_TRUE(LogRecorder::Contains("Install target refused: install folder cannot be held"));
+    EXPECT_EQ(static_cast<int>(dialog.eRunOutcome.load()), static_cast<int>(RunOutcome::Failed));
+    // The folders made for it go again.
+    EXPECT_TRUE(Entries(programs).empty());
 }
 
 TEST(InstallCancel, AnInstallFolderWhosePathsOverflowEndsInDirWriteError)
