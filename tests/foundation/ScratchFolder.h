@@ -16,11 +16,15 @@ public:
         wchar_t szTemp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, szTemp);
         static LONG s_nSerial = 0;
-        m_strPath = std::wstring(szTemp) + L"core-" + strTag + L"-" +
-                    std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(InterlockedIncrement(&s_nSerial));
-        DeleteDirectoryTree(m_strPath);
-        CreateDirectoryW(m_strPath.c_str(), nullptr);
+        // Wine hands the same process ids out again, and an earlier run's
+        // folder that a Unix link kept from going may still have this name:
+        // the next free one is taken.
+        do {
+            m_strPath = std::wstring(szTemp) + L"core-" + strTag + L"-" +
+                        std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(InterlockedIncrement(&s_nSerial));
+            DeleteDirectoryTree(m_strPath);
+        } while (!CreateDirectoryW(m_strPath.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
     }
     ~ScratchFolder() { DeleteDirectoryTree(m_strPath); }
     ScratchFolder(const ScratchFolder&) = delete;
