@@ -462,12 +462,17 @@ bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, s
         }
     }
     // Elsewhere every folder below the root is checked.
+    return SplitAtRoot(strFolder, strBase, strBelow);
+}
+
+bool SplitAtRoot(const std::wstring& strFolder, std::wstring& strRoot, std::wstring& strBelow)
+{
     const std::wstring strFolderSlash = strFolder + L"\\";
     const wchar_t* szRest = PathSkipRootW(strFolderSlash.c_str());
     if (!szRest)
         return false;
     const size_t nRoot = static_cast<size_t>(szRest - strFolderSlash.c_str());
-    strBase = strFolderSlash.substr(0, nRoot);
+    strRoot = strFolderSlash.substr(0, nRoot);
     strBelow = nRoot < strFolderSlash.size() ? strFolderSlash.substr(nRoot, strFolderSlash.size() - 1 - nRoot)
                                              : std::wstring();
     return true;

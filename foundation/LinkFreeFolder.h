@@ -134,3 +134,7 @@ private:
 // path is checked. False for a path without a root or a file name.
 bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, std::wstring& strBelow,
                            std::wstring& strName);
+
+// Splits a folder path into its root ("C:\", "\\server\share\") and the
+// names below it, separated by backslashes. False for a path without a root.
+bool SplitAtRoot(const std::wstring& strFolder, std::wstring& strRoot, std::wstring& strBelow);

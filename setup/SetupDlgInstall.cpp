@@ -81,20 +81,6 @@ bool HasRoomForInstallSteps(const std::wstring& folder)
     return !MakeAsideFolder(folder, AnsiToWide(CreateGuidString())).empty();
 }
 
-// The folder's root ("C:\", "\\server\share\") and its names below it.
-bool SplitAtRoot(const std::wstring& folder, std::wstring& root, std::wstring& below)
-{
-    const std::wstring withSeparator = folder + L"\\";
-    const wchar_t* rest = PathSkipRootW(withSeparator.c_str());
-    if (!rest)
-        return false;
-    const size_t rootLength = static_cast<size_t>(rest - withSeparator.c_str());
-    root = withSeparator.substr(0, rootLength);
-    below = rootLength < withSeparator.size() ? withSeparator.substr(rootLength, withSeparator.size() - 1 - rootLength)
-                                              : std::wstring();
-    return true;
-}
-
 // The worker's own close request is posted, never sent: the close waits for
 // the worker, which must not wait for the close. A close already under way
 // (it waits for the worker too) keeps its reason.
