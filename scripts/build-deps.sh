@@ -186,7 +186,8 @@ build_lib() {
         echo "$prefix"; return 0
     fi
     log "building $name ($key)"
-    local work=$CACHE/work/$name
+    # Keyed like the prefix: builds of two patch sets may run side by side.
+    local work=$CACHE/work/$name-$key
     rm -rf "$prefix" "$work"; mkdir -p "$prefix" "$work"
     # Inside $(...) errexit is off: a failed step must not leave a prefix
     # that looks complete.
