@@ -15,6 +15,7 @@
 #include "foundation/TextConv.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
+#include "setup/SingleRunLock.h"
 #include "setup/WebPage.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
@@ -163,6 +164,8 @@ int SetupDlg::OnCloseRequest()
     // reported and deleted the per-user data.)
     if (!WaitForWorkers(GetTickCount64() + CloseDeadlineRemainingAfterMs(ResultReportReserveMs())))
         LogPrintf("The worker is still running; the final report goes first.\n");
+    else if (!DeletesStoreFoldersAtClose())
+        LetGoOfRunLock();
     if (first) {
         bReportDone = 0;
         _beginthreadex(nullptr, 0, ReportThreadProc, this, 0, nullptr);
@@ -180,10 +183,25 @@ int SetupDlg::OnCloseRequest()
     // would report later, the run has not succeeded.
     nExitCode = static_cast<int>(workersDone ? eRunOutcome.load() : RunOutcome::Failed);
 
-    if (!bInstallMode && bFromStore)
+    if (DeletesStoreFoldersAtClose())
         RemoveDataFolders();
+    // A worker that is still running may still change the disk or the
+    // registry: the lock then stays until the process ends.
+    if (workersDone)
+        LetGoOfRunLock();
     EndDialog(m_hWnd, 0);
     return 0;
+}
+
+bool SetupDlg::DeletesStoreFoldersAtClose() const
+{
+    return !bInstallMode && bFromStore;
+}
+
+void SetupDlg::LetGoOfRunLock()
+{
+    if (pRunLock && pRunLock->LetGo())
+        LogPrintf("The work is over: the one-run lock is let go.\n");
 }
 
 bool SetupDlg::WaitForWorkers(ULONGLONG until)
