@@ -289,6 +289,9 @@ public:
     // Lets another install or uninstall start: this run's work, and any
     // take-back of it, has made its last change.
     void LetGoOfRunLock();
+    // The same, when the workers have ended and nothing is left to delete
+    // at the close.
+    void LetGoOfRunLockOnceWorkIsOver();
     // An uninstall of a store install deletes the store's data folders once
     // more when its window closes, after the final report.
     bool DeletesStoreFoldersAtClose() const;
