@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MainWindowTestSupport.h"
@@ -324,11 +325,13 @@ std::wstring FreshLockName()
     return L"Global\\InstallCancelTest " + std::to_wstring(GetCurrentProcessId()) + L" " + std::to_wstring(++count);
 }
 
-// Whether another run could take the lock now.
+// Whether another run could take the lock now; tried on a thread of its
+// own, as another process's run would.
 bool LockIsFree(const std::wstring& name)
 {
-    SingleRunLock next(name);
-    return next.IsTaken();
+    bool taken = false;
+    std::thread([&] { taken = SingleRunLock(name).IsTaken(); }).join();
+    return taken;
 }
 
 

@@ -70,6 +70,23 @@ private:
     bool m_bTaken = false;
 };
 
+struct Attempt {
+    bool taken;
+    bool abandoned;
+};
+
+// Another run's try, on a thread of its own as another process's would be:
+// a mutex lets the thread that holds it take it again.
+Attempt AnotherRunTakes(const std::wstring& strName)
+{
+    Attempt attempt{};
+    std::thread([&] {
+        SingleRunLock lock(strName);
+        attempt = {lock.IsTaken(), lock.WasAbandoned()};
+    }).join();
+    return attempt;
+}
+
 struct LockCase {
     const char* name;
     bool realName;  // the product's own lock, else one of this test's own
@@ -120,15 +137,12 @@ TEST(SingleRunLockTest, ALockIsLetGoFromAnotherThreadThanTheOneThatTookIt)
         const std::wstring strName = FreshLockName();
         auto pLock = std::make_unique<SingleRunLock>(strName);
         ASSERT_TRUE(pLock->IsTaken());
-        {
-            SingleRunLock second(strName);
-            EXPECT_FALSE(second.IsTaken()) << "not held at all";
-        }
+        EXPECT_FALSE(AnotherRunTakes(strName).taken) << "not held at all";
         std::thread([&] { w.letGo(pLock); }).join();
 
-        SingleRunLock later(strName);
-        EXPECT_TRUE(later.IsTaken());
-        EXPECT_FALSE(later.WasAbandoned()) << "let go, not left";
+        const Attempt later = AnotherRunTakes(strName);
+        EXPECT_TRUE(later.taken);
+        EXPECT_FALSE(later.abandoned) << "let go, not left";
         if (pLock) {
             EXPECT_FALSE(pLock->LetGo()) << "let go twice";
         }
