@@ -22,7 +22,7 @@ std::wstring MakeSingleRunLockName();
 // nothing any more.
 //
 // A mutex belongs to the thread that took it, while the run's work ends on
-// whichever thread did it.  So a thread of the lock's own takes the mutex
+// whichever thread does the work.  So a thread of the lock's own takes the mutex
 // and holds it until LetGo, from any thread, tells it to let go; the end of
 // the process lets it go as well.
 class SingleRunLock {
