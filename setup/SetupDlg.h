@@ -36,6 +36,7 @@ class CheckButtonCtrlEx;
 class HyLinkCtrlEx;
 class ProcessCtrl;
 class SetupStatsClient;
+class SingleRunLock;
 class WindowDc;
 struct ShortcutInfo;
 struct FailurePageDownload;
@@ -285,6 +286,15 @@ public:
     // last step, at most until the GetTickCount64 value; true when it has
     // (or none runs).
     bool WaitForWorkers(ULONGLONG until);
+    // Lets another install or uninstall start: this run's work, and any
+    // take-back of it, has made its last change.
+    void LetGoOfRunLock();
+    // The same, when the workers have ended and nothing is left to delete
+    // at the close.
+    void LetGoOfRunLockOnceWorkIsOver();
+    // An uninstall of a store install deletes the store's data folders once
+    // more when its window closes, after the final report.
+    bool DeletesStoreFoldersAtClose() const;
     void CollectUninstallFeedback();
 
     // Progress mapping.
@@ -505,6 +515,9 @@ public:
     // How the work ended, written where its end is decided; until then a
     // close cancels the run.
     std::atomic<RunOutcome> eRunOutcome{RunOutcome::Cancelled};
+    // The one-run lock of this process (null when there is none, as in
+    // tests): the close lets it go once the work is over.
+    SingleRunLock* pRunLock = nullptr;
     // The process's exit code, settled once by the close: a worker that
     // outlives the close must not change what the caller is told.  A window
     // that never closed through it has not done its work.

@@ -15,6 +15,7 @@
 #include "foundation/TextConv.h"
 #include "setup/ProductConfig.h"
 #include "setup/SetupOptions.h"
+#include "setup/SingleRunLock.h"
 #include "setup/WebPage.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
@@ -40,6 +41,13 @@ constexpr DWORD kStartReportWaitStepMs = 200;
 constexpr DWORD kTokenCheckerWaitMs = 2000;
 constexpr int kCommentChars = 780;
 
+// True when no worker was started or it has ended; a worker that asks
+// counts as ended: it closes as its last step.
+bool HasWorkerEnded(HANDLE thread, unsigned threadId)
+{
+    return !thread || GetCurrentThreadId() == threadId || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+}
+
 // Waits until a worker thread has ended, at most until the GetTickCount64
 // value; true when it has (or none was started).  A worker's own close
 // request (a silent uninstall closes from its worker) never waits for
@@ -48,9 +56,7 @@ constexpr int kCommentChars = 780;
 // own close, which waits for the dialog's thread.
 bool WaitForWorker(HANDLE thread, unsigned threadId, const char* name, ULONGLONG until)
 {
-    if (!thread || GetCurrentThreadId() == threadId)
-        return true;
-    if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+    if (HasWorkerEnded(thread, threadId))
         return true;
     LogPrintf("Waiting for the %s worker to finish.\n", name);
     for (;;) {
@@ -152,6 +158,9 @@ int SetupDlg::OnCloseRequest()
     // only waits for the first.
     const bool first = StartCloseDeadline(kCloseDeadlineMs);
 
+    // Work that is over lets the next run in before the window goes: a
+    // script starts its next step as soon as it sees the window go.
+    LetGoOfRunLockOnceWorkIsOver();
     ShowWindow(m_hWnd, SW_HIDE);
     bStop = 1;
     // The close worker ends by itself at the deadline; should an upload hang
@@ -163,6 +172,7 @@ int SetupDlg::OnCloseRequest()
     // reported and deleted the per-user data.)
     if (!WaitForWorkers(GetTickCount64() + CloseDeadlineRemainingAfterMs(ResultReportReserveMs())))
         LogPrintf("The worker is still running; the final report goes first.\n");
+    LetGoOfRunLockOnceWorkIsOver();
     if (first) {
         bReportDone = 0;
         _beginthreadex(nullptr, 0, ReportThreadProc, this, 0, nullptr);
@@ -180,10 +190,33 @@ int SetupDlg::OnCloseRequest()
     // would report later, the run has not succeeded.
     nExitCode = static_cast<int>(workersDone ? eRunOutcome.load() : RunOutcome::Failed);
 
-    if (!bInstallMode && bFromStore)
+    if (DeletesStoreFoldersAtClose())
         RemoveDataFolders();
+    // A worker that is still running may still change the disk or the
+    // registry: the lock then stays until the process ends.
+    if (workersDone)
+        LetGoOfRunLock();
     EndDialog(m_hWnd, 0);
     return 0;
+}
+
+bool SetupDlg::DeletesStoreFoldersAtClose() const
+{
+    return !bInstallMode && bFromStore;
+}
+
+void SetupDlg::LetGoOfRunLockOnceWorkIsOver()
+{
+    const bool workersEnded = HasWorkerEnded(hInstallThread, nInstallThreadId) &&
+                              HasWorkerEnded(hUninstallThread, nUninstallThreadId);
+    if (workersEnded && !DeletesStoreFoldersAtClose())
+        LetGoOfRunLock();
+}
+
+void SetupDlg::LetGoOfRunLock()
+{
+    if (pRunLock && pRunLock->LetGo())
+        LogPrintf("The work is over: the one-run lock is let go.\n");
 }
 
 bool SetupDlg::WaitForWorkers(ULONGLONG until)

@@ -33,13 +33,15 @@ bool s_bTestMode = false;
 // WM_SHOWWINDOW, which comes back here while the window is still visible.
 bool s_bHidingWindow = false;
 
-// Returns the exit code that the dialog's close settled.
-int RunSetupDialog(HINSTANCE hInstance)
+// Returns the exit code that the dialog's close settled.  The dialog lets
+// the one-run lock go once its work is over.
+int RunSetupDialog(HINSTANCE hInstance, SingleRunLock& lock)
 {
     CoInitialize(nullptr);
     g_hInstance = hInstance;
     CWndShadow::Initialize(hInstance);
     CreateSetupDialog();
+    g_SetupDialog->pRunLock = &lock;
     // A window that could not be made ran no work: the run failed, and the
     // log says why.
     if (DialogBoxParamW(hInstance, MAKEINTRESOURCEW(IDD_SETUP_MAIN), nullptr, SetupDialogProc, 0) == -1)
@@ -91,9 +93,11 @@ int RunSetupDialogAlone(HINSTANCE hInstance)
         return RefuseSecondRun(hInstance, *pLock);
     if (pLock->WasAbandoned())
         LogPrintf("An earlier run ended without letting go of the one-run lock; this run holds it now.\n");
-    const int exitCode = RunSetupDialog(hInstance);
-    // Kept until the process ends, not just until the dialog does: workers
-    // that a close gave up waiting for may still write until then.
+    const int exitCode = RunSetupDialog(hInstance, *pLock);
+    // The close lets the lock go as soon as the work is over, before the
+    // final report.  A lock it kept stays until the process ends, not just
+    // until the dialog does: workers that the close gave up waiting for may
+    // still write until then.
     pLock.release();
     return exitCode;
 }

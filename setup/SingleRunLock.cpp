@@ -1,5 +1,7 @@
 #include "setup/SingleRunLock.h"
 
+#include <process.h>
+
 #include "setup/ProductConfig.h"
 
 std::wstring MakeSingleRunLockName()
@@ -20,6 +22,46 @@ SingleRunLock::SingleRunLock(const std::wstring& strName)
         m_dwError = GetLastError();
         return;
     }
+    m_hDecided.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    m_hLetGo.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!m_hDecided.IsValid() || !m_hLetGo.IsValid()) {
+        m_dwError = GetLastError();
+        return;
+    }
+    m_hHolder.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, HolderProc, this, 0, nullptr)));
+    if (!m_hHolder.IsValid()) {
+        m_dwError = GetLastError();
+        return;
+    }
+    // The holder's first step is the try; its outcome is known from here on.
+    WaitForSingleObject(m_hDecided.Get(), INFINITE);
+}
+
+SingleRunLock::~SingleRunLock()
+{
+    // Also the holder of a lock not taken is waited for: it still uses the
+    // object until it ends.
+    LetGo();
+}
+
+bool SingleRunLock::LetGo()
+{
+    const bool bFirst = !m_bLetGo.exchange(true);
+    if (m_hHolder.IsValid()) {
+        SetEvent(m_hLetGo.Get());
+        WaitForSingleObject(m_hHolder.Get(), INFINITE);
+    }
+    return bFirst && m_bTaken;
+}
+
+unsigned __stdcall SingleRunLock::HolderProc(void* pLock)
+{
+    static_cast<SingleRunLock*>(pLock)->Hold();
+    return 0;
+}
+
+void SingleRunLock::Hold()
+{
     switch (WaitForSingleObject(m_hMutex.Get(), 0)) {
     case WAIT_OBJECT_0:
         m_bTaken = true;
@@ -34,10 +76,10 @@ SingleRunLock::SingleRunLock(const std::wstring& strName)
         m_dwError = GetLastError();
         break;
     }
-}
-
-SingleRunLock::~SingleRunLock()
-{
-    if (m_bTaken)
-        ReleaseMutex(m_hMutex.Get());
+    const bool bTaken = m_bTaken;
+    SetEvent(m_hDecided.Get());
+    if (!bTaken)
+        return;
+    WaitForSingleObject(m_hLetGo.Get(), INFINITE);
+    ReleaseMutex(m_hMutex.Get());
 }

@@ -20,6 +20,7 @@ from flows_support import (RUN_BOUND_S, copy_stub, default_install_dir, pack_set
 PRODUCT = "Rillvane Dazad"
 MAIN_ENTRY = "Rillvane"
 REFUSED = "Setup run refused: another install or uninstall of this product is running."
+LET_GO = "The work is over: the one-run lock is let go."
 ID_BTN_INSTALL = 1614
 ID_BTN_UNINSTALL = 1625
 IDOK = 1
@@ -52,6 +53,7 @@ class Place:
     folder_win: str
     packages: dict
     since: int = 0        # the log's length before the first run
+    env: dict = None      # what the first run is started with besides the prefix's own
 
     @property
     def folder(self):
@@ -98,7 +100,7 @@ class FirstInstall:
     in_default_folder = False
 
     def start(self, place):
-        self.proc = start(place.prefix, [place.packages[self.package], "/install"])
+        self.proc = start(place.prefix, [place.packages[self.package], "/install"], env=place.env)
         self.window = main_window_of(place)
         post(place.prefix, self.window, WM_COMMAND, ID_BTN_INSTALL)
         place.wait_line("Begin depack file.")
@@ -107,6 +109,13 @@ class FirstInstall:
         place.wait_line("Finish(AfterInstall)")
         post(place.prefix, self.window, WM_CLOSE)
         return wait_exit(self.proc)
+
+    def close_when_done(self, place):
+        """Closes the finished page's window, with the uninstaller beside the
+        install as the product's own setup leaves it."""
+        place.wait_line("Finish(AfterInstall)")
+        place_uninstaller(place.packages["setup_exe"], place.folder, place.packages["header_copy"])
+        post(place.prefix, self.window, WM_CLOSE)
 
 
 class FirstReinstall(FirstInstall):
@@ -152,15 +161,19 @@ class FirstUninstall:
     in_default_folder = False
 
     def start(self, place):
-        self.proc = start(place.prefix, [place.packages["runner"], "/uninstall", "/file" + place.uninstaller_win])
+        self.proc = start(place.prefix, [place.packages["runner"], "/uninstall", "/file" + place.uninstaller_win],
+                          env=place.env)
         self.window = main_window_of(place)
         post(place.prefix, self.window, WM_COMMAND, ID_BTN_UNINSTALL)
         place.wait_line("Begin Uninstall Work.")
 
     def finish(self, place):
+        self.close_when_done(place)
+        return wait_exit(self.proc)
+
+    def close_when_done(self, place):
         place.wait_line("Uninstall work SUCCEE.")
         post(place.prefix, self.window, WM_CLOSE)
-        return wait_exit(self.proc)
 
 
 # -- the second run, started while the first is held ---------------------------
@@ -281,3 +294,64 @@ def test_a_second_run_is_refused_and_the_first_ends_as_it_would_alone(shared_pre
     assert first_exit == case.first_exit, log[-3000:]
     assert case.files_left(place), sorted(tree_digests(place.folder))[:20] if place.folder.exists() else "gone"
     assert (entry is not None) == case.entry_left, entry
+
+
+# -- the next run, once the first one's window has gone --------------------------
+
+@dataclass
+class NextCase:
+    name: str
+    first: type
+    second: object
+    files_left: object    # what the second run leaves in the folder
+    entry_left: bool
+
+
+NEXT_CASES = [
+    NextCase("a silent uninstall once an install's window went", FirstInstall, second_uninstall, folder_gone, False),
+    NextCase("a silent install once an uninstall's window went", FirstUninstall, second_install("sound"),
+             all_installed, True),
+]
+
+
+@pytest.mark.parametrize("case", NEXT_CASES, ids=[c.name for c in NEXT_CASES])
+def test_the_next_run_goes_once_the_window_has_gone_and_the_work_is_over(prefix, service, packages, case):
+    """The first run's window is closed once its work is done, while the
+    statistics service takes its reports and never answers: that run lives
+    on to send its final report, but lets the next run in at once, and
+    still ends with its own outcome."""
+    service.default_mode = "hang"
+    place = Place(prefix, "C:\\OneRun\\Next\\" + case.name.replace(" ", "_").replace("'", "") + "\\Rillvane",
+                  packages, env=service.env)
+    shutil.rmtree(place.folder, ignore_errors=True)
+    place.folder.mkdir(parents=True)
+    seed_main_product(prefix, place.folder_win, entry=MAIN_ENTRY)
+    prefix.reg_delete(uninstall_key(PRODUCT))
+    first = case.first()
+    try:
+        if first.before:
+            first.before(place)
+        place.since = len(read_log(prefix))
+        first.start(place)
+        first.close_when_done(place)
+        # As a script sees it: the window has gone, the next step starts.
+        assert wait_for(lambda: not any(w.hwnd == first.window.hwnd and w.visible
+                                        for w in list_windows(prefix))), "the window did not go"
+        second_exit = case.second(place)
+        first_exit = wait_exit(first.proc)
+    finally:
+        if getattr(first, "proc", None) is not None and first.proc.poll() is None:
+            first.proc.kill()
+        entry = prefix.reg_query(uninstall_key(PRODUCT))
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        prefix.reg_delete(uninstall_key(MAIN_ENTRY))
+
+    log = place.log()
+    assert REFUSED not in log, log[-3000:]
+    assert second_exit == 0, log[-3000:]
+    assert log.count(LET_GO) == 2, log[-3000:]
+    assert first_exit == 0, log[-3000:]
+    assert case.files_left(place), sorted(tree_digests(place.folder))[:20] if place.folder.exists() else "gone"
+    assert (entry is not None) == case.entry_left, entry
+    # The first run's report went to the service and was never answered.
+    assert service.stats_requests(), "no report reached the service"

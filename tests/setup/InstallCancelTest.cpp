@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MainWindowTestSupport.h"
@@ -23,6 +24,7 @@
 #include "setup/ProductConfig.h"
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
+#include "setup/SingleRunLock.h"
 #include "skinui/SkinMessageBox.h"
 #include "support/LogRecorder.h"
 #include "support/WaitUntil.h"
@@ -159,6 +161,8 @@ public:
         afterInstallEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         afterInstallRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         packageGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        reportEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        reportRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     ~StubInstallDlg() override
     {
@@ -168,6 +172,7 @@ public:
         packageRelease = true;
         SetEvent(afterInstallRelease);
         SetEvent(packageGo);
+        SetEvent(reportRelease);
         bStop = 1;
         if (hInstallThread && WaitForSingleObject(hInstallThread, kHangGuardMs) != WAIT_OBJECT_0) {
             ADD_FAILURE() << "the install worker did not end";
@@ -177,6 +182,8 @@ public:
         CloseHandle(afterInstallEntered);
         CloseHandle(afterInstallRelease);
         CloseHandle(packageGo);
+        CloseHandle(reportEntered);
+        CloseHandle(reportRelease);
         if (m_hWnd)
             DestroyWindow(m_hWnd);
     }
@@ -264,6 +271,19 @@ public:
         afterInstallDone = true;
     }
 
+    // The final report to a service that does not answer: it ends when the
+    // test lets it.
+    int ReportAndWait() override
+    {
+        if (!reportHangs)
+            return RillvaneDazadSetupDlg::ReportAndWait();
+        bReportDone = 0;
+        SetEvent(reportEntered);
+        EXPECT_EQ(WaitForSingleObject(reportRelease, kHangGuardMs), WAIT_OBJECT_0) << "the report was never let go";
+        bReportDone = 1;
+        return 0;
+    }
+
     std::wstring GetDefaultInstallPath() override { return defaultPath; }
     bool FindInstalledVariant() override { return false; }
     bool IsNewInstall(const std::wstring&) override { return true; }
@@ -293,7 +313,26 @@ public:
     bool packageFails = false;
     // What others do while the step writes.
     std::function<void()> duringPackage;
+    bool reportHangs = false;
+    HANDLE reportEntered = nullptr;
+    HANDLE reportRelease = nullptr;
 };
+
+// A one-run lock of this test's own, new for every call.
+std::wstring FreshLockName()
+{
+    static int count = 0;
+    return L"Global\\InstallCancelTest " + std::to_wstring(GetCurrentProcessId()) + L" " + std::to_wstring(++count);
+}
+
+// Whether another run could take the lock now; tried on a thread of its
+// own, as another process's run would.
+bool LockIsFree(const std::wstring& name)
+{
+    bool taken = false;
+    std::thread([&] { taken = SingleRunLock(name).IsTaken(); }).join();
+    return taken;
+}
 
 
 bool Finished(HANDLE thread)
@@ -493,6 +532,10 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     dialog.afterInstallHeld = true;
     dialog.StartInstallWorker();
     ASSERT_EQ(WaitForSingleObject(dialog.afterInstallEntered, kHangGuardMs), WAIT_OBJECT_0);
+    const std::wstring lockName = FreshLockName();
+    SingleRunLock lock(lockName);
+    ASSERT_TRUE(lock.IsTaken());
+    dialog.pRunLock = &lock;
     // An earlier close request's deadline, nearly spent, is the one this
     // close keeps.
     ASSERT_TRUE(StartCloseDeadline(100));
@@ -502,6 +545,9 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     // after the close returned (or at the hang guard, failing the test).
     std::future<void> closed = std::async(std::launch::async, [&] { dialog.OnCloseRequest(); });
     const bool closedWhileHeld = closed.wait_for(std::chrono::milliseconds(kHangGuardMs)) == std::future_status::ready;
+    // The worker may still write: the next run stays out until the process
+    // ends.
+    EXPECT_FALSE(LockIsFree(lockName));
 
     // The install finishes afterwards, which changes nothing the caller is
     // told.
@@ -511,6 +557,63 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
     EXPECT_TRUE(dialog.afterInstallDone);
     EXPECT_EQ(dialog.nExitCode, 1);
+}
+
+// The next install or uninstall may start as soon as this run's work, and
+// the take-back of a cancelled install, is over, while the final report
+// still waits for a service that does not answer; never while the worker
+// can still write.
+TEST(InstallCancel, TheOneRunLockIsLetGoOnceTheWorkIsOverBeforeTheFinalReport)
+{
+    const struct {
+        const char* road;
+        bool cancelled;
+        std::vector<std::wstring> left;
+        int exitCode;
+    } kCases[] = {
+        {"a finished install", false, {L"InstallerTemp", L"product.dll"}, 0},
+        {"a cancelled install, once its take-back is done", true, {}, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.road);
+        SilentRun silent;
+        LogRecorder log;
+        Scratch folder(L"lock_release");
+        const std::wstring lockName = FreshLockName();
+        SingleRunLock lock(lockName);
+        ASSERT_TRUE(lock.IsTaken());
+        StubInstallDlg dialog(folder.Path());
+        dialog.pRunLock = &lock;
+        dialog.reportHangs = true;
+        CreatedFolders nothingMade;
+        dialog.installTakeBack.Record(folder.Path(), nothingMade);
+        dialog.packageWrites = folder.Path() + L"\\product.dll";
+        dialog.packageHeldUntilGo = true;
+        dialog.StartInstallWorker();
+        ASSERT_EQ(WaitForSingleObject(dialog.packageEntered, kHangGuardMs), WAIT_OBJECT_0);
+        if (!c.cancelled) {
+            SetEvent(dialog.packageGo);
+            ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
+        }
+
+        std::future<void> closed = std::async(std::launch::async, [&] { dialog.OnCloseRequest(); });
+        if (c.cancelled) {
+            // The close has cancelled the step and waits for the worker,
+            // which has yet to take back what it wrote.
+            ASSERT_TRUE(testsupport::WaitUntil(
+                [] { return LogRecorder::Contains("Waiting for the install worker to finish."); }));
+            EXPECT_FALSE(LockIsFree(lockName)) << "let go while the worker could still write";
+            SetEvent(dialog.packageGo);
+        }
+        ASSERT_EQ(WaitForSingleObject(dialog.reportEntered, kHangGuardMs), WAIT_OBJECT_0);
+        EXPECT_TRUE(LockIsFree(lockName)) << "the final report holds the next run back";
+        EXPECT_EQ(Entries(folder.Path()), c.left);
+        EXPECT_TRUE(LogRecorder::Contains("The work is over: the one-run lock is let go."));
+
+        SetEvent(dialog.reportRelease);
+        closed.wait();
+        EXPECT_EQ(dialog.nExitCode, c.exitCode);
+    }
 }
 
 // The exit code tells how the last try of the install ended: a failed try

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ std::wstring FreshLockName()
 
 // The run that came first, played by a thread: it takes the lock and holds
 // it until it is told to end; then it lets the lock go or, as a killed run
-// does, ends without letting go.
+// does, ends without letting go: the thread that holds the mutex is gone.
 class FirstRun {
 public:
     FirstRun(const std::wstring& strName, bool bLetsGo)
@@ -34,11 +35,15 @@ public:
         std::future<bool> takenResult = taken.get_future();
         std::shared_future<void> ended = m_end.get_future().share();
         m_thread = std::thread([this, strName, bLetsGo, ended, taken = std::move(taken)]() mutable {
-            m_pLock = std::make_unique<SingleRunLock>(strName);
-            taken.set_value(m_pLock->IsTaken());
+            if (bLetsGo) {
+                m_pLock = std::make_unique<SingleRunLock>(strName);
+                taken.set_value(m_pLock->IsTaken());
+            } else {
+                m_hKilledRunMutex.Reset(CreateMutexW(nullptr, FALSE, strName.c_str()));
+                taken.set_value(WaitForSingleObject(m_hKilledRunMutex.Get(), 0) == WAIT_OBJECT_0);
+            }
             ended.wait();
-            if (bLetsGo)
-                m_pLock.reset();
+            m_pLock.reset();
         });
         m_bTaken = takenResult.wait_for(std::chrono::milliseconds(testsupport::kHangGuardMs)) ==
                        std::future_status::ready &&
@@ -56,13 +61,31 @@ public:
     }
 
 private:
+    std::unique_ptr<SingleRunLock> m_pLock;
     // Outlives the thread of a run that ends without letting go: the mutex
     // stays, abandoned, as long as a handle names it.
-    std::unique_ptr<SingleRunLock> m_pLock;
+    libhelmkit::ScopedHandle m_hKilledRunMutex;
     std::promise<void> m_end;
     std::thread m_thread;
     bool m_bTaken = false;
 };
+
+struct Attempt {
+    bool taken;
+    bool abandoned;
+};
+
+// Another run's try, on a thread of its own as another process's would be:
+// a mutex lets the thread that holds it take it again.
+Attempt AnotherRunTakes(const std::wstring& strName)
+{
+    Attempt attempt{};
+    std::thread([&] {
+        SingleRunLock lock(strName);
+        attempt = {lock.IsTaken(), lock.WasAbandoned()};
+    }).join();
+    return attempt;
+}
 
 struct LockCase {
     const char* name;
@@ -95,6 +118,34 @@ TEST(SingleRunLockTest, ASecondRunIsRefusedUntilTheFirstHasEnded)
         EXPECT_TRUE(later.IsTaken());
         EXPECT_EQ(later.WasAbandoned(), !c.firstLetsGo);
         EXPECT_EQ(later.Error(), 0u);
+    }
+}
+
+// The run's work ends on another thread than the one that took the lock,
+// which goes on: the lock is let go all the same, once.
+TEST(SingleRunLockTest, ALockIsLetGoFromAnotherThreadThanTheOneThatTookIt)
+{
+    const struct {
+        const char* way;
+        std::function<void(std::unique_ptr<SingleRunLock>&)> letGo;
+    } kWays[] = {
+        {"let go", [](std::unique_ptr<SingleRunLock>& pLock) { EXPECT_TRUE(pLock->LetGo()); }},
+        {"destroyed", [](std::unique_ptr<SingleRunLock>& pLock) { pLock.reset(); }},
+    };
+    for (const auto& w : kWays) {
+        SCOPED_TRACE(w.way);
+        const std::wstring strName = FreshLockName();
+        auto pLock = std::make_unique<SingleRunLock>(strName);
+        ASSERT_TRUE(pLock->IsTaken());
+        EXPECT_FALSE(AnotherRunTakes(strName).taken) << "not held at all";
+        std::thread([&] { w.letGo(pLock); }).join();
+
+        const Attempt later = AnotherRunTakes(strName);
+        EXPECT_TRUE(later.taken);
+        EXPECT_FALSE(later.abandoned) << "let go, not left";
+        if (pLock) {
+            EXPECT_FALSE(pLock->LetGo()) << "let go twice";
+        }
     }
 }
 
