@@ -139,6 +139,9 @@ REFUSED = [
     # no plain path names.
     ("device-path-to-a-name-windows-trims", "\\\\?\\C:\\Form Device Dot\\A.",
      "(\\\\?\\C:\\Form Device Dot\\A.) is a device path whose names Windows would take otherwise"),
+    # "A " is made as "A" on the way, and "B" below a folder "A " cannot be:
+    # the folders made on the way go again.
+    ("blank-ending-an-inner-name", "C:\\Form Inner Blank\\A \\B ", "install folder cannot be created"),
 ]
 
 
@@ -187,3 +190,4 @@ def test_a_package_whose_product_name_cannot_name_its_entry_is_broken(prefix, se
     results = result_reports(service)
     assert [(r["install_status"], r["detail_failure_reason"], r["install_last_error"]) for r in results] == [
         ("failed", "10001 - SetupFileError", "SetupFileError")]
+
