@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -125,6 +126,30 @@ LONG CMyRegKey::QueryWString(const char* pszName, std::wstring& strValue)
         return status;
     strValue = DeliveredText(buffer, cb, sizeof(buffer));
     return ERROR_SUCCESS;
+}
+
+LONG CMyRegKey::QueryWholeString(const char* pszName, std::string& strValue)
+{
+    // The value may grow between the size query and the read: a few more
+    // tries with the size the read reported, never a cut text.
+    constexpr int kTries = 4;
+    DWORD cb = 0;
+    LONG status = RegQueryValueExA(m_hKey, pszName, nullptr, nullptr, nullptr, &cb);
+    for (int nTry = 0; status == ERROR_SUCCESS && nTry < kTries; ++nTry) {
+        // One byte more than asked: room for a terminator the value lacks.
+        std::vector<char> buffer(static_cast<size_t>(cb) + 1, '\0');
+        DWORD cbRead = static_cast<DWORD>(buffer.size());
+        status = RegQueryValueExA(m_hKey, pszName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &cbRead);
+        if (status == ERROR_SUCCESS) {
+            strValue = DeliveredText(buffer.data(), cbRead, static_cast<DWORD>(buffer.size()));
+            return ERROR_SUCCESS;
+        }
+        if (status != ERROR_MORE_DATA)
+            return status;
+        cb = cbRead;
+        status = ERROR_SUCCESS;
+    }
+    return status == ERROR_SUCCESS ? ERROR_MORE_DATA : status;
 }
 
 LONG CMyRegKey::QueryStringValue(const char* pszName, void* pBuffer, DWORD* pcbSize)

@@ -77,6 +77,10 @@ public:
     LONG QueryString(const char* pszName, std::string& strValue);
     // The same for wide text, kWStringBufferBytes bytes.
     LONG QueryWString(const char* pszName, std::wstring& strValue);
+    // Text of any length, up to its first NUL: a value that names a path
+    // must come back as it was written, however long. On any failure
+    // strValue is left as it was.
+    LONG QueryWholeString(const char* pszName, std::string& strValue);
     // Raw read into the caller's buffer; -1 when the read succeeded but the
     // type is not REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ.
     LONG QueryStringValue(const char* pszName, void* pBuffer, DWORD* pcbSize);

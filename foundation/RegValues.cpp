@@ -76,7 +76,7 @@ int GetInstallLocation(const std::string& strEntry, std::string& strLocation)
     CMyRegKey key;
     if (!OpenEntryOrWowTwin(key, strEntry))
         return 0;
-    key.QueryString("InstallLocation", strLocation);
+    key.QueryWholeString("InstallLocation", strLocation);
     return strLocation.empty() ? 0 : 1;
 }
 
@@ -86,7 +86,7 @@ int IsInstalledVersion(const std::string& strEntry, const std::string& strVersio
     if (!OpenEntryOrWowTwin(key, strEntry))
         return 0;
     std::string version;
-    key.QueryString("Version", version);
+    key.QueryWholeString("Version", version);
     version.erase(std::remove(version.begin(), version.end(), '.'), version.end());
     return version == strVersion ? 1 : 0;
 }

@@ -53,6 +53,21 @@ std::wstring NamesBelow(const std::wstring& strBase, const std::wstring& strPath
     return nStart == std::wstring::npos ? std::wstring() : strBelow.substr(nStart);
 }
 
+// The folder that a create of the path made: Windows drops the trailing
+// blanks and dots of the last name it is given, so "C:\a \b" made "C:\a"
+// on its way before it failed at "b".  That folder is the one to take
+// back, by the name it has.
+std::wstring MadeFolderPath(std::wstring strPath)
+{
+    const size_t nNameStart = strPath.find_last_of(L"\\/") + 1;
+    size_t nEnd = strPath.size();
+    while (nEnd > nNameStart && (strPath[nEnd - 1] == L' ' || strPath[nEnd - 1] == L'.'))
+        --nEnd;
+    if (nEnd > nNameStart)
+        strPath.resize(nEnd);
+    return strPath;
+}
+
 } // namespace
 
 CreatedFolders::~CreatedFolders()
@@ -76,10 +91,13 @@ bool CreatedFolders::Create(const std::wstring& strPath)
     const bool bBaseKnown = !strFolder.empty() && GetFileIdentity(strBase, baseIdentity);
     CreateDirectoryTree(strPath);
     std::vector<Made> vecMade;
-    for (const std::wstring& strMissing : vecMissing)
-        if (Exists(strMissing))
-            vecMade.push_back({strMissing, bBaseKnown ? strBase : std::wstring(), NamesBelow(strFolder, strMissing),
-                               baseIdentity});
+    for (const std::wstring& strMissing : vecMissing) {
+        if (!Exists(strMissing))
+            continue;
+        const std::wstring strMade = MadeFolderPath(strMissing);
+        vecMade.push_back(
+            {strMade, bBaseKnown ? strBase : std::wstring(), NamesBelow(strFolder, strMade), baseIdentity});
+    }
     // A chain made later may lie below one made earlier: it goes first.
     m_vecMade.insert(m_vecMade.begin(), vecMade.begin(), vecMade.end());
     return !strPath.empty() && Exists(strPath);

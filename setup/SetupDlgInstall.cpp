@@ -20,10 +20,12 @@
 #include "foundation/SysServices.h"
 #include "package/PackageError.h"
 #include "package/PackageUnpacker.h"
+#include "package/PayloadItems.h"
 #include "setup/CreatedFolders.h"
 #include "setup/FolderJudgement.h"
 #include "setup/FreeSpaceRule.h"
 #include "setup/InstallPathForm.h"
+#include "setup/InstallPathRoom.h"
 #include "setup/InstallTarget.h"
 #include "setup/ProductConfig.h"
 #include "setup/ShortcutInfo.h"
@@ -79,6 +81,16 @@ std::wstring MakeAsideFolder(const std::wstring& folder, const std::wstring& gui
 bool HasRoomForInstallSteps(const std::wstring& folder)
 {
     return !MakeAsideFolder(folder, AnsiToWide(CreateGuidString())).empty();
+}
+
+// Why the folder cannot take this setup's install, judged before anything
+// is made: a path below it would not fit. Empty when all fit.
+std::string DescribeStepPathOverflow(const std::wstring& setupFile, const std::wstring& folder)
+{
+    const PayloadItems items = ListPayloadItems(setupFile);
+    if (!items.bListed && !setupFile.empty())
+        LogPrintf("The package's items could not be listed; the package step judges the package.\n");
+    return DescribeInstallPathOverflow(folder, items.strLongestItem);
 }
 
 // The worker's own close request is posted, never sent: the close waits for
@@ -296,6 +308,11 @@ bool SetupDlg::CheckInstallTarget()
         WideToAnsiString(candidate, candidateText);
         LogPrintf("Install folder in its full form: (%s).\n", candidateText.c_str());
     }
+    // Before anything is created: what the install writes below the folder
+    // must be removable again by its path.
+    const std::string overflow = DescribeStepPathOverflow(strSetupFile, candidate);
+    if (!overflow.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", overflow);
     // Before anything is created: the uninstall deletes this folder whole.
     const InstallTargetVerdict verdict = JudgeInstallFolder(candidate);
     if (!verdict.allowed)
@@ -374,6 +391,12 @@ std::string SetupDlg::FallBackToDefaultFolder()
         return "InvalidPathError";
     }
     strInstallPath = form.path;
+    const std::string overflow = DescribeStepPathOverflow(strSetupFile, strInstallPath);
+    if (!overflow.empty()) {
+        LogPrintf("Install target refused: %s.\n", overflow.c_str());
+        installTakeBack.Forget();
+        return "InvalidPathError";
+    }
     const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath);
     if (!verdict.allowed) {
         LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());

@@ -88,9 +88,12 @@ bool RemoveHeldFolder(LinkFreeFolder& held)
 {
     const std::wstring final = held.FinalPath();
     const size_t cut = final.find_last_of(L'\\');
+    // A drive's root keeps its separator: "\\?\C:" is the volume itself,
+    // no folder, and "C:" that drive's current folder.
+    const std::wstring parentPath =
+        cut == std::wstring::npos ? std::wstring() : final.substr(0, cut > 0 && final[cut - 1] == L':' ? cut + 1 : cut);
     LinkFreeFolder parent;
-    const bool parentHeld = cut != std::wstring::npos && cut + 1 < final.size() &&
-                            parent.Open(final.substr(0, cut), L"", false, true);
+    const bool parentHeld = !parentPath.empty() && cut + 1 < final.size() && parent.Open(parentPath, L"", false, true);
     held.Close();
     return parentHeld && parent.RemoveEmptyFolder(final.substr(cut + 1));
 }

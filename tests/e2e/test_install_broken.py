@@ -66,24 +66,12 @@ def test_silent_run_with_a_window_does_not_wait_on_a_box(shared_prefix, setup_ex
     assert prefix.reg_query(uninstall_key("Broken Visible")) is None
 
 
-def long_chain():
-    """A path of 259 characters, the longest a folder path holds, all of
-    whose folders are new: an install folder accepted by the check whose
-    install steps find no room below it."""
-    text = "C:\\Left Long"
-    while len(text) < 259:
-        text += "\\" + "d" * min(30, 258 - len(text))
-    assert len(text) == 259 and not text.endswith("\\"), text
-    return text
-
-
 # (case, the folder named with "/install_path", the first folder of it that
 # this run makes, a folder that was there before (holding a user's file) or
 # None, the package's broken kind or None for a sound one).
 MADE_FOLDERS = [
     ("below-a-users-folder", "C:\\Kept Users\\One\\Two", "C:\\Kept Users\\One", "C:\\Kept Users",
      "garbage-payload"),
-    ("path-of-259-characters", long_chain(), "C:\\Left Long", None, None),
     # The drive's name in a device path is no folder of the chain.
     ("by-a-device-path", "\\\\?\\C:\\Left Device\\One\\Two", "C:\\Left Device", None, "truncated-payload"),
 ]

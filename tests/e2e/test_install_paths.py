@@ -139,6 +139,9 @@ REFUSED = [
     # no plain path names.
     ("device-path-to-a-name-windows-trims", "\\\\?\\C:\\Form Device Dot\\A.",
      "(\\\\?\\C:\\Form Device Dot\\A.) is a device path whose names Windows would take otherwise"),
+    # "A " is made as "A" on the way, and "B" below a folder "A " cannot be:
+    # the folders made on the way go again.
+    ("blank-ending-an-inner-name", "C:\\Form Inner Blank\\A \\B ", "install folder cannot be created"),
 ]
 
 
@@ -187,3 +190,104 @@ def test_a_package_whose_product_name_cannot_name_its_entry_is_broken(prefix, se
     results = result_reports(service)
     assert [(r["install_status"], r["detail_failure_reason"], r["install_last_error"]) for r in results] == [
         ("failed", "10001 - SetupFileError", "SetupFileError")]
+
+
+# The item the long-item package adds to the add-on: 64 characters.
+LONG_ITEM = "plugins\\dazad\\resources\\localization\\en-US\\strings_extra_01.json"
+
+
+def folder_of_length(top_win, length):
+    """top_win followed by names of at most 30 characters, length characters
+    in all, never ending in a separator."""
+    text = top_win
+    while len(text) < length:
+        left = length - len(text) - 1
+        size = left if left <= 30 else (29 if left == 31 else 30)
+        text += "\\" + "d" * size
+    assert len(text) == length, text
+    return text
+
+
+@pytest.fixture(scope="module")
+def long_item_source(tmp_path_factory):
+    """The add-on with one more item, LONG_ITEM."""
+    source = tmp_path_factory.mktemp("long-item") / "addon"
+    shutil.copytree(DEMO_ADDON, source)
+    item = source / LONG_ITEM.replace("\\", "/")
+    item.parent.mkdir(parents=True, exist_ok=True)
+    item.write_text('{"extra": true}')
+    assert len(LONG_ITEM) == 64
+    return source
+
+
+# (case, the install folder's length, the package's source: "demo" or
+# "long-item").  Every path the install writes fits: it installs, installs
+# again over itself and uninstalls, whatever the folder's length.
+FITTING = [
+    ("folder-of-199", 199, "demo"),
+    ("folder-of-200", 200, "demo"),
+    ("folder-of-212", 212, "demo"),
+    ("item-path-of-259", 259 - 1 - len(LONG_ITEM), "long-item"),
+]
+
+
+@pytest.mark.parametrize("case,length,source", FITTING, ids=[c[0] for c in FITTING])
+def test_an_install_whose_paths_fit_installs_again_and_uninstalls(prefix, setup_exe, tmp_path, service,
+                                                                 long_item_source, case, length, source):
+    top_win = "C:\\Fit " + case
+    folder_win = folder_of_length(top_win, length)
+    top = prefix.unix_path(top_win)
+    shutil.rmtree(top, ignore_errors=True)
+    folder = prefix.unix_path(folder_win)
+    content = long_item_source if source == "long-item" else DEMO_ADDON
+    product = "Fit " + case
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", source=content, product_name=product,
+                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+
+    for run in ("install", "install again"):
+        proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win],
+                                  env=service.env)
+        assert proc.returncode == 0 and elapsed < RUN_BOUND_S, run
+        assert tree_digests(folder) == tree_digests(content), run
+        assert prefix.reg_query(uninstall_key(product), "InstallLocation") == folder_win, run
+
+    place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
+    proc = uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, service.env)
+
+    assert proc.returncode == 0
+    assert files_below(top) == [] and not folder.exists()
+    assert prefix.reg_query(uninstall_key(product)) is None
+    shutil.rmtree(top, ignore_errors=True)
+
+
+# (case, the install folder's length, the package's source, its broken kind
+# or None, what the log names as not fitting).  A path the install would
+# write does not fit: the folder is refused before anything is made, so
+# nothing is written that its uninstall or take-back could not remove.
+NO_ROOM = [
+    ("long-item-below-199", 199, "long-item", None, "the package's item " + LONG_ITEM),
+    ("damaged-long-item-below-199", 199, "long-item", "damaged-payload", "the package's item " + LONG_ITEM),
+    ("folder-of-240", 240, "demo", None, "the setup's folder for files in use"),
+    ("folder-of-259", 259, "demo", None, "the setup's folder for files in use"),
+]
+
+
+@pytest.mark.parametrize("case,length,source,broken,what", NO_ROOM, ids=[c[0] for c in NO_ROOM])
+def test_a_folder_without_room_for_the_install_is_refused_before_anything_is_made(prefix, setup_exe, tmp_path,
+                                                                                   service, long_item_source, case,
+                                                                                   length, source, broken, what):
+    top_win = "C:\\No Room " + case
+    folder_win = folder_of_length(top_win, length)
+    top = prefix.unix_path(top_win)
+    shutil.rmtree(top, ignore_errors=True)
+    product = "No Room " + case
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", broken=broken, product_name=product,
+                         source=long_item_source if source == "long-item" else DEMO_ADDON)
+
+    log = refused_up_front(prefix, service, package, folder_win)
+
+    assert f"Install target refused: ({folder_win}) leaves no room for {what}: its path would take " in log, log
+    assert not top.exists(), sorted(str(p.relative_to(top)) for p in top.rglob("*"))
+    assert prefix.reg_query(uninstall_key(product)) is None
+    results = result_reports(service)
+    assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "InvalidPathError")]

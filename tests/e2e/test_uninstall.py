@@ -298,6 +298,27 @@ def test_install_folder_that_is_a_current_folder_goes_at_the_next_restart(prefix
     assert [r["install_status"] for r in result_reports(service)] == ["success"]
 
 
+def test_install_folder_right_below_a_drive_root_goes_at_once(prefix, setup_exe, tmp_path, service):
+    """An install folder directly below the drive's root (whose parent is
+    the root itself) goes with its files at once, like any other folder:
+    nothing holds it, so nothing waits for the next restart."""
+    product = "Dazad Below Root"
+    folder_win = "C:\\lk_below_root"
+    shutil.rmtree(prefix.unix_path(folder_win), ignore_errors=True)
+    folder, header_copy = install(prefix, setup_exe, tmp_path, product, folder_win)
+    place_uninstaller(setup_exe, folder, header_copy)
+
+    log = uninstall(prefix, setup_exe, tmp_path, folder_win + "\\uninstall.exe", env=service.env)
+
+    assert not folder.exists(), sorted(p.name for p in folder.rglob("*"))
+    assert "is removed at the next restart" not in log, log
+    pending = prefix.reg_query(SESSION_MANAGER, PENDING_RENAMES) or ""
+    assert "lk_below_root" not in pending.lower(), pending
+    assert "Uninstall work SUCCEE." in log
+    assert prefix.reg_query(uninstall_key(product)) is None
+    assert [r["install_status"] for r in result_reports(service)] == ["success"]
+
+
 def test_link_in_the_install_folder_is_not_followed(shared_prefix, setup_exe, tmp_path):
     """A folder link planted in the install folder points at someone else's
     read-only file: the uninstall neither deletes it nor makes it writable,

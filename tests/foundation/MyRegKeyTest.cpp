@@ -147,6 +147,40 @@ TEST_F(MyRegKeyTest, QueryStringAtTheBufferLimit)
     }
 }
 
+// Any length comes back whole, with or without a stored terminator, and a
+// failed read leaves the output alone.
+TEST_F(MyRegKeyTest, QueryWholeStringReadsAnyLength)
+{
+    struct Case {
+        const char* name;
+        size_t chars;
+        bool terminated;
+    };
+    const Case cases[] = {
+        {"empty", 0, false},
+        {"199 chars + NUL", 199, true},
+        {"200 chars + NUL", 200, true},
+        {"212 chars, no NUL", 212, false},
+        {"32767 chars + NUL", 32767, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stored(c.chars, 'x');
+        const DWORD cb = static_cast<DWORD>(c.chars + (c.terminated ? 1 : 0));
+        ASSERT_EQ(ERROR_SUCCESS, WriteRawValue(HKEY_CURRENT_USER, Path(), "Long", REG_SZ, stored.c_str(), cb));
+        CMyRegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, key.Open(HKEY_CURRENT_USER, Path(), KEY_READ));
+        std::string text = "previous";
+        EXPECT_EQ(ERROR_SUCCESS, key.QueryWholeString("Long", text));
+        EXPECT_EQ(stored, text);
+    }
+    CMyRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.Open(HKEY_CURRENT_USER, Path(), KEY_READ));
+    std::string text = "kept";
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, key.QueryWholeString("Missing", text));
+    EXPECT_EQ("kept", text);
+}
+
 // Wine never fills the string buffer without a terminator (it asks for
 // room for one, above), so the registry cannot show a read that stops at the
 // delivered bytes; the text is checked on its own: a buffer full to its end,

@@ -104,6 +104,20 @@ TEST_F(UninstallValuesTest, InstallLocationAndVersion)
     EXPECT_EQ(0, IsInstalledVersion(m_entry, "1073"));
 }
 
+// A location is read back whole, however long the path the system allows:
+// an entry whose location came back empty could never be uninstalled.
+TEST_F(UninstallValuesTest, InstallLocationOfAnyLengthIsReadWhole)
+{
+    for (size_t length : {199u, 200u, 212u, 259u, 1000u}) {
+        SCOPED_TRACE(length);
+        const std::string folder = "C:\\" + std::string(length - 3, 'a');
+        ASSERT_EQ(1, SetUninstallString(m_entry, "InstallLocation", folder.c_str()));
+        std::string location;
+        EXPECT_EQ(1, GetInstallLocation(m_entry, location));
+        EXPECT_EQ(folder, location);
+    }
+}
+
 // This 32-bit program reads the entry of the 32-bit view, which a 64-bit
 // program writes under its WOW6432Node spelling; an entry of the same name
 // in the 64-bit view is never read. (The WOW6432Node twin that the lookup

@@ -308,3 +308,30 @@ TEST(InstallTakeBack, RemovesTheFoldersMadeForTheInstallFolderOnlyAsTheFoldersMa
         EXPECT_EQ(left.empty(), c.forget || c.stays.empty()) << c.name;
     }
 }
+
+// A chain that fails half-way takes back the folders it made on the way, by
+// the names Windows gave them: a blank or a dot ending an inner name is
+// dropped when that folder is made, and kept when a deeper one is made
+// below it, which then fails.
+TEST(CreatedFolders, AChainThatFailsHalfWayTakesBackWhatItMade)
+{
+    const struct {
+        const char* name;
+        const wchar_t* below; // below base
+    } kCases[] = {
+        {"a blank ending an inner name", L"made\\A \\B"},
+        {"blanks and a dot ending an inner name", L"made\\A . \\B\\C"},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder root(L"created_half_way");
+        const std::wstring base = root / L"base";
+        CreateDirectoryTree(base);
+        {
+            CreatedFolders made;
+            EXPECT_FALSE(made.Create(base + L"\\" + c.below)) << c.name;
+            EXPECT_TRUE(made.Remove().empty()) << c.name << ": every folder made goes";
+        }
+        EXPECT_FALSE(PathExists(base + L"\\made")) << c.name;
+        EXPECT_TRUE(IsFolder(base)) << c.name << ": the folder that existed stays";
+    }
+}
