@@ -171,13 +171,13 @@ def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_p
 
         log = read_log(prefix)[log_before:]
         assert proc.returncode == code, log[-3000:]
-        assert all(line in log for line in lines), log[-3000:]
-        assert "Could not put back" not in log and "Could not take back" not in log, log[-3000:]
         after = folder_state(folder)
-        assert after[:2] == before[:2], log[-3000:]
         changed = sorted(name for name, digest in after[2].items() if before[2].get(name) != digest)
         assert changed == [], log[-3000:]
+        assert after[:2] == before[:2], log[-3000:]
         assert [prefix.reg_query(key) for key in entries] == entries_before
+        assert all(line in log for line in lines), log[-3000:]
+        assert "Could not put back" not in log and "Could not take back" not in log, log[-3000:]
     finally:
         for key in entries:
             prefix.reg_delete(key)
