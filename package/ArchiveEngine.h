@@ -28,6 +28,13 @@ enum ArchiveEngineOutputKind : int {
 // setting stays until the next call.
 extern "C" void ArchiveHost_SetOutputCallback(ArchiveEngineOutputCallback pfnOutput);
 
+// An existing file that an extraction is about to replace, handed to the
+// host instead of being deleted: nonzero once the host has moved it out of
+// the way; zero (with the last error set) fails the item.  Set before a run
+// with the run's host context; null lets the engine delete such files.
+typedef int (*ArchiveEngineReplaceCallback)(void* pContext, const wchar_t* szPath);
+extern "C" void ArchiveHost_SetReplaceCallback(ArchiveEngineReplaceCallback pfnReplace);
+
 enum class ArchiveEngineEvent : int {
     FatalError = 2,           // the run ended with an error other than memory or a break
     OutOfMemory = 8,

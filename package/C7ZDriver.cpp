@@ -12,6 +12,7 @@
 #include "foundation/TextConv.h"
 #include "package/ArchiveEngine.h"
 #include "package/C7ZOperator.h"
+#include "package/PackageReplaced.h"
 #include "package/PackageWrites.h"
 
 namespace {
@@ -107,6 +108,24 @@ void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFil
         static_cast<C7ZDriver*>(pContext)->ReportOutput(nKind, szPath, pFile);
 }
 
+bool C7ZDriver::MoveReplacedAside(const wchar_t* szPath)
+{
+    if (!m_pReplaced || !szPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return m_pReplaced->MoveAside(szPath);
+}
+
+int OnEngineReplace(void* pContext, const wchar_t* szPath)
+{
+    if (!pContext) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return static_cast<C7ZDriver*>(pContext)->MoveReplacedAside(szPath) ? 1 : 0;
+}
+
 int OnEngineEvent(void* pContext, int nCode)
 {
     return pContext ? static_cast<C7ZDriver*>(pContext)->ReportEvent(nCode) : S_OK;
@@ -131,7 +150,9 @@ bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, c
     // The engine keeps the setting: the next run (of another driver) sets
     // its own.
     ArchiveHost_SetOutputCallback(m_pWrites ? OnEngineOutput : nullptr);
+    ArchiveHost_SetReplaceCallback(m_pReplaced ? OnEngineReplace : nullptr);
     const int nExitCode = alonemain(args.Count(), args.Pointers(), this, OnEngineEvent, OnEngineProgress);
+    ArchiveHost_SetReplaceCallback(nullptr);
     ArchiveHost_SetOutputCallback(nullptr);
     if (!IsSuccessfulExit(nExitCode)) {
         if (m_bStopped)

@@ -12,6 +12,7 @@
 #undef ReportEvent
 
 class I7zFileInfoCallback;
+class IPackageReplaced;
 class IPackageWrites;
 
 class C7ZDriver {
@@ -21,12 +22,16 @@ public:
     void SetTarget(I7zFileInfoCallback* pTarget) { m_pTarget = pTarget; }
     // Told every file and folder that an extraction writes; null: nobody.
     void SetWrites(IPackageWrites* pWrites) { m_pWrites = pWrites; }
+    // Takes each existing file an extraction replaces out of the way; null:
+    // the engine deletes them.
+    void SetReplaced(IPackageReplaced* pReplaced) { m_pReplaced = pReplaced; }
     // All three return the front end's answer: E_ABORT stops the engine (or
     // the temporary archive's write, before the engine runs).
     int ReportEvent(int nCode);
     int ReportProgress(int nLow, int nHigh);
     int ReportCopy(int nPercent);
     void ReportOutput(int nKind, const wchar_t* szPath, void* pFile);
+    bool MoveReplacedAside(const wchar_t* szPath);
 
     // The error text of an operation that the front end stopped.
     static constexpr const char* kStoppedError = "Stopped by the host";
@@ -64,6 +69,7 @@ private:
 
     I7zFileInfoCallback* m_pTarget = nullptr;
     IPackageWrites* m_pWrites = nullptr;
+    IPackageReplaced* m_pReplaced = nullptr;
     // The front end answered E_ABORT: a run that failed since was stopped,
     // and is logged and reported as a stop, not as an unavailable archive.
     bool m_bStopped = false;
@@ -73,6 +79,7 @@ private:
 int OnEngineEvent(void* pContext, int nCode);
 int OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
 void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile);
+int OnEngineReplace(void* pContext, const wchar_t* szPath);
 
 // A developer's check of the compressor on fixed folders of drive D:.
 bool RunCompressSelfTest(I7zFileInfoCallback* pFrontEnd);

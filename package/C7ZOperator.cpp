@@ -17,6 +17,7 @@ bool C7ZOperator::ExtractFromBuffer(const void* pBuffer, int nSize, const char* 
     C7ZDriver driver;
     driver.SetTarget(this);
     driver.SetWrites(m_pWrites);
+    driver.SetReplaced(m_pReplaced);
     return driver.ExtractBuffer(pBuffer, nSize, szOutFolder, szPassword, strError, bRemoveTempFiles);
 }
 
@@ -26,6 +27,7 @@ bool C7ZOperator::ExtractFromFile(const char* szArchivePath, const char* szOutFo
     C7ZDriver driver;
     driver.SetTarget(this);
     driver.SetWrites(m_pWrites);
+    driver.SetReplaced(m_pReplaced);
     return driver.ExtractFile(szArchivePath, szOutFolder, szPassword, strError);
 }
 

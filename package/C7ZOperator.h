@@ -10,6 +10,7 @@
 
 #include "package/UnpackCallback.h"
 
+class IPackageReplaced;
 class IPackageWrites;
 
 // How the driver passes the engine's reports to its front end.
@@ -31,6 +32,9 @@ public:
     void SetCallback(const UnpackCallback& callback);
     // Told every file and folder that an extraction writes; null: nobody.
     void SetWrites(IPackageWrites* pWrites) { m_pWrites = pWrites; }
+    // Takes each existing file an extraction replaces out of the way; null:
+    // the engine deletes them.
+    void SetReplaced(IPackageReplaced* pReplaced) { m_pReplaced = pReplaced; }
 
     // Narrow paths are in the ANSI code page. The error text is filled only
     // on failure. A run that the engine reports as failed is a failure.
@@ -57,5 +61,6 @@ private:
     int m_nLastEvent = 0;
     UnpackCallback m_callback;
     IPackageWrites* m_pWrites = nullptr;
+    IPackageReplaced* m_pReplaced = nullptr;
     int m_nLastProgress = 0;
 };

@@ -152,7 +152,8 @@ CopyOutcome CopyPayload(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayload
 // Copies the payload through a buffer of one chunk into the temporary
 // archive and extracts that. The temporary folder is removed in every case.
 HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize,
-                           const std::string& strInstallA, const UnpackCallback& callback, IPackageWrites* pWrites)
+                           const std::string& strInstallA, const UnpackCallback& callback, IPackageWrites* pWrites,
+                           IPackageReplaced* pReplaced)
 {
     LogPrintf("Unpack file use File.\n");
     std::vector<unsigned char> buffer;
@@ -193,6 +194,7 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
     C7ZOperator op;
     op.SetCallback(callback);
     op.SetWrites(pWrites);
+    op.SetReplaced(pReplaced);
     LogPrintf("Begin unpack file.\n");
     std::string strError;
     const bool bExtracted = op.ExtractFromFile(ToAnsi(strArchive).c_str(), strInstallA.c_str(), nullptr, strError);
@@ -210,7 +212,7 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
 // writes its own temporary archive and extracts that.
 HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayloadSize,
                           const std::string& strInstallA, const UnpackCallback& callback, bool bRemoveTempFiles,
-                          IPackageWrites* pWrites)
+                          IPackageWrites* pWrites, IPackageReplaced* pReplaced)
 {
     LogPrintf("Unpack file use buffer.\n");
     unsigned char* pBuffer = new (std::nothrow) unsigned char[static_cast<size_t>(nPayloadSize) + 1];
@@ -231,6 +233,7 @@ HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPaylo
     C7ZOperator op;
     op.SetCallback(callback);
     op.SetWrites(pWrites);
+    op.SetReplaced(pReplaced);
     LogPrintf("Begin unpack file.\n");
     std::string strError;
     const bool bExtracted = op.ExtractFromBuffer(pBuffer, static_cast<int>(nPayloadSize), strInstallA.c_str(), nullptr,
@@ -289,7 +292,8 @@ HRESULT WriteUninstaller(JFile& setup, const PackageHeader& header, const wchar_
 } // namespace
 
 HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const wchar_t* szInstallPath,
-                      bool bRemoveTempFiles, bool bWriteUninstaller, IPackageWrites* pWrites)
+                      bool bRemoveTempFiles, bool bWriteUninstaller, IPackageWrites* pWrites,
+                      IPackageReplaced* pReplaced)
 {
     if (!szSetupPath) {
         SetPackageErrorCode(PackageError::PointNull);
@@ -374,9 +378,10 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
     }
 
     const HRESULT hr = nPayloadSize > g_fileRoute.nBufferLimit
-                           ? ExtractThroughFile(setup, nPayloadOffset, nPayloadSize, strInstallA, callback, pWrites)
+                           ? ExtractThroughFile(setup, nPayloadOffset, nPayloadSize, strInstallA, callback, pWrites,
+                                                pReplaced)
                            : ExtractFromMemory(setup, nPayloadOffset, nPayloadSize, strInstallA, callback,
-                                               bRemoveTempFiles, pWrites);
+                                               bRemoveTempFiles, pWrites, pReplaced);
     if (FAILED(hr))
         return hr;
 

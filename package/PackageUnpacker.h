@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "package/PackageError.h"
+#include "package/PackageReplaced.h"
 #include "package/PackageWrites.h"
 #include "package/UnpackCallback.h"
 
@@ -35,9 +36,12 @@ UnpackFileRouteSettings& UnpackFileRoute();
 // and in between the steps of the payload's copy to the engine's temporary
 // archive (PayloadCopy) and the engine's progress and events, all on the
 // calling thread. pWrites, when given, is told each file and folder that the
-// extraction writes, as it writes it.
+// extraction writes, as it writes it. pReplaced, when given, takes each
+// existing file the extraction replaces out of the way before it is written
+// again; without it such files are deleted.
 HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const wchar_t* szInstallPath,
-                      bool bRemoveTempFiles, bool bWriteUninstaller, IPackageWrites* pWrites = nullptr);
+                      bool bRemoveTempFiles, bool bWriteUninstaller, IPackageWrites* pWrites = nullptr,
+                      IPackageReplaced* pReplaced = nullptr);
 
 // The install folder that the last UnpackPackage chose (also when it failed
 // after choosing it); empty before the first call.

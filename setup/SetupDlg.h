@@ -20,6 +20,7 @@
 #include "setup/InstallTakeBack.h"
 #include "setup/InstallTarget.h"
 #include "setup/PaintSurface.h"
+#include "setup/ReplacedFiles.h"
 #include "setup/Ripple.h"
 #include "setup/RunOutcome.h"
 #include "setup/SetupDlgItems.h"
@@ -213,9 +214,9 @@ public:
     // would delete anything but the product (InstallTarget.h).
     InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder);
     // What a failed install takes back: what it writes into the folder and
-    // the folders made for it (made), unless the folder is an earlier
-    // install's, which keeps everything.
-    void RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict, CreatedFolders& made);
+    // the folders made for it (made), in an earlier install's folder as in
+    // a new one.
+    void RecordTakeBack(const std::wstring& folder, CreatedFolders& made);
     // Holds the folder's path from its root; the reason it cannot be held,
     // or empty.
     std::string HoldInstallFolder(const std::wstring& folder);
@@ -236,6 +237,10 @@ public:
     // close cut it short, not when it failed by itself meanwhile).
     void EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled);
     void TakeBackFailedInstall();
+    // The files the failed install replaced go back to their places.
+    void PutBackReplacedFiles();
+    // The install has succeeded: the files it replaced go.
+    void DiscardReplacedFiles();
     // Starts InstallWorker on a thread of its own, whose handle a close
     // waits on.
     void StartInstallWorker();
@@ -412,9 +417,11 @@ public:
     std::wstring strSetupFile;
     std::wstring strInstallPath;
     // What the install folder held when the check accepted it, for a failed
-    // install to take back what it wrote (empty for an earlier install's
-    // folder, which is never taken back).
+    // install to take back what it wrote.
     InstallTakeBack installTakeBack;
+    // The files of an earlier install that the package step replaces, moved
+    // aside for a failed install to put back.
+    ReplacedFiles replacedFiles;
     // The install folder and every folder of its path, held open from the
     // check that accepted it until the package step and its take-back are
     // over: none of them can be renamed away and replaced by a link that

@@ -341,7 +341,7 @@ bool SetupDlg::CheckInstallTarget()
     // folder dialog made on the way to it: a failed or cancelled install
     // takes them back.
     created.TakeOverOnPathOf(browseMadeFolders, candidate);
-    RecordTakeBack(candidate, verdict, created);
+    RecordTakeBack(candidate, created);
     // The token checker may be reading the folder right now: it is only
     // replaced when it really changes.
     if (strInstallPath != candidate)
@@ -413,7 +413,7 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    RecordTakeBack(strInstallPath, verdict, created);
+    RecordTakeBack(strInstallPath, created);
     return std::string();
 }
 
@@ -437,18 +437,13 @@ void SetupDlg::ReleaseInstallFolder()
     installFolderHold.Close();
 }
 
-void SetupDlg::RecordTakeBack(const std::wstring& folder, const InstallTargetVerdict& verdict, CreatedFolders& made)
+void SetupDlg::RecordTakeBack(const std::wstring& folder, CreatedFolders& made)
 {
-    // What an earlier install left is never taken back, nor its folder, even
-    // when this run had to make it again; a folder that held nothing is
-    // emptied again should this install fail, and the folders made for it
-    // go.
-    if (verdict.earlierInstall) {
-        made.KeepAll();
-        installTakeBack.Forget();
-    } else {
-        installTakeBack.Record(folder, made);
-    }
+    // Only what the step writes is taken back: in an earlier install's
+    // folder its files are put back afterwards (ReplacedFiles), and a folder
+    // this run had to make again, even one an entry names, goes as any new
+    // one does.
+    installTakeBack.Record(folder, made);
 }
 
 void SetupDlg::ReportRefusedInstall(const std::string& error, int errorCode)
@@ -473,14 +468,23 @@ bool SetupDlg::RefuseBrokenPackage()
 
 void SetupDlg::TakeBackFailedInstall()
 {
-    if (!installTakeBack.IsRecorded())
+    // The replaced files can only go back once what the step wrote at their
+    // names is gone, and before the folders made for the install, which
+    // hold the aside folder.
+    const auto putBackAndRelease = [this] {
+        PutBackReplacedFiles();
+        ReleaseInstallFolder();
+    };
+    if (!installTakeBack.IsRecorded()) {
+        putBackAndRelease();
         return;
+    }
     std::string folderText;
     WideToAnsiString(strInstallPath, folderText);
     std::vector<std::wstring> madeFoldersLeft;
     // What the step wrote goes while the folders are still held; the folders
     // made for the install can only go once they are not.
-    if (installTakeBack.Run(&madeFoldersLeft, [this] { ReleaseInstallFolder(); }))
+    if (installTakeBack.Run(&madeFoldersLeft, putBackAndRelease))
         LogPrintf("Took back what the failed install wrote into (%s).\n", folderText.c_str());
     else
         LogPrintf("Could not take back all that the failed install wrote into (%s).\n", folderText.c_str());
@@ -488,6 +492,37 @@ void SetupDlg::TakeBackFailedInstall()
         LogPrintf("A folder the failed install made stays, as it is not empty or no longer the folder made: (%s).\n",
                   WideToAnsi(folder).c_str());
     installTakeBack.Forget();
+}
+
+void SetupDlg::PutBackReplacedFiles()
+{
+    const size_t count = replacedFiles.Count();
+    std::vector<std::wstring> notBack;
+    const bool allBack = replacedFiles.PutBack(notBack);
+    const std::string folderText = WideToAnsi(strInstallPath);
+    if (allBack) {
+        if (count != 0)
+            LogPrintf("Put back the %u files that the failed install had replaced in (%s).\n",
+                      static_cast<unsigned>(count), folderText.c_str());
+        return;
+    }
+    LogPrintf("Could not put back %u of the %u files that the failed install had replaced in (%s); they stay in its "
+              "folder %s.\n",
+              static_cast<unsigned>(notBack.size()), static_cast<unsigned>(count), folderText.c_str(),
+              WideToAnsi(kAsideFolderName).c_str());
+    for (const std::wstring& name : notBack)
+        LogPrintf("Not put back: (%s).\n", WideToAnsi(name).c_str());
+}
+
+void SetupDlg::DiscardReplacedFiles()
+{
+    const size_t count = replacedFiles.Count();
+    std::vector<std::wstring> atRestart;
+    replacedFiles.Discard(atRestart);
+    if (count != 0)
+        LogPrintf("Removed the %u files that the install replaced.\n", static_cast<unsigned>(count));
+    for (const std::wstring& path : atRestart)
+        LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
 }
 
 void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled)
@@ -579,6 +614,7 @@ void SetupDlg::InstallWorker()
             return;
         }
         installTakeBack.Forget();
+        DiscardReplacedFiles();
         ReleaseInstallFolder();
         nProgress = kProgressMax;
         AfterInstall(isNew ? 1 : 0, isOld);
@@ -621,7 +657,8 @@ HRESULT SetupDlg::InstallPackage(std::wstring setupFile, std::wstring installPat
     // The take-back learns what the step writes as it writes it: only that
     // is its to remove should the install fail.
     const HRESULT result =
-        UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller(), &installTakeBack);
+        UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller(), &installTakeBack,
+                      &replacedFiles);
     LogPrintf("Install File Result %0X", static_cast<unsigned>(result));
     return result;
 }
@@ -681,19 +718,19 @@ bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
     restart = 0;
     // Never a relative folder: an empty or overflowing path would move the
     // files into the current folder.
-    const std::wstring target = MakeAsideFolder(folder, AnsiToWide(CreateGuidString()));
+    const std::wstring guid = AnsiToWide(CreateGuidString());
+    const std::wstring target = MakeAsideFolder(folder, guid);
     if (target.empty()) {
         LogPrintf("No folder for the files in use: the install folder is empty, not a full path or too long.\n");
         return false;
     }
     DeleteDirectoryTree(target);
-    // The folders made here are the install's, taken back with what the
-    // package step writes should it fail.
+    // The folder of this run's files moved aside: the listed files here, the
+    // files the package step replaces later.  It goes when they are put
+    // back, with the folders made for it.
     CreatedFolders made;
     made.Create(target);
-    for (const std::wstring& madeFolder : made.GetFolders())
-        installTakeBack.OnFolderMade(madeFolder);
-    made.KeepAll();
+    replacedFiles.Begin(folder, std::wstring(kAsideFolderName) + L"\\" + guid, made);
     LogPrintf("Begin move file of delay remove.\n");
     const std::vector<std::wstring> files = GetProductFiles();
     LogPrintf("move file %d\n", static_cast<int>(files.size()));
@@ -706,7 +743,7 @@ bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
         }
         if (!PathFileExistsW(source.c_str()))
             continue;
-        if (!MoveFileExW(source.c_str(), destination.c_str(), MOVEFILE_COPY_ALLOWED)) {
+        if (!replacedFiles.MoveAside(source)) {
             LogPrintf("MoveFileEx error : %lu. old=%s, new=%s\n", GetLastError(), WideToAnsi(source).c_str(),
                       WideToAnsi(destination).c_str());
         }

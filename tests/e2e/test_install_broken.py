@@ -103,27 +103,6 @@ def test_a_failed_install_takes_back_the_folders_it_made(shared_prefix, setup_ex
         assert [p.name for p in kept.iterdir()] == ["notes.txt"]
 
 
-def test_a_failure_keeps_the_folder_of_an_earlier_install(shared_prefix, setup_exe, tmp_path):
-    """The folder an earlier install recorded, gone since: this run makes it
-    again, and its failure keeps it, as it keeps all an earlier install
-    left."""
-    prefix = shared_prefix
-    product = "Left Earlier"
-    folder_win = "C:\\Left Earlier\\Rillvane"
-    prefix.reg_add(uninstall_key(product), "InstallLocation", folder_win)
-    try:
-        package = pack_setup(setup_exe, tmp_path / "setup.exe", broken="garbage-payload", product_name=product)
-        log_before = len(read_log(prefix))
-        proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win])
-        assert proc.returncode == 1 and elapsed < RUN_BOUND_S
-        log = read_log(prefix)[log_before:]
-        assert "package error 10008 (UnzipFileError)" in log, log
-        assert "Took back" not in log and "A folder the failed install made stays" not in log, log
-    finally:
-        prefix.reg_delete(uninstall_key(product))
-    assert prefix.unix_path(folder_win).is_dir()
-
-
 # A damaged package whose step takes a few seconds: stored files with the
 # damage in the middle, so that the engine writes file after file before it
 # fails.

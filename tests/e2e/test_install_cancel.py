@@ -1,5 +1,5 @@
 """A cancel confirmed while the package step runs: the extraction stops at
-the engine's next report, every file it leaves is whole, nothing after the
+the engine's next report, what it wrote is taken back, nothing after the
 package step runs (no uninstall entry), the stop is logged as a stop, the
 result report says the work failed and the process exits with 2
 (cancelled).  A cancel about the moment the step ends gives one of the two
@@ -101,12 +101,10 @@ def test_cancel_during_the_package_step(shared_prefix, slow_package):
     assert "The worker is still running; the final report goes first." not in log, log[-3000:]
     assert "before the close deadline" not in log, log[-3000:]
 
-    # The extraction stopped early, and what it wrote is whole.
-    written = tree_digests(folder)
-    expected = tree_digests(source)
-    assert 0 < len(written) < len(expected), (len(written), len(expected))
-    for name, digest in written.items():
-        assert expected.get(name) == digest, f"{name} is not a whole file of the package"
+    # The extraction stopped early, and what it wrote is taken back: the
+    # main product's folder holds what it held before, nothing.
+    assert "Took back what the failed install wrote into (C:\\Cancel\\Main)." in log, log[-3000:]
+    assert sorted(p.name for p in folder.rglob("*")) == []
 
     # Nothing after the package step ran.
     assert prefix.reg_query(uninstall_key(PRODUCT)) is None

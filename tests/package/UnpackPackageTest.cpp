@@ -506,3 +506,100 @@ TEST_F(UnpackPackageTest, WithoutAFolderInstallsBelowProgramFiles)
     EXPECT_EQ(m_files, Tree(szExpected));
     ScratchFolder::RemoveTree(std::wstring(szExpected).substr(0, std::wstring(szExpected).rfind(L'\\')));
 }
+
+namespace {
+
+// Moves each existing file it is handed to <aside>\<n>, but refuses the one
+// named refused (leaving it in place), and notes every path it was handed.
+class RecordingReplaced : public IPackageReplaced {
+public:
+    RecordingReplaced(std::wstring strAside, std::wstring strRefused)
+        : m_strAside(std::move(strAside)), m_strRefused(std::move(strRefused))
+    {
+    }
+    bool MoveAside(const std::wstring& strPath) override
+    {
+        handed.push_back(strPath);
+        if (!m_strRefused.empty() && strPath.size() >= m_strRefused.size() &&
+            lstrcmpiW(strPath.c_str() + strPath.size() - m_strRefused.size(), m_strRefused.c_str()) == 0) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return false;
+        }
+        const std::wstring strTarget = m_strAside + L"\\" + std::to_wstring(handed.size());
+        return MoveFileExW(strPath.c_str(), strTarget.c_str(), 0) != FALSE;
+    }
+    std::vector<std::wstring> handed;
+
+private:
+    std::wstring m_strAside;
+    std::wstring m_strRefused;
+};
+
+} // namespace
+
+TEST_F(UnpackPackageTest, ReplacedFilesAreHandedOverInsteadOfDeleted)
+{
+    const std::wstring strSetup = WriteSetup(m_image.Build());
+    // (case, the file the receiver refuses to move: empty for none)
+    const struct {
+        const char* name;
+        const wchar_t* refused;
+    } cases[] = {
+        {"every-file-moved", L""},
+        {"one-file-refused", L"\\bin\\addon.dll"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring strFolder = m_work / L"over";
+        const std::wstring strAside = m_work / L"aside";
+        ScratchFolder::RemoveTree(strFolder);
+        ScratchFolder::RemoveTree(strAside);
+        CreateDirectoryW(strAside.c_str(), nullptr);
+        // An earlier version of every file, and a file of the user's that
+        // the package does not hold.
+        std::map<std::wstring, std::string> earlier;
+        for (const auto& file : m_files)
+            earlier[file.first] = "earlier " + Narrow(file.first);
+        for (const auto& file : earlier)
+            WriteBytes(strFolder + L"\\" + file.first, file.second);
+        WriteBytes(strFolder + L"\\notes.txt", "mine");
+
+        RecordingReplaced replaced(strAside, c.refused);
+        const HRESULT hr = UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false,
+                                         nullptr, &replaced);
+
+        // Each existing file of the package was handed over once, by its
+        // full path, and none was deleted: the earlier versions are all
+        // aside or in place.
+        std::vector<std::wstring> handedBelow;
+        for (const std::wstring& path : replaced.handed) {
+            ASSERT_GT(path.size(), strFolder.size()) << c.name;
+            std::wstring below = path.substr(strFolder.size() + 1);
+            std::replace(below.begin(), below.end(), L'/', L'\\');
+            handedBelow.push_back(below);
+        }
+        std::sort(handedBelow.begin(), handedBelow.end());
+        std::vector<std::wstring> expected;
+        for (const auto& file : m_files)
+            expected.push_back(file.first);
+        EXPECT_EQ(expected, handedBelow) << c.name;
+        std::vector<std::string> kept;
+        for (const auto& file : Tree(strAside))
+            kept.push_back(file.second);
+        const std::map<std::wstring, std::string> after = Tree(strFolder);
+        EXPECT_EQ(after.at(L"notes.txt"), "mine") << c.name;
+        if (*c.refused) {
+            // The refused file fails the step and stays as it was.
+            EXPECT_EQ(E_FAIL, hr) << c.name;
+            EXPECT_EQ(after.at(L"bin\\addon.dll"), earlier.at(L"bin\\addon.dll")) << c.name;
+            EXPECT_EQ(kept.size(), m_files.size() - 1) << c.name;
+        } else {
+            EXPECT_EQ(S_OK, hr) << c.name;
+            for (const auto& file : m_files)
+                EXPECT_EQ(after.at(file.first), file.second) << c.name;
+            EXPECT_EQ(kept.size(), m_files.size()) << c.name;
+        }
+        for (const std::string& content : kept)
+            EXPECT_EQ(content.rfind("earlier ", 0), 0u) << c.name;
+        m_reports.events.clear();
+    }
+}

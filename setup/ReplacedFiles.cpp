@@ -1,0 +1,243 @@
+#include "setup/ReplacedFiles.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "foundation/LinkFreeFolder.h"
+#include "foundation/PathUtil.h"
+#include "foundation/StringUtil.h"
+
+namespace {
+
+constexpr DWORD kFullPathSize = 2 * MAX_PATH;
+
+// A path as the archive engine names the files it replaces: full, with
+// backslashes, without a device prefix or a trailing separator.  Empty when
+// it cannot be made full.
+std::wstring ComparablePath(std::wstring path)
+{
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    if (StartsWithNoCase(path, L"\\\\?\\UNC\\"))
+        path = L"\\\\" + path.substr(8);
+    else if (StartsWithNoCase(path, L"\\\\?\\") || StartsWithNoCase(path, L"\\\\.\\"))
+        path = path.substr(4);
+    wchar_t full[kFullPathSize] = {};
+    const DWORD length = GetFullPathNameW(path.c_str(), kFullPathSize, full, nullptr);
+    if (length == 0 || length >= kFullPathSize)
+        return std::wstring();
+    return WithoutTrailingSeparators(full);
+}
+
+// The aside path is longer than the file's own by the aside folder's names:
+// a file near the end of what a plain path holds still moves there.
+std::wstring MovablePath(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH || StartsWithNoCase(path, L"\\\\?\\"))
+        return path;
+    if (StartsWithNoCase(path, L"\\\\"))
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
+std::wstring JoinBelow(const std::wstring& first, const std::wstring& second)
+{
+    if (first.empty())
+        return second;
+    return second.empty() ? first : first + L"\\" + second;
+}
+
+// "a\b\c" is the name "c" in the folder "a\b".
+void SplitBelow(const std::wstring& below, std::wstring& parent, std::wstring& name)
+{
+    const size_t cut = below.find_last_of(L'\\');
+    parent = cut == std::wstring::npos ? std::wstring() : below.substr(0, cut);
+    name = cut == std::wstring::npos ? below : below.substr(cut + 1);
+}
+
+std::wstring Key(std::wstring below)
+{
+    if (!below.empty())
+        CharLowerBuffW(&below[0], static_cast<DWORD>(below.size()));
+    return below;
+}
+
+// The name as the folder holds it: put back, the file keeps the very name
+// it had, whatever case the package gives it.
+std::wstring NameOnDisk(const LinkFreeFolder& folder, const std::wstring& name)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(MovablePath(folder.PathOf(name)).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return name;
+    FindClose(find);
+    return data.cFileName;
+}
+
+bool Fail(DWORD error)
+{
+    SetLastError(error);
+    return false;
+}
+
+} // namespace
+
+void ReplacedFiles::Begin(const std::wstring& folder, const std::wstring& asideBelow, CreatedFolders& made)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Reset();
+    m_folder = folder;
+    m_asideBelow = asideBelow;
+    LinkFreeFolder opened;
+    m_folderKnown = opened.Open(folder, std::wstring(), false, false) && opened.GetIdentity(m_folderIdentity);
+    m_made.TakeOver(made);
+}
+
+void ReplacedFiles::Reset()
+{
+    m_folder.clear();
+    m_folderKnown = false;
+    m_asideBelow.clear();
+    m_moved.clear();
+    m_movedKeys.clear();
+    m_made.KeepAll();
+}
+
+size_t ReplacedFiles::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_moved.size();
+}
+
+bool ReplacedFiles::NamesBelowFolder(const std::wstring& path, std::wstring& below) const
+{
+    const std::wstring folder = ComparablePath(m_folder);
+    const std::wstring file = ComparablePath(path);
+    if (folder.empty() || file.size() <= folder.size() + 1 || file[folder.size()] != L'\\' ||
+        !StartsWithNoCase(file, folder))
+        return false;
+    below = file.substr(folder.size() + 1);
+    // Nothing of the aside folder itself is ever replaced.
+    return !StartsWithNoCase(below + L"\\", m_asideBelow + L"\\");
+}
+
+bool ReplacedFiles::MoveAside(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return MoveAsideLocked(path);
+}
+
+bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
+{
+    std::wstring below;
+    if (!m_folderKnown || !NamesBelowFolder(path, below))
+        return Fail(ERROR_BAD_PATHNAME);
+    std::wstring parent;
+    std::wstring name;
+    SplitBelow(below, parent, name);
+    // Held from the folder down while the file moves: none of these folders
+    // can be renamed away and replaced by a link meanwhile.
+    LinkFreeFolder source;
+    if (!source.Open(m_folder, parent, false, true, &m_folderIdentity))
+        return Fail(source.GetLastError());
+    const std::wstring actual = NameOnDisk(source, name);
+    const std::wstring moved = JoinBelow(parent, actual);
+    // Written by this very step already (a package may name a file twice):
+    // the file that was there first is aside, and this one is the step's
+    // own.
+    if (m_movedKeys.count(Key(moved)))
+        return source.DeleteFile(actual) || Fail(source.GetLastError());
+    LinkFreeFolder aside;
+    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), true, true, &m_folderIdentity))
+        return Fail(aside.GetLastError());
+    if (!MoveFileExW(MovablePath(source.PathOf(actual)).c_str(), MovablePath(aside.PathOf(actual)).c_str(), 0))
+        return false;
+    m_moved.push_back(moved);
+    m_movedKeys.insert(Key(moved));
+    return true;
+}
+
+bool ReplacedFiles::PutBackOne(const std::wstring& below)
+{
+    std::wstring parent;
+    std::wstring name;
+    SplitBelow(below, parent, name);
+    LinkFreeFolder aside;
+    LinkFreeFolder home;
+    // Its folder was there before the install: made again only should
+    // someone have removed it meanwhile.
+    return aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, true, &m_folderIdentity) &&
+           home.Open(m_folder, parent, true, true, &m_folderIdentity) &&
+           MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0);
+}
+
+bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_folder.empty())
+        return true;
+    // Nothing was moved where the folder is not known.
+    bool all = m_folderKnown || m_moved.empty();
+    for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
+        if (!PutBackOne(*it)) {
+            notBack.push_back(*it);
+            all = false;
+        }
+    }
+    if (all) {
+        RemoveAsideFolders();
+        m_made.Remove();
+    }
+    Reset();
+    return all;
+}
+
+void ReplacedFiles::RemoveAsideFolders()
+{
+    // The folders the moves made in the aside folder, deepest first; each
+    // goes only while empty.
+    std::set<std::wstring> parents;
+    for (const std::wstring& below : m_moved) {
+        std::wstring parent = below;
+        for (size_t cut = parent.find_last_of(L'\\'); cut != std::wstring::npos; cut = parent.find_last_of(L'\\')) {
+            parent.resize(cut);
+            parents.insert(parent);
+        }
+    }
+    std::vector<std::wstring> deepestFirst(parents.begin(), parents.end());
+    std::sort(deepestFirst.begin(), deepestFirst.end(), [](const std::wstring& a, const std::wstring& b) {
+        return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');
+    });
+    for (const std::wstring& below : deepestFirst) {
+        std::wstring parent;
+        std::wstring name;
+        SplitBelow(JoinBelow(m_asideBelow, below), parent, name);
+        LinkFreeFolder folder;
+        if (folder.Open(m_folder, parent, false, false, &m_folderIdentity))
+            folder.RemoveEmptyFolder(name);
+    }
+}
+
+void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::wstring parent;
+    std::wstring name;
+    SplitBelow(m_asideBelow, parent, name);
+    LinkFreeFolder folder;
+    if (m_folderKnown && !name.empty() && folder.Open(m_folder, parent, false, false, &m_folderIdentity)) {
+        std::vector<std::wstring> left;
+        if (!folder.DeleteTree(name, left)) {
+            // Each is removed at the restart as it would be now: a folder
+            // only once it is empty.
+            for (const std::wstring& stays : left) {
+                const std::wstring path = folder.PathOf(stays);
+                if (MoveFileExW(MovablePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+                    atRestart.push_back(path);
+            }
+        }
+    }
+    // The folders made for the aside folder stay, as every install's do.
+    m_made.KeepAll();
+    Reset();
+}

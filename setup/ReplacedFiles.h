@@ -1,0 +1,71 @@
+#pragma once
+
+// The files an install replaces in a folder that already held them.  Each
+// is moved aside before the package step writes in its place, to
+// <folder>\<aside folder>\<its own path below the folder> (two files of one
+// name in different folders never meet there), by a rename on the volume of
+// the folder, never a copy.  A failed or cancelled install puts them all
+// back, once the take-back has removed what it wrote at their names; a
+// successful one removes them.
+//
+// Every move goes through folders opened from the install folder without
+// passing through a link, held open while the move runs: a folder swapped
+// for a link meanwhile can bring nothing of someone else's aside, where the
+// install's success would remove it.  Only the names moved are kept, no
+// handle.
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/FolderIdentity.h"
+#include "package/PackageReplaced.h"
+#include "setup/CreatedFolders.h"
+
+class ReplacedFiles : public IPackageReplaced
+{
+public:
+    ReplacedFiles() = default;
+    ReplacedFiles(const ReplacedFiles&) = delete;
+    ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+
+    // Starts a run: files go below folder\asideBelow, a folder of this run
+    // that exists; made are the folders made for it, which go again when
+    // the files are put back.  Whatever an earlier run moved is forgotten.
+    void Begin(const std::wstring& folder, const std::wstring& asideBelow, CreatedFolders& made);
+    // Refused (false, with the last error set) for a path outside the
+    // folder or before Begin: such a file is never deleted.
+    bool MoveAside(const std::wstring& path) override;
+
+    size_t Count() const;
+    // Moves every file back to its place, the latest first, and then
+    // removes the aside folder and the folders made for it.  True when all
+    // are back; the names below the folder of those that are not (something
+    // else has their name, their folder is a link now) go to notBack and
+    // they stay aside, with the aside folder.
+    bool PutBack(std::vector<std::wstring>& notBack);
+    // The install has succeeded: removes the aside folder with all in it.
+    // What cannot be removed now (a file still in use) goes at the next
+    // restart; its path is added to atRestart.  The folders made for the
+    // aside folder above it stay.
+    void Discard(std::vector<std::wstring>& atRestart);
+
+private:
+    bool MoveAsideLocked(const std::wstring& path);
+    bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
+    bool PutBackOne(const std::wstring& below);
+    void RemoveAsideFolders();
+    void Reset();
+
+    mutable std::mutex m_lock;
+    std::wstring m_folder;
+    FileIdentity m_folderIdentity;
+    bool m_folderKnown = false;
+    std::wstring m_asideBelow;
+    // Below the folder, as moved, in order; and their lower-case forms, to
+    // tell a name the step has already replaced once.
+    std::vector<std::wstring> m_moved;
+    std::set<std::wstring> m_movedKeys;
+    CreatedFolders m_made;
+};

@@ -1,0 +1,204 @@
+"""An install into a folder that already holds files: an update over an
+earlier install of the add-on, or the add-on in the main product's folder.
+A failed or cancelled run leaves every folder as it found it, byte for byte
+and name for name, and the uninstall entry as it was; a sound update
+replaces every file, writes its entry and leaves nothing of the earlier
+files behind."""
+import os
+import shutil
+
+import pytest
+
+from conftest import wait_for
+from entry_support import WM_CLOSE, find_window, post
+from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, pack_setup, read_log, run_setup,
+                           seed_main_product, tree_digests, uninstall_key)
+
+PRODUCT = "Rillvane Dazad"
+HOLD_FILE = TEST_TOOLS / "hold_file.exe"
+EARLIER = "1.0.0.1"
+UPDATE = "2.0.0.2"
+
+
+def write_version(root, version, files, file_size):
+    """The add-on's files of one version: files of one leaf name in several
+    folders, a folder two deep, and (for the update) a file the earlier
+    version did not have."""
+    tag = version.encode()
+    (root / "data" / "deep").mkdir(parents=True)
+    (root / "readme.txt").write_bytes(b"readme " + tag)
+    (root / "data" / "readme.txt").write_bytes(b"data readme " + tag)
+    (root / "data" / "deep" / "readme.txt").write_bytes(b"deep readme " + tag)
+    for i in range(files):
+        (root / "data" / f"f{i:03}.bin").write_bytes(tag + os.urandom(file_size))
+    if version == UPDATE:
+        (root / "data" / "new.bin").write_bytes(b"only in the update")
+    return root
+
+
+def every_name(folder):
+    """Every file and folder below folder, by its relative path: a folder
+    the run left, or a name whose case it changed, shows here."""
+    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*"))
+
+
+@pytest.fixture(scope="module")
+def versions(setup_exe, tmp_path_factory):
+    """(earlier tree, update tree, sound update, damaged update) of 43 small
+    files, and (earlier tree, update tree, update) of many large files
+    behind a slow codec, whose package step runs long enough to be
+    cancelled."""
+    base = tmp_path_factory.mktemp("over")
+    earlier = write_version(base / "earlier", EARLIER, 40, 4096)
+    update = write_version(base / "update", UPDATE, 40, 4096)
+    sound = pack_setup(setup_exe, base / "sound.exe", source=update, product_name=PRODUCT, version=UPDATE)
+    damaged = pack_setup(setup_exe, base / "damaged.exe", source=update, broken="damaged-payload",
+                         product_name=PRODUCT, version=UPDATE)
+    slow_earlier = write_version(base / "slow-earlier", EARLIER, 400, 256 * 1024)
+    slow_update = write_version(base / "slow-update", UPDATE, 400, 256 * 1024)
+    slow = pack_setup(setup_exe, base / "slow.exe", source=slow_update, seven_zip_options=["-m0=PPMd"],
+                      product_name=PRODUCT, version=UPDATE)
+    return {"earlier": earlier, "update": update, "sound": sound, "damaged": damaged,
+            "slow-earlier": slow_earlier, "slow": slow}
+
+
+def place_earlier_install(prefix, folder_win, tree):
+    """The earlier version's files in the folder, and its uninstall entry."""
+    folder = prefix.unix_path(folder_win)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(tree, folder)
+    key = uninstall_key(PRODUCT)
+    prefix.reg_add(key, "InstallLocation", folder_win)
+    prefix.reg_add(key, "DisplayVersion", EARLIER)
+    prefix.reg_add(key, "DisplayName", PRODUCT)
+    return folder
+
+
+def damaged_update(prefix, versions, folder_win, log_before):
+    return run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
+
+
+def update_beside_a_held_file(prefix, versions, folder_win, log_before):
+    """The sound update while another program holds one installed file open
+    without sharing."""
+    folder = prefix.unix_path(folder_win)
+    markers = folder.parent / "markers"
+    markers.mkdir(exist_ok=True)
+    ready, release = markers / "ready", markers / "release"
+    holder = prefix.start([HOLD_FILE, folder_win + "\\data\\f020.bin", prefix.to_win(ready), prefix.to_win(release),
+                           "600"])
+    try:
+        assert wait_for(ready.exists, timeout=60), "the holder opened the file"
+        return run_setup(prefix, versions["sound"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
+    finally:
+        release.write_text("")
+        holder.wait(timeout=60)
+        shutil.rmtree(markers, ignore_errors=True)
+
+
+def cancelled_update(prefix, versions, folder_win, log_before):
+    """A "/silent" update whose window is closed once the package step has
+    moved its first earlier file aside."""
+    folder = prefix.unix_path(folder_win)
+    proc = prefix.start([versions["slow"], "/install", "/silent", "/install_path" + folder_win])
+    try:
+        window = find_window(prefix, visible=True)
+        assert window, "no setup window"
+        aside = folder / "InstallerTemp"
+        moved = wait_for(lambda: aside.is_dir() and any(p.is_file() for p in aside.rglob("*")),
+                         timeout=RUN_BOUND_S, step=0.02)
+        assert moved, read_log(prefix)[log_before:][-3000:]
+        post(prefix, window, WM_CLOSE)
+        proc.wait(timeout=RUN_BOUND_S)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    return proc
+
+
+def main_products_folder(prefix, folder_win):
+    """The folder is the main product's, found through its entry; the
+    add-on has no entry of its own."""
+    prefix.reg_delete(uninstall_key(PRODUCT))
+    seed_main_product(prefix, folder_win)
+
+
+def damaged_addon_found_by_the_main_product(prefix, versions, folder_win, log_before):
+    return run_setup(prefix, versions["damaged"], ["/install", "/very_silent"])[0]
+
+
+def gone_folder(prefix, folder_win):
+    """The entry names a folder that no longer exists."""
+    shutil.rmtree(prefix.unix_path(folder_win))
+
+
+PUT_BACK = "files that the failed install had replaced in (C:\\Over\\"
+TOOK_BACK = "Took back what the failed install wrote into (C:\\Over\\"
+
+# (case, what is changed before the run, the run, the earlier tree, its exit
+# code, lines of the run's log)
+CASES = [
+    ("damaged-update", None, damaged_update, "earlier", 1, [PUT_BACK, TOOK_BACK]),
+    ("held-file", None, update_beside_a_held_file, "earlier", 1, [PUT_BACK, TOOK_BACK]),
+    ("cancelled", None, cancelled_update, "slow-earlier", 2,
+     ["Install cancelled: the package step stopped", PUT_BACK, TOOK_BACK]),
+    ("main-products-folder", main_products_folder, damaged_addon_found_by_the_main_product, "earlier", 1,
+     [PUT_BACK, TOOK_BACK]),
+    ("gone-folder", gone_folder, damaged_update, "earlier", 1, [TOOK_BACK]),
+]
+
+
+def folder_state(folder):
+    """Whether the folder is there, every name below it, every file's digest."""
+    return folder.exists(), every_name(folder), tree_digests(folder)
+
+
+@pytest.mark.parametrize("case,prepare,run,earlier,code,lines", CASES, ids=[c[0] for c in CASES])
+def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_prefix, versions, case, prepare, run,
+                                                                         earlier, code, lines):
+    prefix = shared_prefix
+    folder_win = f"C:\\Over\\{case}\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, versions[earlier])
+    entries = [uninstall_key(PRODUCT)] + [uninstall_key(name) for name in MAIN_PRODUCT_ENTRIES]
+    try:
+        if prepare:
+            prepare(prefix, folder_win)
+        before = folder_state(folder)
+        entries_before = [prefix.reg_query(key) for key in entries]
+        log_before = len(read_log(prefix))
+
+        proc = run(prefix, versions, folder_win, log_before)
+
+        log = read_log(prefix)[log_before:]
+        assert proc.returncode == code, log[-3000:]
+        after = folder_state(folder)
+        changed = sorted(name for name, digest in after[2].items() if before[2].get(name) != digest)
+        assert changed == [], log[-3000:]
+        assert after[:2] == before[:2], log[-3000:]
+        assert [prefix.reg_query(key) for key in entries] == entries_before
+        assert all(line in log for line in lines), log[-3000:]
+        assert "Could not put back" not in log and "Could not take back" not in log, log[-3000:]
+    finally:
+        for key in entries:
+            prefix.reg_delete(key)
+        shutil.rmtree(prefix.unix_path(f"C:\\Over\\{case}"), ignore_errors=True)
+
+
+def test_a_sound_update_replaces_every_file_and_keeps_none_aside(shared_prefix, versions):
+    prefix = shared_prefix
+    folder_win = "C:\\Over\\sound\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, versions["earlier"])
+    try:
+        log_before = len(read_log(prefix))
+        proc, _ = run_setup(prefix, versions["sound"], ["/install", "/very_silent", "/install_path" + folder_win])
+
+        log = read_log(prefix)[log_before:]
+        assert proc.returncode == 0, log[-3000:]
+        assert tree_digests(folder) == tree_digests(versions["update"])
+        # The aside folder every install makes, with nothing in it.
+        assert [p.relative_to(folder).as_posix() for p in (folder / "InstallerTemp").rglob("*")] == []
+        assert "Removed the 43 files that the install replaced." in log, log[-3000:]
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == UPDATE
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        shutil.rmtree(prefix.unix_path("C:\\Over\\sound"), ignore_errors=True)

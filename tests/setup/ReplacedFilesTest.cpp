@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/TextConv.h"
+#include "setup/CreatedFolders.h"
+#include "setup/ReplacedFiles.h"
+#include "../foundation/ScratchFolder.h"
+#include "../support/UnixLinks.h"
+
+// The files of an earlier install that the package step replaces: moved
+// aside below the install folder by their own paths, put back after a
+// failure, removed after a success; never anything from beside the folder.
+
+namespace {
+
+const std::wstring kAside = L"InstallerTemp\\0123456789ABCDEF0123456789ABCDEF";
+
+using Links = std::vector<std::unique_ptr<unixlinks::ScopedUnixLink>>;
+
+bool LinkAt(Links& links, const std::wstring& at, const std::wstring& target)
+{
+    links.push_back(std::make_unique<unixlinks::ScopedUnixLink>(at, target));
+    return links.back()->Made();
+}
+
+void PlantFile(const std::wstring& path, const std::string& text)
+{
+    CreateDirectoryTree(path.substr(0, path.find_last_of(L'\\')));
+    WriteWholeFile(path, text);
+}
+
+std::string ReadWhole(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<none>";
+    std::string text(4096, '\0');
+    DWORD read = 0;
+    ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read);
+    return text;
+}
+
+// Name below the folder (as the folder spells it) -> content, for every file.
+void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(folder + L"\\" + name, prefix + name + L"\\", files);
+        else
+            files[prefix + name] = ReadWhole(folder + L"\\" + name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+std::map<std::wstring, std::string> Files(const std::wstring& folder)
+{
+    std::map<std::wstring, std::string> files;
+    ListFiles(folder, L"", files);
+    return files;
+}
+
+// An earlier install: files of one leaf name in several folders, and a name
+// whose case the package spells otherwise.
+std::map<std::wstring, std::string> PlantEarlierInstall(const std::wstring& folder)
+{
+    const std::map<std::wstring, std::string> files = {
+        {L"readme.txt", "top readme 1.0"},
+        {L"data\\readme.txt", "data readme 1.0"},
+        {L"data\\deep\\readme.txt", "deep readme 1.0"},
+        {L"data\\Core.DLL", "core 1.0"},
+    };
+    for (const auto& file : files)
+        PlantFile(folder + L"\\" + file.first, file.second);
+    return files;
+}
+
+// How the engine names the files it replaces: plain, with forward
+// slashes, as a device path, in another case.
+const std::vector<std::wstring> kReplacedAs = {
+    L"%F\\readme.txt",
+    L"%F/data/readme.txt",
+    L"\\\\?\\%F\\data\\deep\\readme.txt",
+    L"%F\\data\\core.dll",
+};
+
+std::wstring Spelled(const std::wstring& pattern, const std::wstring& folder)
+{
+    std::wstring path = pattern;
+    path.replace(path.find(L"%F"), 2, folder);
+    return path;
+}
+
+// The package step at one name: the earlier file handed over, a new one
+// written in its place.
+void ReplaceAsThePackage(ReplacedFiles& replaced, const std::wstring& path)
+{
+    ASSERT_TRUE(replaced.MoveAside(path)) << WideToAnsi(path) << " error " << GetLastError();
+    EXPECT_FALSE(PathExists(path)) << WideToAnsi(path);
+    WriteWholeFile(path, "2.0");
+}
+
+class ReplacedFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = root / L"Rillvane";
+        earlier = PlantEarlierInstall(folder);
+        PlantFile(root / L"mine.txt", "the user's");
+        CreatedFolders made;
+        ASSERT_TRUE(made.Create(folder + L"\\" + kAside));
+        replaced.Begin(folder, kAside, made);
+    }
+
+    ScratchFolder root{L"replaced"};
+    std::wstring folder;
+    std::map<std::wstring, std::string> earlier;
+    ReplacedFiles replaced;
+};
+
+} // namespace
+
+TEST_F(ReplacedFilesTest, AFailedInstallGetsEveryFileBackByItsOwnPath)
+{
+    for (const std::wstring& pattern : kReplacedAs)
+        ReplaceAsThePackage(replaced, Spelled(pattern, folder));
+    EXPECT_EQ(replaced.Count(), kReplacedAs.size());
+    // The take-back removes what the step wrote, then they go back.
+    for (const std::wstring& pattern : kReplacedAs)
+        ASSERT_TRUE(DeleteFileW(Spelled(pattern, folder).c_str()));
+
+    std::vector<std::wstring> notBack;
+    EXPECT_TRUE(replaced.PutBack(notBack));
+
+    EXPECT_TRUE(notBack.empty());
+    EXPECT_EQ(Files(folder), earlier) << "a file lost, mixed up with another of its name, or renamed";
+    EXPECT_FALSE(PathExists(folder + L"\\InstallerTemp")) << "the aside folder and the folder made for it stay";
+    EXPECT_EQ(ReadWhole(root / L"mine.txt"), "the user's");
+    EXPECT_EQ(replaced.Count(), 0u);
+}
+
+TEST_F(ReplacedFilesTest, ASuccessfulInstallRemovesOnlyWhatItMovedAside)
+{
+    for (const std::wstring& pattern : kReplacedAs)
+        ReplaceAsThePackage(replaced, Spelled(pattern, folder));
+    // The same name replaced twice in one step: the second file is the
+    // step's own, and the earlier one stays aside.
+    ReplaceAsThePackage(replaced, folder + L"\\readme.txt");
+    EXPECT_EQ(replaced.Count(), kReplacedAs.size());
+
+    std::vector<std::wstring> atRestart;
+    replaced.Discard(atRestart);
+
+    EXPECT_TRUE(atRestart.empty());
+    // The new files as the package spells them.
+    const std::map<std::wstring, std::string> updated = {
+        {L"readme.txt", "2.0"},
+        {L"data\\readme.txt", "2.0"},
+        {L"data\\deep\\readme.txt", "2.0"},
+        {L"data\\core.dll", "2.0"},
+    };
+    EXPECT_EQ(Files(folder), updated);
+    EXPECT_FALSE(PathExists(folder + L"\\" + kAside));
+    EXPECT_TRUE(IsFolder(folder + L"\\InstallerTemp")) << "every install keeps its aside folder's parent";
+    EXPECT_EQ(ReadWhole(root / L"mine.txt"), "the user's");
+}
+
+TEST_F(ReplacedFilesTest, AFileThatCannotGoBackStaysAsideWithItsFolder)
+{
+    ReplaceAsThePackage(replaced, folder + L"\\data\\readme.txt");
+    ReplaceAsThePackage(replaced, folder + L"\\readme.txt");
+    // The new data\readme.txt could not be taken back (someone holds it).
+    ASSERT_TRUE(DeleteFileW((folder + L"\\readme.txt").c_str()));
+
+    std::vector<std::wstring> notBack;
+    EXPECT_FALSE(replaced.PutBack(notBack));
+
+    EXPECT_EQ(notBack, std::vector<std::wstring>{L"data\\readme.txt"});
+    EXPECT_EQ(ReadWhole(folder + L"\\readme.txt"), "top readme 1.0");
+    EXPECT_EQ(ReadWhole(folder + L"\\data\\readme.txt"), "2.0");
+    EXPECT_EQ(ReadWhole(folder + L"\\" + kAside + L"\\data\\readme.txt"), "data readme 1.0");
+}
+
+TEST_F(ReplacedFilesTest, AFileThatCannotBeMovedIsRefusedAndStays)
+{
+    Links links;
+    const std::wstring users = root / L"users";
+    PlantFile(users + L"\\data\\readme.txt", "the user's readme");
+    PlantFile(root / L"Rillvane2\\readme.txt", "beside");
+
+    // (case, what is done first, the path handed over, the file that must
+    // stay as it is, its content)
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::wstring path;
+        std::wstring stays;
+        std::string content;
+    };
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const Case cases[] = {
+        {"held-open-without-sharing",
+         [&] {
+             held = CreateFileW((folder + L"\\data\\Core.DLL").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         folder + L"\\data\\Core.DLL", folder + L"\\data\\Core.DLL", "core 1.0"},
+        {"beside-the-folder", [] {}, root / L"Rillvane2\\readme.txt", root / L"Rillvane2\\readme.txt", "beside"},
+        {"in-the-aside-folder", [&] { PlantFile(folder + L"\\" + kAside + L"\\x.txt", "aside"); },
+         folder + L"\\" + kAside + L"\\x.txt", folder + L"\\" + kAside + L"\\x.txt", "aside"},
+        {"through-a-folder-now-a-link",
+         [&] {
+             ASSERT_TRUE(MoveFileW((folder + L"\\data").c_str(), (root / L"data was").c_str()));
+             ASSERT_TRUE(LinkAt(links, folder + L"\\data", users + L"\\data"));
+         },
+         folder + L"\\data\\readme.txt", users + L"\\data\\readme.txt", "the user's readme"},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(replaced.MoveAside(c.path)) << c.name;
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << c.name;
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
+        }
+        EXPECT_EQ(ReadWhole(c.stays), c.content) << c.name;
+    }
+    EXPECT_EQ(replaced.Count(), 0u);
+    std::vector<std::wstring> atRestart;
+    replaced.Discard(atRestart);
+    EXPECT_EQ(ReadWhole(users + L"\\data\\readme.txt"), "the user's readme");
+}
+
+TEST(ReplacedFiles, NothingIsMovedBeforeARunBegins)
+{
+    ScratchFolder root(L"replaced_unbegun");
+    PlantFile(root / L"readme.txt", "1.0");
+    ReplacedFiles replaced;
+    EXPECT_FALSE(replaced.MoveAside(root / L"readme.txt"));
+    EXPECT_EQ(ReadWhole(root / L"readme.txt"), "1.0");
+    std::vector<std::wstring> notBack;
+    EXPECT_TRUE(replaced.PutBack(notBack));
+}
