@@ -57,6 +57,6 @@ int ButtonColorCtrlEx::Draw(HDC hdc)
     std::wstring strText = GetText();
     if (strText.empty())
         return 1;
-    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, m_hFont, clrText);
+    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, GetDrawFont(), clrText);
     return 1;
 }
