@@ -79,7 +79,7 @@ public:
 
     // Pixels kept free between a text and the side of its area that it
     // does not start from (both sides for a centred text).
-    static constexpr int kTextMargin = 3;
+    static constexpr int kTextMargin = 4;
 
 protected:
     static bool IsValidState(int nState) { return nState >= E_State_Normal && nState <= E_State_Disabled; }

@@ -112,6 +112,13 @@ TEST(FittedFontTest, ControlsDrawALongTextWhole)
         {"button", [&] { return std::make_unique<ButtonCtrlEx>(nullptr, rc.left, rc.top, rc.right, rc.bottom); }, rc},
         {"colour button",
          [&] { return std::make_unique<ButtonColorCtrlEx>(nullptr, rc.left, rc.top, rc.right, rc.bottom); }, rc},
+        {"colour button with a border",
+         [&] {
+             auto button = std::make_unique<ButtonColorCtrlEx>(nullptr, rc.left, rc.top, rc.right, rc.bottom);
+             button->SetBorderWidth(15);
+             return button;
+         },
+         {25, 25, 175, 35}},
         {"link", [&] { return std::make_unique<HyLinkCtrlEx>(nullptr, rc.left, rc.top, rc.right, rc.bottom); }, rc},
         {"check box with a text rectangle",
          [&] {
