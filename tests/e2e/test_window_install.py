@@ -361,7 +361,7 @@ LANGUAGE_WELCOME = [p for p in WELCOME if p.what in ("product picture", "bottom 
 def test_install_button_text_reads_whole_in_long_languages(screen_prefix, setup_exe, tmp_path, shots, locale):
     """Started in a language whose install text is long, the welcome page's
     button shows all of it: its text keeps clear of the button's sides, where
-    a text cut by the button would run into them."""
+    a text cut by the button runs into them."""
     assert have_locale(locale), f"locale {locale}.UTF-8 is missing: run scripts/make-locales.sh"
     prefix = screen_prefix
     env = {"LANG": f"{locale}.UTF-8", "LC_ALL": "", "LC_CTYPE": "", "LC_MESSAGES": ""}
@@ -374,7 +374,9 @@ def test_install_button_text_reads_whole_in_long_languages(screen_prefix, setup_
         text = [x for x, _, rgb in shot.region((left + 2, top + 2, right - 2, bottom - 2))
                 if not near(rgb, BUTTON_FACE, 24)]
         assert text, "no text on the install button"
-        assert min(text) >= left + 3 and max(text) <= right - 4, \
+        # Inside the 2-pixel border the text keeps 4 pixels free on each
+        # side; a cut text runs into them.
+        assert min(text) >= left + 2 + 4 and max(text) < right - 2 - 4, \
             f"the text runs from {min(text)} to {max(text)} in the button at {left} to {right}"
         close_install_window(prefix, window)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
