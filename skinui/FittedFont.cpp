@@ -59,6 +59,11 @@ HFONT FittedFont::Fit(HFONT hBase, const std::wstring& strText, int nRoom, UINT 
 HFONT FittedFont::Find(const LOGFONTW& logFont)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
+    return FindLocked(logFont);
+}
+
+HFONT FittedFont::FindLocked(const LOGFONTW& logFont) const
+{
     for (const auto& kept : m_fonts)
         if (std::memcmp(&kept.first, &logFont, sizeof(logFont)) == 0)
             return kept.second.Get();
@@ -68,9 +73,9 @@ HFONT FittedFont::Find(const LOGFONTW& logFont)
 HFONT FittedFont::Keep(const LOGFONTW& logFont, FontHandle font)
 {
     std::lock_guard<std::mutex> lock(m_mtx);
-    for (const auto& kept : m_fonts)
-        if (std::memcmp(&kept.first, &logFont, sizeof(logFont)) == 0)
-            return kept.second.Get();
+    // Another thread may have made the same copy meanwhile: one is kept.
+    if (const HFONT hKept = FindLocked(logFont))
+        return hKept;
     m_fonts.emplace_back(logFont, std::move(font));
     return m_fonts.back().second.Get();
 }

@@ -36,6 +36,8 @@ public:
 private:
     // A copy made earlier with this LOGFONTW, if any.
     HFONT Find(const LOGFONTW& logFont);
+    HFONT FindLocked(const LOGFONTW& logFont) const;
+    // Keeps a new copy for the object's life and hands out its handle.
     HFONT Keep(const LOGFONTW& logFont, FontHandle font);
 
     std::mutex m_mtx;
