@@ -32,6 +32,10 @@ constexpr int kPictureSize = 311;
 constexpr int kInstallButtonHeight = 40;
 constexpr int kFinishedButtonGrowth = 100;
 constexpr int kInstallButtonWidthIndex = 4;
+// The keep-configuration label decides whether the user's settings go: a
+// darker shade of the skin's green, so that it reads at 4.8 : 1 on the
+// bottom band (0xFDFBF7).
+constexpr COLORREF kKeepConfigColour = 0x6A7C22;
 
 constexpr SkinLook kCloseLook = {140, 143, 142};
 constexpr SkinLook kMinimizeLook = {144, 147, 146};
@@ -163,7 +167,7 @@ void SetupDlg::CreateSmallUninstallLayout()
     bKeepConfig = pChkKeepConfig->GetCheck() != 0 ? 1 : 0;
     vecClickCtrls.push_back(pChkKeepConfig);
     pLblKeepConfig = NewLabel(m_hWnd, {34, 360, 392, 380}, GetLangText(E_Text_KeepConfig),
-                              CreateScaledFont(11, kPoints, m_hWnd, face.c_str()), 0xBAD93C, kFormatLine);
+                              CreateScaledFont(11, kPoints, m_hWnd, face.c_str()), kKeepConfigColour, kFormatLine);
     vecPaintCtrls.push_back(pLblKeepConfig);
 
     const HFONT buttonFont = CreateUninstallButtonFont(m_hWnd, face.c_str());

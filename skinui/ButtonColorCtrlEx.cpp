@@ -13,7 +13,20 @@ void ButtonColorCtrlEx::SetBorderColors(COLORREF clrNormal, COLORREF clrHover, C
     m_clrBorder[E_State_Disabled] = clrDisabled;
 }
 
-void ButtonColorCtrlEx::SetBorderWidth(int nWidth) { m_nBorderWidth = nWidth; }
+void ButtonColorCtrlEx::SetBorderWidth(int nWidth)
+{
+    m_nBorderWidth = nWidth;
+    RefitFont();
+}
+
+RECT ButtonColorCtrlEx::GetTextArea() const
+{
+    // The text is drawn over the whole button, but it is read against the
+    // background inside the border.
+    const RECT* prc = m_rect.GetRect();
+    return {prc->left + m_nBorderWidth, prc->top + m_nBorderWidth, prc->right - m_nBorderWidth,
+            prc->bottom - m_nBorderWidth};
+}
 
 void ButtonColorCtrlEx::SetBkColors(COLORREF clrNormal, COLORREF clrHover, COLORREF clrPressed, COLORREF clrDisabled)
 {
@@ -57,6 +70,6 @@ int ButtonColorCtrlEx::Draw(HDC hdc)
     std::wstring strText = GetText();
     if (strText.empty())
         return 1;
-    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, m_hFont, clrText);
+    DrawTextInRect(hdc, strText, *m_rect.GetRect(), m_uTextFormat, GetDrawFont(), clrText);
     return 1;
 }

@@ -13,6 +13,7 @@ public:
     virtual void SetBorderColors(COLORREF clrNormal, COLORREF clrHover, COLORREF clrPressed, COLORREF clrDisabled);
     virtual void SetBorderWidth(int nWidth);
     virtual void SetBkColors(COLORREF clrNormal, COLORREF clrHover, COLORREF clrPressed, COLORREF clrDisabled);
+    RECT GetTextArea() const override;
 
 protected:
     // Fills border and background for the current state and makes its text

@@ -31,6 +31,14 @@ void ButtonColorWithTitleCtrl::SetTitleRect(int nLeft, int nTop, int nRight, int
 void ButtonColorWithTitleCtrl::SetTextRect(int nLeft, int nTop, int nRight, int nBottom)
 {
     m_rcText = {nLeft, nTop, nRight, nBottom};
+    RefitFont();
+}
+
+RECT ButtonColorWithTitleCtrl::GetTextArea() const
+{
+    const RECT* prc = m_rect.GetRect();
+    return {prc->left + m_rcText.left, prc->top + m_rcText.top, prc->left + m_rcText.right,
+            prc->top + m_rcText.bottom};
 }
 
 void ButtonColorWithTitleCtrl::SetIconRect(int x, int y, int nWidth, int nHeight)
@@ -49,7 +57,7 @@ int ButtonColorWithTitleCtrl::Draw(HDC hdc)
     const int L = m_rect.GetRect()->left;
     const int T = m_rect.GetRect()->top;
     const UINT uFormat = m_uTextFormat;
-    const HFONT hFont = m_hFont;
+    const HFONT hFont = GetDrawFont();
     const HFONT hTitleFont = m_hTitleFont;
     const COLORREF clrTitle = m_clrTitle;
     const HBITMAP hIcon = m_hIcon;

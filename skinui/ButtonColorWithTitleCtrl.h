@@ -19,6 +19,7 @@ public:
     virtual void SetTitleColor(COLORREF clr);
     virtual void SetTitleRect(int nLeft, int nTop, int nRight, int nBottom);
     virtual void SetTextRect(int nLeft, int nTop, int nRight, int nBottom);
+    RECT GetTextArea() const override;
     virtual void SetIconRect(int x, int y, int nWidth, int nHeight);
 
 private:

@@ -71,7 +71,8 @@ int ButtonCtrl::DrawItem(const DRAWITEMSTRUCT* pItem)
                    prc->right - m_nBorderWidth, prc->bottom - m_nBorderWidth};
     FillSolid(hdc, &rcFill, (pItem->itemState & ODS_SELECTED) ? m_clrPressedFill : m_clrNormalFill);
     SetTextColor(hdc, m_clrCurText);
-    HGDIOBJ hOld = m_hFont ? SelectObject(hdc, m_hFont) : nullptr;
+    const HFONT hFont = GetDrawFont();
+    HGDIOBJ hOld = hFont ? SelectObject(hdc, hFont) : nullptr;
     RECT rcText = pItem->rcItem;
     std::wstring strText = GetText();
     DrawTextW(hdc, strText.c_str(), -1, &rcText, m_uTextFormat);

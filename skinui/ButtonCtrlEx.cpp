@@ -100,7 +100,7 @@ int ButtonCtrlEx::Draw(HDC hdc)
 {
     if (!DrawStateBitmap(hdc))
         return 0;
-    if (DrawCaption(hdc, m_hFont))
+    if (DrawCaption(hdc, GetDrawFont()))
         m_rcLastText = *m_rect.GetRect();
     return 1;
 }

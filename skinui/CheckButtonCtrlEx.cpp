@@ -13,6 +13,14 @@ void CheckButtonCtrlEx::SetImageRect(int x, int y, int nWidth, int nHeight)
 void CheckButtonCtrlEx::SetTextRect(int x, int y, int nWidth, int nHeight)
 {
     m_rcText = {x, y, nWidth, nHeight};
+    RefitFont();
+}
+
+RECT CheckButtonCtrlEx::GetTextArea() const
+{
+    const RECT* prc = m_rect.GetRect();
+    return {prc->left + m_rcText.left, prc->top + m_rcText.top, prc->left + m_rcText.left + m_rcText.right,
+            prc->top + m_rcText.top + m_rcText.bottom};
 }
 
 int CheckButtonCtrlEx::Draw(HDC hdc)
@@ -37,6 +45,6 @@ int CheckButtonCtrlEx::Draw(HDC hdc)
     RECT rcMeasured = rc;
     DrawTextW(hdc, strText.c_str(), -1, &rcMeasured, m_uTextFormat | DT_CALCRECT);
     m_rcLastText = rcMeasured;
-    DrawTextInRect(hdc, strText, rc, m_uTextFormat, m_hFont);
+    DrawTextInRect(hdc, strText, rc, m_uTextFormat, GetDrawFont());
     return 1;
 }

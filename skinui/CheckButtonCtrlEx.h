@@ -13,6 +13,7 @@ public:
 
     virtual void SetImageRect(int x, int y, int nWidth, int nHeight);
     virtual void SetTextRect(int x, int y, int nWidth, int nHeight);
+    RECT GetTextArea() const override;
 
 private:
     RECT m_rcImage = {};

@@ -15,8 +15,11 @@ int CommonCtrl::GetCommand() const { return m_nCommand; }
 void CommonCtrl::SetText(const wchar_t* szText)
 {
     std::wstring strNew = szText ? szText : L"";
-    std::lock_guard<std::mutex> lock(m_mtxText);
-    m_strText.swap(strNew);
+    {
+        std::lock_guard<std::mutex> lock(m_mtxText);
+        m_strText.swap(strNew);
+    }
+    RefitFont();
 }
 
 std::wstring CommonCtrl::GetText() const
@@ -25,9 +28,36 @@ std::wstring CommonCtrl::GetText() const
     return m_strText;
 }
 
-void CommonCtrl::SetFont(HFONT hFont) { m_hFont = hFont; }
+void CommonCtrl::SetFont(HFONT hFont)
+{
+    m_hFont = hFont;
+    RefitFont();
+}
+
 void CommonCtrl::SetCurTextColor(COLORREF clr) { m_clrCurText = clr; }
-void CommonCtrl::SetTextFormat(UINT uFormat) { m_uTextFormat = uFormat; }
+
+void CommonCtrl::SetTextFormat(UINT uFormat)
+{
+    m_uTextFormat = uFormat;
+    RefitFont();
+}
+
+RECT CommonCtrl::GetTextArea() const { return *m_rect.GetRect(); }
+
+int CommonCtrl::TextRoom() const
+{
+    // A centred text keeps the margin on both sides; a text set against one
+    // side of its area starts (or ends) there by design.
+    const RECT rc = GetTextArea();
+    const int nMargins = (m_uTextFormat & DT_CENTER) ? 2 : 1;
+    return rc.right - rc.left - nMargins * kTextMargin;
+}
+
+void CommonCtrl::RefitFont()
+{
+    std::lock_guard<std::mutex> lock(m_mtxFit);
+    m_hDrawFont = m_fittedFonts.Fit(m_hFont, GetText(), TextRoom(), m_uTextFormat);
+}
 
 int CommonCtrl::FillSolid(HDC hdc, const RECT* prc, COLORREF clr)
 {
@@ -45,7 +75,12 @@ CommonRect* CommonCtrl::GetRect() { return &m_rect; }
 
 void CommonCtrl::SetRect(const RECT* prc)
 {
+    // Owner-drawn buttons hand their rectangle over on every draw: only a
+    // new width asks for another font.
+    const int nWidthBefore = m_rect.Width();
     m_rect.Set(prc->left, prc->top, prc->right, prc->bottom);
+    if (m_rect.Width() != nWidthBefore)
+        RefitFont();
 }
 
 RECT CommonCtrl::GetTextRect() const { return m_rcLastText; }

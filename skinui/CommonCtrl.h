@@ -6,6 +6,7 @@
 #include <string>
 
 #include "skinui/CommonRect.h"
+#include "skinui/FittedFont.h"
 
 // The look of a control; indexes its four text colours and four bitmaps.
 enum CtrlState
@@ -42,9 +43,18 @@ public:
     virtual void SetText(const wchar_t* szText);
     virtual std::wstring GetText() const;
     // The font stays owned by the caller; null draws in the context's font.
+    // A text that does not fit the control in it is drawn in the largest
+    // smaller copy that fits (see GetDrawFont).
     virtual void SetFont(HFONT hFont);
+    // The font the text is drawn in: the caller's, or the smaller copy of
+    // it that the control made because the text needs it.
+    HFONT GetDrawFont() const { return m_hDrawFont; }
+    // Where the text is drawn, in the parent's client coordinates: the whole
+    // control unless the control keeps a text rectangle of its own.
+    virtual RECT GetTextArea() const;
     virtual void SetCurTextColor(COLORREF clr);
     virtual void SetTextFormat(UINT uFormat);
+    UINT GetTextFormat() const { return m_uTextFormat; }
     virtual int FillSolid(HDC hdc, const RECT* prc, COLORREF clr);
     virtual void SetVisible(bool bVisible);
     virtual bool IsVisible() const;
@@ -67,6 +77,10 @@ public:
     // Copies the bitmap over the control's rectangle, cut to its size.
     virtual int DrawBitmap(HDC hdc, HBITMAP hBitmap);
 
+    // Pixels kept free between a text and the side of its area that it
+    // does not start from (both sides for a centred text).
+    static constexpr int kTextMargin = 4;
+
 protected:
     static bool IsValidState(int nState) { return nState >= E_State_Normal && nState <= E_State_Disabled; }
     // Draws text in the current text colour with a transparent background;
@@ -78,6 +92,11 @@ protected:
     void DrawTextInRect(HDC hdc, const std::wstring& strText, const RECT& rc, UINT uFormat, HFONT hFont,
                         COLORREF clrText);
     void InvalidateInParent(const RECT& rc);
+    // Chooses the font to draw in again; called whenever the text, the font,
+    // the format or the text area changes.
+    virtual void RefitFont();
+    // The width a text may take: the text area less its margins.
+    int TextRoom() const;
     // Draws a visible control through drawInto: into hdc or, when hdc is
     // null, into the parent window's device context.  0 when hidden or when
     // no context can be had; else what drawInto returns.
@@ -118,4 +137,9 @@ protected:
 private:
     mutable std::mutex m_mtxText;
     std::wstring m_strText;
+    // Serialises the refits of threads that change the control at once, so
+    // that the last change's font is the one kept.
+    std::mutex m_mtxFit;
+    FittedFont m_fittedFonts;
+    std::atomic<HFONT> m_hDrawFont{nullptr};
 };

@@ -5,7 +5,18 @@ HyLinkCtrlEx::HyLinkCtrlEx(HWND hParent, int nLeft, int nTop, int nRight, int nB
 {
 }
 
-void HyLinkCtrlEx::SetHoverFont(HFONT hFont) { m_hHoverFont = hFont; }
+void HyLinkCtrlEx::SetHoverFont(HFONT hFont)
+{
+    m_hHoverFont = hFont;
+    RefitFont();
+}
+
+void HyLinkCtrlEx::RefitFont()
+{
+    ButtonCtrlEx::RefitFont();
+    std::lock_guard<std::mutex> lock(m_mtxHoverFit);
+    m_hDrawHoverFont = m_fittedHoverFonts.Fit(m_hHoverFont, GetText(), TextRoom(), m_uTextFormat);
+}
 
 int HyLinkCtrlEx::Draw(HDC hdc)
 {
@@ -14,6 +25,6 @@ int HyLinkCtrlEx::Draw(HDC hdc)
     if (!DrawStateBitmap(hdc))
         return 0;
     const bool bHot = nState == E_State_Hover || nState == E_State_Pressed;
-    DrawCaption(hdc, bHot ? m_hHoverFont : m_hFont);
+    DrawCaption(hdc, bHot ? m_hDrawHoverFont.load() : GetDrawFont());
     return 1;
 }

@@ -12,6 +12,13 @@ public:
     // The font stays owned by the caller.
     virtual void SetHoverFont(HFONT hFont);
 
+protected:
+    // The hover font is fitted to the text as the normal one is.
+    void RefitFont() override;
+
 private:
     HFONT m_hHoverFont = nullptr;
+    std::mutex m_mtxHoverFit;
+    FittedFont m_fittedHoverFonts;
+    std::atomic<HFONT> m_hDrawHoverFont{nullptr};
 };

@@ -103,7 +103,7 @@ int StaticCtrl::Draw(HDC hdc)
 // in another.
 int StaticCtrl::DrawInto(HDC hdc)
 {
-    const HFONT hFont = m_hFont;
+    const HFONT hFont = GetDrawFont();
     const COLORREF clrText = m_clrCurText;
     const UINT uFormat = m_uTextFormat;
     if (m_nUseBitmap)

@@ -1,13 +1,13 @@
 """The windows at 144 dpi.  The install page is painted at its 96-dpi size,
 so the install window keeps 622 x 405 while its fonts grow with
-the dpi and its pictures and controls stay at their 96-dpi client
-coordinates; the dialog base sizes the other dialogs in 96-dpi units, so the
+the dpi (as far as their texts fit their controls) and its pictures and
+controls stay at their 96-dpi client coordinates; the dialog base sizes the other dialogs in 96-dpi units, so the
 close confirmation box (480 x 225) and the uninstall window (622 x 405) grow
 by half."""
 from conftest import wait_for
 from entry_support import WM_CLOSE, WM_COMMAND, BOX_FIRST_BUTTON, owned_windows, post, start, wait_exit
 from flows_support import RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, run_setup
-from window_support import INSTALL_BUTTON_INSIDE, ORANGE, WELCOME, main_window, near
+from window_support import BUTTON_FACE, INSTALL_BUTTON_INSIDE, ORANGE, WELCOME, main_window, near
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 ID_BTN_CANCEL = 1626
@@ -17,6 +17,13 @@ def text_height(shot):
     """Rows of the install button's inside that hold its (orange) text."""
     rows = {y for x, y, rgb in shot.region(INSTALL_BUTTON_INSIDE) if near(rgb, ORANGE, 8)}
     return max(rows) - min(rows) + 1 if rows else 0
+
+
+def text_columns(shot):
+    """The first and last columns of the install button's inside that hold
+    its text (anything but the button's face)."""
+    columns = [x for x, _, rgb in shot.region(INSTALL_BUTTON_INSIDE) if not near(rgb, BUTTON_FACE, 24)]
+    return min(columns), max(columns)
 
 
 def welcome(prefix, package, shots, page):
@@ -81,9 +88,12 @@ def test_144_dpi_install_window_keeps_its_size_with_larger_fonts_and_other_dialo
     assert window144.size == (622, 405)
     assert (shot144.width, shot144.height) == (622, 405)
     # The welcome probes (96-dpi coordinates) held on both; the text is
-    # half as tall again.
+    # taller, as tall as the button's 96-dpi width lets it be with all of it
+    # shown: it keeps clear of the button's sides, where a cut text runs.
     assert text_height(shot96) > 0
-    assert text_height(shot144) >= 1.3 * text_height(shot96), (text_height(shot96), text_height(shot144))
+    assert text_height(shot144) > text_height(shot96), (text_height(shot96), text_height(shot144))
+    left, _, right, _ = INSTALL_BUTTON_INSIDE
+    assert text_columns(shot144)[0] >= left + 4 and text_columns(shot144)[1] < right - 4, text_columns(shot144)
     # The dialogs sized by the dialog base grow with the dpi.
     assert box144.size == (720, 337)
     assert uninstall144 == (933, 607)

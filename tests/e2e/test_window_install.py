@@ -13,11 +13,12 @@ from entry_support import (BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, close_install
 from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
     tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
-from window_support import (FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL, INSTALLING_HALF,
-                            INSTALLING_START, OPTIONS_OPEN, PAGES, PERCENT_CONTRAST, PICTURE_CORNERS, PLAIN_WINDOW,
-                            RINGS_OVER_CORNER, WELCOME, WELCOME_64, Shot, capture, click_at, click_to_end,
-                            failed_probes, main_window, make_slow_tree, read_pixel, reveal_radius, reveal_target,
-                            type_into)
+from test_skin_language import have_locale
+from window_support import (BUTTON_FACE, FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL,
+                            INSTALLING_HALF, INSTALLING_START, OPTIONS_OPEN, ORANGE, PAGES, PERCENT_CONTRAST,
+                            PICTURE_CORNERS, PLAIN_WINDOW, RINGS_OVER_CORNER, WELCOME, WELCOME_64, Probe, Shot,
+                            capture, click_at, click_to_end, failed_probes, main_window, make_slow_tree, near,
+                            read_pixel, reveal_radius, reveal_target, type_into)
 
 PRODUCT = "Rillvane Dazad"
 INSTALL_BUTTON_CENTRE = (311, 374)
@@ -341,6 +342,44 @@ def test_finished_page_button_starts_the_product(screen_prefix, tmp_path, shots)
         started = wait_for(lambda: recorded_command_lines(folder)[len(before):], timeout=RUN_BOUND_S)
         assert started and len(started) == 1 and started[0].endswith(" --installmode"), started
         assert RECORDER_NAME in started[0]
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+# The languages whose "Click to Install" is longest: their button is 180
+# pixels wide, at 221 to 401.
+LONG_LANGUAGES = ["hu_HU", "it_IT", "nl_NL", "pl_PL", "sv_SE"]
+NARROW_INSTALL_BUTTON = (221, 354, 401, 394)
+LANGUAGE_WELCOME = [p for p in WELCOME if p.what in ("product picture", "bottom band", "logo")] + [
+    Probe("install button border", (222, 374), ORANGE),
+    Probe("install button face", (226, 358), BUTTON_FACE),
+]
+
+
+@pytest.mark.parametrize("locale", LONG_LANGUAGES)
+def test_install_button_text_reads_whole_in_long_languages(screen_prefix, setup_exe, tmp_path, shots, locale):
+    """Started in a language whose install text is long, the welcome page's
+    button shows all of it: its text keeps clear of the button's sides, where
+    a text cut by the button runs into them."""
+    assert have_locale(locale), f"locale {locale}.UTF-8 is missing: run scripts/make-locales.sh"
+    prefix = screen_prefix
+    env = {"LANG": f"{locale}.UTF-8", "LC_ALL": "", "LC_CTYPE": "", "LC_MESSAGES": ""}
+    proc = start(prefix, [pack_setup(setup_exe, tmp_path / f"setup-{locale}.exe"), "/install"], env=env)
+    try:
+        window = main_window(prefix)
+        assert window, "no install window"
+        shot = shots.page(prefix, window, f"welcome-{locale}", LANGUAGE_WELCOME)
+        left, top, right, bottom = NARROW_INSTALL_BUTTON
+        text = [x for x, _, rgb in shot.region((left + 2, top + 2, right - 2, bottom - 2))
+                if not near(rgb, BUTTON_FACE, 24)]
+        assert text, "no text on the install button"
+        # Inside the 2-pixel border the text keeps 4 pixels free on each
+        # side; a cut text runs into them.
+        assert min(text) >= left + 2 + 4 and max(text) < right - 2 - 4, \
+            f"the text runs from {min(text)} to {max(text)} in the button at {left} to {right}"
+        close_install_window(prefix, window)
+        assert wait_exit(proc, timeout=RUN_BOUND_S) == 2
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -9,8 +9,8 @@ from entry_support import start, wait_exit
 from flows_support import (DEMO_ADDON, RUN_BOUND_S, copy_stub, pack_setup, place_uninstaller, read_log, run_setup,
                            tree_digests, uninstall_key)
 from stats_support import report_object, trust_test_ca
-from window_support import (UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at, click_to_end,
-                            click_when_shown, main_window, make_slow_tree, window_gone)
+from window_support import (UNINSTALL_CONTRAST, UNINSTALL_DONE, UNINSTALL_RUNNING, UNINSTALL_START, click_at,
+                            click_to_end, click_when_shown, main_window, make_slow_tree, window_gone)
 
 PRODUCT = "Rillvane Dazad"
 UNINSTALL_BUTTON_CENTRE = (452, 372)   # id 1625 at 402, 356, 502, 388
@@ -82,7 +82,8 @@ def test_cancel_on_the_start_page_ends_the_run_cancelled_and_removes_nothing(scr
     try:
         window = main_window(prefix)
         assert window, "no uninstall window"
-        shots.page(prefix, window, "uninstall-start", UNINSTALL_START)
+        start_shot = shots.page(prefix, window, "uninstall-start", UNINSTALL_START)
+        shots.contrast(start_shot, "uninstall-start", UNINSTALL_CONTRAST)
         click_to_end(prefix, window, proc, *CANCEL_BUTTON_CENTRE, exit_code=2)
     finally:
         if proc.poll() is None:

@@ -462,7 +462,7 @@ WHITE_OR_RINGS_TOLERANCE = 20
 RINGS_AT_CORNER = 0xECECEC
 RINGS_AT_CORNER_TOLERANCE = 10
 QUESTION = 0x8CA623        # question of the uninstall page
-KEEP_LABEL = 0xBAD93C      # label of the keep-configuration box
+KEEP_LABEL = 0x6A7C22      # label of the keep-configuration box
 BAR_EMPTY = 0xE3E3E3       # the uninstall progress bar before it fills
 PICTURE_DISC = 0xC9E7FD    # the disc behind the uninstall picture
 OPTIONS_AREA = 0xFFFEFC      # the opened options panel
@@ -586,18 +586,30 @@ def text_contrast(shot, rect, colorref, margin=2):
     between the colour and any pixel behind the text, the number of pixels
     of exactly the text's colour).  The page behind is told from the text
     as a person's eye would: the rect's median colour stands for the page;
-    pixels nearer to the text's colour than to it are the text and its
-    anti-aliased edges, and they and the pixels within margin of them are
-    left out; every other pixel of rect is the page behind the text.  Where
-    no text is drawn (a hidden label) the ratio is what the text would read
-    at there."""
+    pixels nearer to the text's colour than to it are the text, and pixels
+    that blend the page's colour with the text's are its anti-aliased
+    edges (a thin stroke of a small text may be all edge); they and the
+    pixels within margin of them are left out; every other pixel of rect is
+    the page behind the text.  Where no text is drawn (a hidden label) the
+    ratio is what the text would read at there."""
     text_rgb = colorref_rgb(colorref)
     pixels = list(shot.region(rect))
     page = tuple(sorted(rgb[i] for _, _, rgb in pixels)[len(pixels) // 2] for i in range(3))
 
     def distance(a, b):
         return sum((p - q) ** 2 for p, q in zip(a, b))
-    ink = {(x, y) for x, y, rgb in pixels if distance(rgb, text_rgb) < distance(rgb, page)}
+    step = [t - p for t, p in zip(text_rgb, page)]
+    step_length = distance(text_rgb, page)
+
+    def blend(rgb):
+        """Within 8 of the line from the page's colour to the text's, at
+        least a third of the way to the text: lighter or darker shades of the
+        page itself stay behind the text."""
+        if not step_length:
+            return False
+        share = sum((c - p) * s for c, p, s in zip(rgb, page, step)) / step_length
+        return share >= 1 / 3 and distance(rgb, [p + share * s for p, s in zip(page, step)]) <= 8 ** 2
+    ink = {(x, y) for x, y, rgb in pixels if distance(rgb, text_rgb) < distance(rgb, page) or blend(rgb)}
     covered = {(x + dx, y + dy) for x, y in ink for dx in range(-margin, margin + 1)
                for dy in range(-margin, margin + 1)}
     behind = [rgb for x, y, rgb in pixels if (x, y) not in covered]
@@ -638,6 +650,9 @@ COUNTDOWN_CONTRAST = [
     ContrastCheck("version label over the welcome background", VERSION_LABEL, WHITE, 4.5, drawn=False),
 ]
 PERCENT_CONTRAST = [ContrastCheck("percentage", PERCENT_TEXT, WHITE, 3.0)]
+# The small uninstall page's option, which decides whether the user's
+# settings are deleted, on the bottom band: 11 pt, so 4.5 : 1.
+UNINSTALL_CONTRAST = [ContrastCheck("keep-configuration label", (34, 360, 392, 380), KEEP_LABEL, 4.5)]
 FINISHED_CONTRAST = [
     ContrastCheck("version label over the finished background", VERSION_LABEL, WHITE, 4.5, drawn=False),
 ]
