@@ -17,7 +17,9 @@ bool C7ZOperator::ExtractFromBuffer(const void* pBuffer, int nSize, const char* 
     C7ZDriver driver;
     driver.SetTarget(this);
     driver.SetWrites(m_pWrites);
-    return driver.ExtractBuffer(pBuffer, nSize, szOutFolder, szPassword, strError, bRemoveTempFiles);
+    const bool bExtracted = driver.ExtractBuffer(pBuffer, nSize, szOutFolder, szPassword, strError, bRemoveTempFiles);
+    m_strFailedItems = driver.DescribeFailedItems();
+    return bExtracted;
 }
 
 bool C7ZOperator::ExtractFromFile(const char* szArchivePath, const char* szOutFolder, const char* szPassword,
@@ -26,7 +28,9 @@ bool C7ZOperator::ExtractFromFile(const char* szArchivePath, const char* szOutFo
     C7ZDriver driver;
     driver.SetTarget(this);
     driver.SetWrites(m_pWrites);
-    return driver.ExtractFile(szArchivePath, szOutFolder, szPassword, strError);
+    const bool bExtracted = driver.ExtractFile(szArchivePath, szOutFolder, szPassword, strError);
+    m_strFailedItems = driver.DescribeFailedItems();
+    return bExtracted;
 }
 
 bool C7ZOperator::Compress(const char* szFolder, const char* szArchivePath, const char* szPassword)
