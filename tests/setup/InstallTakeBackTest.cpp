@@ -317,10 +317,12 @@ TEST(InstallTakeBack, RemovesTheFoldersMadeForTheInstallFolderOnlyAsTheFoldersMa
     }
 }
 
-// The record holds nothing per file the package step writes: a step of tens
-// of thousands of files must leave the system's handles to other programs.
-// And each file still goes only as the very file written.
-TEST(InstallTakeBack, HoldsNoHandlePerWrittenFile)
+// The record holds nothing open on the files the package step writes: a
+// step of tens of thousands of files must leave the system's handles to
+// other programs, and a file it wrote goes at once when its name is deleted
+// (a file held open would stay at its name until the holder lets it go,
+// and then take whatever was put at that name meanwhile with it).
+TEST(InstallTakeBack, HoldsNothingOpenOnTheFilesWritten)
 {
     constexpr int kFiles = 400;
     ScratchFolder root(L"take_back_handles");
@@ -330,13 +332,14 @@ TEST(InstallTakeBack, HoldsNoHandlePerWrittenFile)
     CreatedFolders nothingMade;
     takeBack.Record(folder, nothingMade);
 
-    DWORD before = 0;
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
-    for (int i = 0; i < kFiles; ++i)
-        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"data\\item" + std::to_wstring(i) + L".dat"));
-    DWORD during = 0;
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &during));
-    EXPECT_LT(during, before + 16) << "handles held while " << kFiles << " files were recorded";
+    int stayed = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::wstring path = folder + L"\\data\\item" + std::to_wstring(i) + L".dat";
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, path.substr(folder.size() + 1)));
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
+        stayed += PathExists(path) ? 1 : 0;
+    }
+    EXPECT_EQ(stayed, 0) << "of " << kFiles << " files deleted";
 
     EXPECT_TRUE(takeBack.Run());
     EXPECT_FALSE(PathExists(folder + L"\\data"));
