@@ -36,8 +36,10 @@ def many_files_packages(setup_exe, tmp_path_factory):
         if i % 1000 == 0:
             folder.mkdir(parents=True)
         (folder / f"f{i:05d}.txt").write_bytes((b"%05d " % i) * 33 + b"\r\n")
+    # Stored, so that the damage falls into the files' data, not into the
+    # list of their names: the engine writes every file, then fails.
     damaged = pack_setup(setup_exe, base / "damaged-setup.exe", source=source, broken="damaged-payload",
-                         product_name="Many Damaged")
+                         seven_zip_options=["-m0=Copy"], product_name="Many Damaged")
     sound = pack_setup(setup_exe, base / "sound-setup.exe", source=source, product_name="Many Cancelled")
     return damaged, sound
 
@@ -137,7 +139,8 @@ def test_a_package_naming_one_file_twice_installs_the_later_item(shared_prefix, 
     try:
         proc = prefix.run([package, "/install", "/very_silent", "/install_path" + target_win])
         log = read_log(prefix)[log_before:]
-        files = [p for p in folder.iterdir()] if folder.exists() else []
+        # (InstallerTemp, the folder for files in use, is the install's own.)
+        files = [p for p in folder.iterdir() if p.is_file()] if folder.exists() else []
         if proc.returncode == 0:
             assert [p.name.lower() for p in files] == [name.lower()], (files, log[-3000:])
             assert files[0].read_text() == "the later copy"
@@ -145,7 +148,7 @@ def test_a_package_naming_one_file_twice_installs_the_later_item(shared_prefix, 
         else:
             # A refusal leaves nothing behind.
             assert proc.returncode == 1, log[-3000:]
-            assert files == [], files
+            assert not folder.exists(), sorted(folder.rglob("*"))
             assert prefix.reg_query(uninstall_key(product)) is None
     finally:
         prefix.reg_delete(uninstall_key(product))
