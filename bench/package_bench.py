@@ -279,7 +279,10 @@ def compare_builds(args, work, prefix, env, tree, expected, last):
             cmd = [sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(build / "setup.exe"),
                    "--source", str(source), "--out", str(out), "--folder-name", "Tarnix\\Bench"]
             if broken:
-                cmd += ["--broken", broken]
+                # Stored, so that the damage falls into the files' data and
+                # not into the list of their names: the engine writes every
+                # file, then fails.
+                cmd += ["--broken", broken, "--7z-option=-m0=Copy"]
             subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
             setups[name, kind] = out
     small_payload = work / "small-payload.7z"
