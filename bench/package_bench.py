@@ -278,6 +278,10 @@ def compare_builds(args, work, prefix, env, tree, expected, last):
             out = work / f"{name}-{kind}-setup.exe"
             cmd = [sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(build / "setup.exe"),
                    "--source", str(source), "--out", str(out), "--folder-name", "Tarnix\\Bench"]
+            if kind == "small":
+                # The uninstall refuses a folder without the header copy
+                # beside its uninstaller.
+                cmd += ["--header-copy", str(work / f"{name}-small.bin")]
             if broken:
                 # Stored, so that the damage falls into the files' data and
                 # not into the list of their names: the engine writes every
@@ -325,8 +329,8 @@ def compare_builds(args, work, prefix, env, tree, expected, last):
             else:
                 notes.append(f"{name}: the small-file install failed (exit {rc})")
             # The uninstall of what the sound install wrote.
-            uninstaller = folder / "uninstall.exe"
-            shutil.copy2(setup_exe, uninstaller)
+            shutil.copy2(setup_exe, folder / "uninstall.exe")
+            shutil.copy2(work / f"{name}-small.bin", folder / "uninstall.exe.bin")
             _, t_exit, _, rc, _ = run_measured(["wine", win(setup_exe), "/uninstall", "/very_silent",
                                                 "/file" + out + "\\uninstall.exe"], env)
             left = tree_stats(folder)[0] if folder.exists() else 0
