@@ -24,7 +24,11 @@ done
 "$ROOT/scripts/build.sh" "$BUILD" >&2
 if [ -n "$AGAINST" ]; then
     EARLIER=$(mktemp -d "${TMPDIR:-/tmp}/bench-earlier.XXXXXX")
-    trap 'git -C "$ROOT" worktree remove --force "$EARLIER/src" >/dev/null 2>&1; rm -rf "$EARLIER"' EXIT
+    remove_earlier() {
+        git -C "$ROOT" worktree remove --force "$EARLIER/src" >/dev/null 2>&1
+        rm -rf "$EARLIER"
+    }
+    trap remove_earlier EXIT
     git -C "$ROOT" worktree add --detach "$EARLIER/src" "$AGAINST" >&2
     "$EARLIER/src/scripts/build.sh" "$EARLIER/build" >&2
     ARGS+=(--against-build "$EARLIER/build" --against "$AGAINST")
@@ -36,6 +40,10 @@ BUILD=$(cd "$BUILD" && pwd)
 set +e
 source "$ROOT/scripts/wine-env.sh" "$BUILD"
 set -e
+# wine-env.sh's trap replaced the one above: this one does both.
+if [ -n "$AGAINST" ]; then
+    trap 'remove_earlier; wine_env_cleanup' EXIT
+fi
 
 # A prefix of the benchmark's own, new on every run.
 export WINEPREFIX=$BUILD/wine/bench
