@@ -37,13 +37,14 @@ prefix, on:
 
 and prints each row's medians with the ratio of this build to the earlier
 one; the target is a package step within 5 % of the earlier build's.
-Measured against bc54498 (2 pairs; a first run of 3 pairs gave 0.95 and
-0.74 for the two package steps):
+Measured against bc54498 (this build's median against the earlier one's,
+2 pairs; a first run of 3 pairs gave 0.95 and 0.74 for the package steps):
 
-  121 MB tree: package step        4.04 s against 4.06 s   1.01
-  50,000 files: package step      81.79 s against 59.50 s  0.73
-  50,000 files: uninstall         39.27 s against 40.48 s  1.03
-  50,000 files, damaged: to exit 122.15 s against 143.41 s 1.17 (nothing left by either)
+  121 MB tree: package step          4.06 s against   4.04 s  1.01
+  50,000 files: package step        59.50 s against  81.79 s  0.73
+  50,000 files: uninstall           40.48 s against  39.27 s  1.03
+  50,000 files, damaged: to exit   143.41 s against 122.15 s  1.17
+                                   (nothing left by either)
 
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
