@@ -24,6 +24,28 @@ printed, with the ratios and the targets:
   package step <= 1.1 x 7zr.exe under Wine, and faster than NSIS;
   peak memory  <= 7zr.exe's peak + the payload size.
 
+With --against-build (the build of an earlier commit, which
+run_package_bench.sh --against COMMIT makes in a worktree of its own), it
+instead alternates that build's setup.exe and this one's, pair by pair in one
+prefix, on:
+
+  the reference tree   a silent install: the package step's time
+  small files          --small-files files of 200 bytes (50,000 by default):
+                       a sound install (the package step), a damaged one (to
+                       its exit, with what it leaves), and the uninstall of
+                       the sound install (to its exit)
+
+and prints each row's medians with the ratio of this build to the earlier
+one; the target is a package step within 5 % of the earlier build's.
+Measured against bc54498 (this build's median against the earlier one's,
+2 pairs; a first run of 3 pairs gave 0.95 and 0.74 for the package steps):
+
+  121 MB tree: package step          4.06 s against   4.04 s  1.01
+  50,000 files: package step        59.50 s against  81.79 s  0.73
+  50,000 files: uninstall           40.48 s against  39.27 s  1.03
+  50,000 files, damaged: to exit   143.41 s against 122.15 s  1.17
+                                   (nothing left by either)
+
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
 import argparse
@@ -230,6 +252,129 @@ def extraction_finished(folder: Path, last: str, tree: Path):
     return check
 
 
+def make_small_tree(root: Path, count: int):
+    """count files of 200 bytes in folders of 1,000 (deterministic)."""
+    marker = root / ".bench-tree"
+    version = f"small-{count}"
+    if marker.exists() and marker.read_text() == version:
+        return
+    shutil.rmtree(root, ignore_errors=True)
+    for i in range(count):
+        folder = root / f"d{i // 1000:03d}"
+        if i % 1000 == 0:
+            folder.mkdir(parents=True)
+        (folder / f"f{i:05d}.txt").write_bytes((b"%05d " % i) * 33 + b"\r\n")
+    marker.write_text(version)
+
+
+def step_marks(folder: Path):
+    """The install worker makes InstallerTemp just before its package step."""
+    return {"step": lambda: (folder / "InstallerTemp").exists()}
+
+
+def compare_builds(args, work, prefix, env, tree, expected, last):
+    """Alternates the earlier build's setup.exe and this one's; prints the
+    rows and their ratios."""
+    builds = {"earlier": args.against_build.resolve(), "this": args.build.resolve()}
+    setups = {}
+    small = work / "small-tree"
+    print(f"small tree ({args.small_files} files) ...", flush=True)
+    make_small_tree(small, args.small_files)
+    small_count = tree_stats(small)
+    for name, build in builds.items():
+        for kind, source, broken in (("tree", tree, None), ("small", small, None), ("damaged", small, "damaged-payload")):
+            out = work / f"{name}-{kind}-setup.exe"
+            cmd = [sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(build / "setup.exe"),
+                   "--source", str(source), "--out", str(out), "--folder-name", "Tarnix\\Bench"]
+            if kind == "small":
+                # The uninstall refuses a folder without the header copy
+                # beside its uninstaller.
+                cmd += ["--header-copy", str(work / f"{name}-small.bin")]
+            if broken:
+                # Stored, so that the damage falls into the files' data and
+                # not into the list of their names: the engine writes every
+                # file, then fails.
+                cmd += ["--broken", broken, "--7z-option=-m0=Copy"]
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+            setups[name, kind] = out
+    small_payload = work / "small-payload.7z"
+    extract_payload(setups["this", "small"], small_payload)
+    small_last = last_written(small_payload, small)
+    rows = {}  # (row, build) -> list of seconds
+    notes = []
+
+    def note(row, name, seconds):
+        rows.setdefault((row, name), []).append(seconds)
+
+    def clean(win_path):
+        shutil.rmtree(prefix_path(prefix, win_path), ignore_errors=True)
+
+    for pair in range(args.repeat):
+        print(f"pair {pair + 1} of {args.repeat} ...", flush=True)
+        order = ("earlier", "this") if pair % 2 == 0 else ("this", "earlier")
+        for name in order:
+            setup_exe = builds[name] / "setup.exe"
+            out = "C:\\bench\\compare"
+            folder = prefix_path(prefix, out)
+
+            clean(out)
+            marks = step_marks(folder)
+            t, _, _, rc, _ = run_measured(["wine", win(setups[name, "tree"]), "/install", "/very_silent",
+                                           "/install_path" + out], env,
+                                          done=extraction_finished(folder, last, tree), marks=marks)
+            if rc == 0 and tree_stats(folder) == expected and marks["step"] is not None:
+                note("121 MB tree: package step", name, t - marks["step"])
+            else:
+                notes.append(f"{name}: the tree install failed (exit {rc})")
+            clean(out)
+
+            marks = step_marks(folder)
+            t, t_exit, _, rc, _ = run_measured(["wine", win(setups[name, "small"]), "/install", "/very_silent",
+                                                "/install_path" + out], env,
+                                               done=extraction_finished(folder, small_last, small), marks=marks)
+            if rc == 0 and tree_stats(folder) == small_count and marks["step"] is not None:
+                note(f"{args.small_files} files: package step", name, t - marks["step"])
+            else:
+                notes.append(f"{name}: the small-file install failed (exit {rc})")
+            # The uninstall of what the sound install wrote.
+            shutil.copy2(setup_exe, folder / "uninstall.exe")
+            shutil.copy2(work / f"{name}-small.bin", folder / "uninstall.exe.bin")
+            _, t_exit, _, rc, _ = run_measured(["wine", win(setup_exe), "/uninstall", "/very_silent",
+                                                "/file" + out + "\\uninstall.exe"], env)
+            left = tree_stats(folder)[0] if folder.exists() else 0
+            note(f"{args.small_files} files: uninstall", name, t_exit)
+            if rc != 0 or left:
+                notes.append(f"{name}: the uninstall exited {rc} and left {left} files")
+            clean(out)
+
+            _, t_exit, _, rc, _ = run_measured(["wine", win(setups[name, "damaged"]), "/install", "/very_silent",
+                                                "/install_path" + out], env)
+            left = tree_stats(folder)[0] if folder.exists() else 0
+            note(f"{args.small_files} files, damaged: to exit", name, t_exit)
+            notes.append(f"{name}: damaged install exited {rc}, left {left} files")
+            clean(out)
+
+    print()
+    print(f"this build against {args.against}: medians of {args.repeat} alternated pairs")
+    print(f"{'':36}{'earlier s':>10}{'this s':>9}{'ratio':>7}")
+    for row in dict.fromkeys(r for r, _ in rows):
+        earlier = statistics.median(rows[row, "earlier"]) if (row, "earlier") in rows else None
+        this = statistics.median(rows[row, "this"]) if (row, "this") in rows else None
+        if earlier and this:
+            print(f"{row:36}{earlier:10.2f}{this:9.2f}{this / earlier:7.2f}")
+        else:
+            print(f"{row:36}{'-':>10}{'-':>9}")
+    for line in notes:
+        print("  " + line)
+    steps = [r for r, _ in rows if r.endswith("package step")]
+    print()
+    for row in dict.fromkeys(steps):
+        if (row, "earlier") in rows and (row, "this") in rows:
+            ratio = statistics.median(rows[row, "this"]) / statistics.median(rows[row, "earlier"])
+            print(f"{'PASS' if ratio <= 1.05 else 'MISS'}  {row} within 5 % of {args.against}: {ratio:.3f}")
+    return 0
+
+
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     if argv[:2] == ["--measure", "--"]:
@@ -240,6 +385,9 @@ def main(argv=None):
     parser.add_argument("--work", type=Path, help="work folder (default: <build>/bench)")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--skip-setup", action="store_true", help="leave out the silent setup.exe run")
+    parser.add_argument("--against-build", type=Path, help="the build of an earlier commit to alternate with")
+    parser.add_argument("--against", default="the earlier build", help="that commit's name, for the report")
+    parser.add_argument("--small-files", type=int, default=50000)
     args = parser.parse_args(argv)
 
     build = args.build.resolve()
@@ -266,6 +414,10 @@ def main(argv=None):
     print(f"  payload {payload_size / 1e6:.1f} MB")
 
     last = last_written(payload, tree)
+    if args.against_build:
+        for _ in range(2):
+            run_measured(["wine", "cmd", "/c", "exit"], env)
+        return compare_builds(args, work, prefix, env, tree, expected, last)
 
     print("NSIS installer ...", flush=True)
     nsis_exe = work / "bench-nsis.exe"

@@ -14,14 +14,22 @@ typedef int (*ArchiveEngineProgressCallback)(void* pContext, unsigned int nLow, 
 extern "C" int alonemain(int nArgs, char* pArgs[], void* pContext, ArchiveEngineEventCallback pfnEvent,
                          ArchiveEngineProgressCallback pfnProgress);
 
-// Codes that reach the event callback.
-// What a run writes, told as it is written: kind 1, a file just created
-// for an item (file: the engine's handle of it, open for writing); kind 2, a
-// folder just made (file: null). The path is the engine's full path.
-typedef void (*ArchiveEngineOutputCallback)(void* pContext, int nKind, const wchar_t* szPath, void* pFile);
+// What a run writes, told as it is written: kind 1, a file just created for
+// an item (file: the engine's handle of it, open for writing); kind 3, that
+// file written whole (file: its handle, closed right after the call; its
+// length and times are final); kind 2, a folder just made (file: null); kind
+// 4, an item that failed (error: the system's error number, 0 when there is
+// none); kind 5, an item whose data is damaged (error: the engine's result
+// for it). The path is the engine's full path of the item's output, or for
+// kind 5 the item's name in the archive.
+typedef void (*ArchiveEngineOutputCallback)(void* pContext, int nKind, const wchar_t* szPath, void* pFile,
+                                            unsigned int nError);
 enum ArchiveEngineOutputKind : int {
     EngineOutputFile = 1,
     EngineOutputFolder = 2,
+    EngineOutputFileDone = 3,
+    EngineOutputItemFailed = 4,
+    EngineOutputItemDamaged = 5,
 };
 
 // Set before a run, with the run's host context; null tells nothing. The
@@ -35,6 +43,7 @@ extern "C" void ArchiveHost_SetOutputCallback(ArchiveEngineOutputCallback pfnOut
 typedef int (*ArchiveEngineReplaceCallback)(void* pContext, const wchar_t* szPath);
 extern "C" void ArchiveHost_SetReplaceCallback(ArchiveEngineReplaceCallback pfnReplace);
 
+// Codes that reach the event callback.
 enum class ArchiveEngineEvent : int {
     FatalError = 2,           // the run ended with an error other than memory or a break
     OutOfMemory = 8,

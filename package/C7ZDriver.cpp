@@ -92,20 +92,51 @@ int C7ZDriver::ReportCopy(int nPercent)
     return Answer(m_pTarget ? m_pTarget->OnCopyProgress(nPercent) : S_OK);
 }
 
-void C7ZDriver::ReportOutput(int nKind, const wchar_t* szPath, void* pFile)
+void C7ZDriver::ReportOutput(int nKind, const wchar_t* szPath, void* pFile, unsigned int nError)
 {
-    if (!m_pWrites || !szPath)
+    if (!szPath)
+        return;
+    if (nKind == EngineOutputItemFailed || nKind == EngineOutputItemDamaged) {
+        NoteFailedItem(nKind, szPath, nError);
+        return;
+    }
+    if (!m_pWrites)
         return;
     if (nKind == EngineOutputFile)
         m_pWrites->OnFileCreated(szPath, static_cast<HANDLE>(pFile));
+    else if (nKind == EngineOutputFileDone)
+        m_pWrites->OnFileWritten(szPath, static_cast<HANDLE>(pFile));
     else if (nKind == EngineOutputFolder)
         m_pWrites->OnFolderMade(szPath);
 }
 
-void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile)
+void C7ZDriver::NoteFailedItem(int nKind, const wchar_t* szPath, unsigned int nError)
+{
+    // The first failure is the cause; later ones are mostly its echoes (a
+    // full disk fails every item after it).
+    ++m_nFailedItems;
+    if (m_nFailedItems > 1)
+        return;
+    const std::string strItem = *szPath ? WideToAnsi(szPath) : std::string("(no item)");
+    if (nKind == EngineOutputItemDamaged)
+        m_strFailedItem = "item " + strItem + ", damaged data (engine result " + std::to_string(nError) + ")";
+    else
+        m_strFailedItem = "item " + strItem + ", system error " + std::to_string(nError);
+}
+
+std::string C7ZDriver::DescribeFailedItems() const
+{
+    if (m_nFailedItems == 0)
+        return std::string();
+    if (m_nFailedItems == 1)
+        return m_strFailedItem;
+    return m_strFailedItem + " (and " + std::to_string(m_nFailedItems - 1) + " more failed items)";
+}
+
+void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile, unsigned int nError)
 {
     if (pContext)
-        static_cast<C7ZDriver*>(pContext)->ReportOutput(nKind, szPath, pFile);
+        static_cast<C7ZDriver*>(pContext)->ReportOutput(nKind, szPath, pFile, nError);
 }
 
 bool C7ZDriver::MoveReplacedAside(const wchar_t* szPath)
@@ -149,7 +180,8 @@ bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, c
     }
     // The engine keeps the setting: the next run (of another driver) sets
     // its own.
-    ArchiveHost_SetOutputCallback(m_pWrites ? OnEngineOutput : nullptr);
+    // Failed items are noted for the log whoever listens to the writes.
+    ArchiveHost_SetOutputCallback(OnEngineOutput);
     ArchiveHost_SetReplaceCallback(m_pReplaced ? OnEngineReplace : nullptr);
     const int nExitCode = alonemain(args.Count(), args.Pointers(), this, OnEngineEvent, OnEngineProgress);
     ArchiveHost_SetReplaceCallback(nullptr);

@@ -30,8 +30,12 @@ public:
     int ReportEvent(int nCode);
     int ReportProgress(int nLow, int nHigh);
     int ReportCopy(int nPercent);
-    void ReportOutput(int nKind, const wchar_t* szPath, void* pFile);
+    void ReportOutput(int nKind, const wchar_t* szPath, void* pFile, unsigned int nError);
     bool MoveReplacedAside(const wchar_t* szPath);
+    // The first item the engine reported as failed (its path and the
+    // system's error number, or its damaged data) and how many more did;
+    // empty when none did.
+    std::string DescribeFailedItems() const;
 
     // The error text of an operation that the front end stopped.
     static constexpr const char* kStoppedError = "Stopped by the host";
@@ -66,6 +70,7 @@ private:
     enum class WriteOutcome { Written, Failed, Stopped };
     WriteOutcome WriteArchive(const char* szPath, const void* pData, size_t nSize);
     int Answer(int nResult);
+    void NoteFailedItem(int nKind, const wchar_t* szPath, unsigned int nError);
 
     I7zFileInfoCallback* m_pTarget = nullptr;
     IPackageWrites* m_pWrites = nullptr;
@@ -73,12 +78,14 @@ private:
     // The front end answered E_ABORT: a run that failed since was stopped,
     // and is logged and reported as a stop, not as an unavailable archive.
     bool m_bStopped = false;
+    unsigned m_nFailedItems = 0;
+    std::string m_strFailedItem;
 };
 
 // The host callbacks handed to the engine; the context is the driver.
 int OnEngineEvent(void* pContext, int nCode);
 int OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
-void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile);
+void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile, unsigned int nError);
 int OnEngineReplace(void* pContext, const wchar_t* szPath);
 
 // A developer's check of the compressor on fixed folders of drive D:.

@@ -18,7 +18,9 @@ bool C7ZOperator::ExtractFromBuffer(const void* pBuffer, int nSize, const char* 
     driver.SetTarget(this);
     driver.SetWrites(m_pWrites);
     driver.SetReplaced(m_pReplaced);
-    return driver.ExtractBuffer(pBuffer, nSize, szOutFolder, szPassword, strError, bRemoveTempFiles);
+    const bool bExtracted = driver.ExtractBuffer(pBuffer, nSize, szOutFolder, szPassword, strError, bRemoveTempFiles);
+    m_strFailedItems = driver.DescribeFailedItems();
+    return bExtracted;
 }
 
 bool C7ZOperator::ExtractFromFile(const char* szArchivePath, const char* szOutFolder, const char* szPassword,
@@ -28,7 +30,9 @@ bool C7ZOperator::ExtractFromFile(const char* szArchivePath, const char* szOutFo
     driver.SetTarget(this);
     driver.SetWrites(m_pWrites);
     driver.SetReplaced(m_pReplaced);
-    return driver.ExtractFile(szArchivePath, szOutFolder, szPassword, strError);
+    const bool bExtracted = driver.ExtractFile(szArchivePath, szOutFolder, szPassword, strError);
+    m_strFailedItems = driver.DescribeFailedItems();
+    return bExtracted;
 }
 
 bool C7ZOperator::Compress(const char* szFolder, const char* szArchivePath, const char* szPassword)

@@ -53,6 +53,9 @@ public:
     // The callback answered UnpackAbort: a failed run since was a stop, not
     // a broken archive.
     bool WasStopped() const { return m_bStopped; }
+    // The last extraction's first failed item (its path and the system's
+    // error number, or its damaged data); empty when no item failed.
+    const std::string& GetFailedItems() const { return m_strFailedItems; }
 
 private:
     int Forward(int nKind, unsigned int nValue);
@@ -63,4 +66,5 @@ private:
     IPackageWrites* m_pWrites = nullptr;
     IPackageReplaced* m_pReplaced = nullptr;
     int m_nLastProgress = 0;
+    std::string m_strFailedItems;
 };

@@ -78,11 +78,15 @@ bool IsAnsiExact(const std::wstring& strText, const std::string& strAnsi)
     return AnsiToWide(strAnsi) == strText;
 }
 
-void LogExtractFailure(const std::string& strInstallA, const std::string& strError)
+void LogExtractFailure(const std::string& strInstallA, const std::string& strError, const std::string& strFailedItems)
 {
     LogPrintf("Failed unpack file.\n");
     LogPrintf("Install path %s.\n", strInstallA.c_str());
     LogPrintf("UnZip error :%s.\n", strError.c_str());
+    // The line above names no cause: a file in use, a full disk, a drive
+    // gone and bad data all read the same there.
+    if (!strFailedItems.empty())
+        LogPrintf("UnZip failed at %s.\n", strFailedItems.c_str());
 }
 
 bool ReadExactly(JFile& file, void* pBuffer, uint64_t nSize)
@@ -202,7 +206,7 @@ HRESULT ExtractThroughFile(JFile& setup, uint64_t nPayloadOffset, uint64_t nPayl
     if (!bExtracted) {
         if (op.WasStopped())
             return Stopped(callback, "during the extraction");
-        LogExtractFailure(strInstallA, strError);
+        LogExtractFailure(strInstallA, strError, op.GetFailedItems());
         return Fail(callback, PackageError::UnzipFileError);
     }
     return S_OK;
@@ -242,7 +246,7 @@ HRESULT ExtractFromMemory(JFile& setup, uint64_t nPayloadOffset, uint64_t nPaylo
     if (!bExtracted) {
         if (op.WasStopped())
             return Stopped(callback, "before the extraction ended");
-        LogExtractFailure(strInstallA, strError);
+        LogExtractFailure(strInstallA, strError, op.GetFailedItems());
         return Fail(callback, PackageError::UnzipFileError);
     }
     LogPrintf("Finish unpack file.\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 
@@ -32,13 +33,76 @@ size_t Depth(const std::wstring& below)
     return static_cast<size_t>(std::count(below.begin(), below.end(), L'\\'));
 }
 
+// "a\b\c" is the name "c" in the folder "a\b"; "c" is in the folder itself.
+std::wstring ParentOf(const std::wstring& below)
+{
+    const size_t cut = below.find_last_of(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : below.substr(0, cut);
+}
+
+std::wstring NameOf(const std::wstring& below)
+{
+    const size_t cut = below.find_last_of(L'\\');
+    return cut == std::wstring::npos ? below : below.substr(cut + 1);
+}
+
+ULONGLONG Join(DWORD high, DWORD low)
+{
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+// The system refuses to delete a read-only file: its attribute goes first,
+// on the handle that then deletes it.
+bool MarkForDeletion(HANDLE file)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)))
+        return true;
+    FILE_BASIC_INFO basic = {};
+    if (GetLastError() != ERROR_ACCESS_DENIED ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) ||
+        !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic)) &&
+           SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+}
+
 } // namespace
+
+bool InstallTakeBack::FileState::operator==(const FileState& other) const
+{
+    return identity == other.identity && size == other.size && lastWrite == other.lastWrite;
+}
+
+bool InstallTakeBack::ReadFileState(HANDLE file, FileState& state)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(file, &info)) {
+        // A handle open only for writing may not read attributes: a second
+        // one, closed at once, does.
+        const libhelmkit::ScopedHandle reopened(
+            ReOpenFile(file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+        if (!reopened.IsValid() || !GetFileInformationByHandle(reopened.Get(), &info))
+            return false;
+    }
+    state.identity.volume = info.dwVolumeSerialNumber;
+    state.identity.indexHigh = info.nFileIndexHigh;
+    state.identity.indexLow = info.nFileIndexLow;
+    state.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+    state.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
 
 void InstallTakeBack::Record(const std::wstring& folder, CreatedFolders& made)
 {
     Forget();
     std::lock_guard<std::mutex> lock(m_lock);
     m_folder = folder;
+    m_folderComparable = ComparablePath(folder);
     LinkFreeFolder opened;
     m_folderKnown = opened.Open(folder, std::wstring(), false, false) && opened.GetIdentity(m_folderIdentity);
     m_made.TakeOver(made);
@@ -48,8 +112,10 @@ void InstallTakeBack::Forget()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_folder.clear();
+    m_folderComparable.clear();
     m_folderKnown = false;
     m_written.clear();
+    m_writtenAt.clear();
     m_lost = false;
     m_made.KeepAll();
 }
@@ -62,7 +128,7 @@ bool InstallTakeBack::IsRecorded() const
 
 bool InstallTakeBack::NamesBelowFolder(const std::wstring& path, std::wstring& below) const
 {
-    const std::wstring folder = ComparablePath(m_folder);
+    const std::wstring& folder = m_folderComparable;
     const std::wstring written = ComparablePath(path);
     if (folder.empty() || written.size() <= folder.size() + 1 || written[folder.size()] != L'\\' ||
         !StartsWithNoCase(written, folder))
@@ -75,28 +141,42 @@ void InstallTakeBack::Note(const Written& written)
 {
     // A name written again (the engine replaces its own file) stands for
     // the latest file only.
-    for (Written& earlier : m_written) {
-        if (earlier.folder == written.folder && EqualsNoCase(earlier.below, written.below)) {
-            earlier.identity = written.identity;
-            earlier.held = written.held;
-            return;
-        }
+    const std::wstring key = LowerCase(written.below) + (written.folder ? L"\\" : L"");
+    const auto found = m_writtenAt.find(key);
+    if (found != m_writtenAt.end()) {
+        Written& earlier = m_written[found->second];
+        earlier.known = written.known;
+        earlier.identity = written.identity;
+        earlier.state = written.state;
+        return;
     }
+    m_writtenAt.emplace(key, m_written.size());
     m_written.push_back(written);
 }
 
-void InstallTakeBack::OnFileCreated(const std::wstring& path, HANDLE file)
+void InstallTakeBack::OnFileCreated(const std::wstring& path, HANDLE)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_folder.empty())
         return;
-    // Opened again from the writer's own handle: the file at the name may be
-    // another one a moment later.
-    Written written{std::wstring(), false, FileIdentity(), nullptr};
+    // Only the name yet: the file is known once it is written whole.
+    Written written;
     if (NamesBelowFolder(path, written.below))
-        written.held = std::make_shared<libhelmkit::ScopedHandle>(
-            ReOpenFile(file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
-    if (written.held && written.held->IsValid() && GetHandleIdentity(written.held->Get(), written.identity))
+        Note(written);
+    else
+        m_lost = true;
+}
+
+void InstallTakeBack::OnFileWritten(const std::wstring& path, HANDLE file)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_folder.empty())
+        return;
+    // Read from the writer's own handle: the file at the name may be
+    // another one a moment later.
+    Written written;
+    written.known = NamesBelowFolder(path, written.below) && ReadFileState(file, written.state);
+    if (written.known)
         Note(written);
     else
         m_lost = true;
@@ -107,10 +187,13 @@ void InstallTakeBack::OnFolderMade(const std::wstring& path)
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_folder.empty())
         return;
-    Written written{std::wstring(), true, FileIdentity(), nullptr};
+    Written written;
+    written.folder = true;
     LinkFreeFolder made;
-    if (m_folderKnown && NamesBelowFolder(path, written.below) &&
-        made.Open(m_folder, written.below, false, false, &m_folderIdentity) && made.GetIdentity(written.identity))
+    written.known = m_folderKnown && NamesBelowFolder(path, written.below) &&
+                    made.Open(m_folder, written.below, false, false, &m_folderIdentity) &&
+                    made.GetIdentity(written.identity);
+    if (written.known)
         Note(written);
     else
         m_lost = true;
@@ -132,42 +215,74 @@ bool InstallTakeBack::Run(std::vector<std::wstring>* madeFoldersLeft, const std:
 
 bool InstallTakeBack::TakeBackWritten()
 {
-    // Files first, then the folders deepest first: a folder goes only when
-    // empty.
-    std::vector<Written*> order;
-    for (Written& written : m_written)
-        if (!written.folder)
-            order.push_back(&written);
-    const size_t files = order.size();
-    for (Written& written : m_written)
+    // Files first, a folder's at a time through one handle of it; then the
+    // folders deepest first: a folder goes only when empty.
+    std::vector<std::pair<std::wstring, const Written*>> files; // by their folder, lower case
+    std::vector<const Written*> folders;
+    for (const Written& written : m_written) {
         if (written.folder)
-            order.push_back(&written);
-    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(files), order.end(),
+            folders.push_back(&written);
+        else
+            files.emplace_back(LowerCase(ParentOf(written.below)), &written);
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(folders.begin(), folders.end(),
                      [](const Written* a, const Written* b) { return Depth(a->below) > Depth(b->below); });
 
     bool clean = !m_lost;
-    for (Written* written : order) {
-        clean = TakeBack(*written) && clean;
-        // A deleted file is gone only once no handle holds it: before its
-        // folder is removed.
-        written->held.reset();
+    std::vector<const Written*> group;
+    for (size_t first = 0; first < files.size();) {
+        group.clear();
+        size_t end = first;
+        for (; end < files.size() && files[end].first == files[first].first; ++end)
+            group.push_back(files[end].second);
+        clean = TakeBackFiles(ParentOf(files[first].second->below), group) && clean;
+        first = end;
     }
+    for (const Written* folder : folders)
+        clean = TakeBackFolder(*folder) && clean;
     return clean;
 }
 
-bool InstallTakeBack::TakeBack(const Written& written) const
+bool InstallTakeBack::TakeBackFiles(const std::wstring& parentBelow, const std::vector<const Written*>& files) const
 {
     if (!m_folderKnown)
         return false;
-    const size_t cut = written.below.find_last_of(L'\\');
-    const std::wstring parentBelow = cut == std::wstring::npos ? std::wstring() : written.below.substr(0, cut);
-    const std::wstring name = cut == std::wstring::npos ? written.below : written.below.substr(cut + 1);
     LinkFreeFolder parent;
     if (!parent.Open(m_folder, parentBelow, false, false, &m_folderIdentity))
         return !parentBelow.empty() && IsGoneFromFolder(parent.GetLastError());
-    const bool removed = written.folder ? parent.RemoveEmptyFolder(name, &written.identity)
-                                        : parent.DeleteFile(name, &written.identity);
-    return removed || IsGoneFromFolder(parent.GetLastError());
+    bool clean = true;
+    for (const Written* file : files)
+        clean = TakeBackFile(parent, *file) && clean;
+    return clean;
+}
+
+bool InstallTakeBack::TakeBackFile(LinkFreeFolder& parent, const Written& written) const
+{
+    const libhelmkit::ScopedHandle file(parent.OpenFile(NameOf(written.below), DELETE | FILE_WRITE_ATTRIBUTES,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                        LinkFreeCreate::OpenExisting));
+    if (!file.IsValid())
+        return IsGoneFromFolder(parent.GetLastError());
+    // Anything else at the name (someone else's file, or a file that took
+    // over the number of the one written after it was deleted) stays.
+    FileState state;
+    if (!written.known || !ReadFileState(file.Get(), state) || !(state == written.state))
+        return false;
+    return MarkForDeletion(file.Get());
+}
+
+bool InstallTakeBack::TakeBackFolder(const Written& written) const
+{
+    if (!m_folderKnown)
+        return false;
+    LinkFreeFolder parent;
+    const std::wstring parentBelow = ParentOf(written.below);
+    if (!parent.Open(m_folder, parentBelow, false, false, &m_folderIdentity))
+        return !parentBelow.empty() && IsGoneFromFolder(parent.GetLastError());
+    return parent.RemoveEmptyFolder(NameOf(written.below), &written.identity) ||
+           IsGoneFromFolder(parent.GetLastError());
 }
 
 bool InstallTakeBack::IsGoneFromFolder(DWORD error) const

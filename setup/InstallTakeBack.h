@@ -15,13 +15,13 @@
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/FolderIdentity.h"
-#include "foundation/libhelmkit/HelmScopedHandle.h"
+#include "foundation/LinkFreeFolder.h"
 #include "package/PackageWrites.h"
 #include "setup/CreatedFolders.h"
 
@@ -45,9 +45,12 @@ public:
     bool IsRecorded() const;
 
     // What the install writes below the recorded folder, as it writes it.
-    // A write elsewhere, or one that cannot be told apart from what others
-    // put there, cannot be taken back: Run then reports it.
+    // A file is known by what its writer's handle shows once it is written
+    // whole; no handle is kept.  A write elsewhere, or one that cannot be
+    // told apart from what others put there, cannot be taken back: Run then
+    // reports it.
     void OnFileCreated(const std::wstring& path, HANDLE file) override;
+    void OnFileWritten(const std::wstring& path, HANDLE file) override;
     void OnFolderMade(const std::wstring& path) override;
 
     // Removes what the install wrote; true when all of it is gone.  The
@@ -59,27 +62,44 @@ public:
              const std::function<void()>& beforeMadeFolders = nullptr);
 
 private:
+    // Which file was written: its identity, and what tells a file that
+    // took over its number after it was deleted (the system may hand out
+    // a deleted file's number again at once) apart from it.
+    struct FileState {
+        FileIdentity identity;
+        ULONGLONG size = 0;
+        ULONGLONG lastWrite = 0;
+
+        bool operator==(const FileState& other) const;
+    };
     struct Written {
         std::wstring below; // names below the folder, separated by backslashes
-        bool folder;
-        FileIdentity identity;
-        // A file is held open (for nothing but its attributes, sharing all)
-        // until it is taken back or kept: a file that someone else puts at
-        // its name meanwhile can then never be given its identity.
-        std::shared_ptr<libhelmkit::ScopedHandle> held;
+        bool folder = false;
+        // A file whose state is not known (created, not yet written whole)
+        // is only taken back when it is gone by itself.
+        bool known = false;
+        FileIdentity identity; // a folder's
+        FileState state;       // a file's
     };
 
+    static bool ReadFileState(HANDLE file, FileState& state);
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
     void Note(const Written& written);
     bool TakeBackWritten();
-    bool TakeBack(const Written& written) const;
+    bool TakeBackFiles(const std::wstring& parentBelow, const std::vector<const Written*>& files) const;
+    bool TakeBackFile(LinkFreeFolder& parent, const Written& written) const;
+    bool TakeBackFolder(const Written& written) const;
     bool IsGoneFromFolder(DWORD error) const;
 
     mutable std::mutex m_lock;
     std::wstring m_folder;
+    std::wstring m_folderComparable;
     bool m_folderKnown = false;
     FileIdentity m_folderIdentity;
     std::vector<Written> m_written;
+    // Lower-case names below the folder (a folder's with a trailing
+    // backslash) to their place in m_written.
+    std::unordered_map<std::wstring, size_t> m_writtenAt;
     bool m_lost = false; // something was written that cannot be taken back
     CreatedFolders m_made;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "foundation/ShellFolders.h"
 #include "foundation/TextConv.h"
@@ -600,6 +601,46 @@ TEST_F(UnpackPackageTest, ReplacedFilesAreHandedOverInsteadOfDeleted)
         }
         for (const std::string& content : kept)
             EXPECT_EQ(content.rfind("earlier ", 0), 0u) << c.name;
+        m_reports.events.clear();
+    }
+}
+
+// A failed extraction keeps its line, and beside it the item that failed
+// and why: the system's error number, or the item's damaged data.
+TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
+{
+    std::string strDamagedArchive = m_strArchive;
+    uint64_t nPacked = 0;
+    std::memcpy(&nPacked, &strDamagedArchive[12], 8);
+    for (uint64_t i = 32 + nPacked / 4; i < 32 + nPacked * 3 / 4; i += 101)
+        strDamagedArchive[static_cast<size_t>(i)] ^= 0x33;
+    SetupImage damaged = m_image;
+    damaged.strPayload = strDamagedArchive;
+
+    const std::wstring strFolder = m_work / L"dest";
+    const struct {
+        const char* szName;
+        std::string strFile;
+        // What stands in the install folder before the step.
+        std::function<void()> before;
+        std::string strCause;
+    } kCases[] = {
+        {"damaged data", damaged.Build(), [] {}, ", damaged data (engine result "},
+        // A folder with a file in it at the name of a file of the package:
+        // the engine cannot remove it to write the file.
+        {"a folder at a file's name", m_image.Build(),
+         [&] { WriteBytes(strFolder + L"\\readme.txt\\mine.txt", "the user's"); },
+         "readme.txt, system error 145"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        c.before();
+        LogRecorder log;
+        ExpectFailure(Unpack(WriteSetup(c.strFile), strFolder.c_str()), 10008);
+        EXPECT_TRUE(LogRecorder::Contains("UnZip error :Read 7z file error."));
+        EXPECT_TRUE(LogRecorder::Contains("UnZip failed at item "));
+        EXPECT_TRUE(LogRecorder::Contains(c.strCause));
+        ScratchFolder::RemoveTree(strFolder);
         m_reports.events.clear();
     }
 }

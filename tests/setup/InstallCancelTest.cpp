@@ -204,7 +204,7 @@ public:
     }
 
     // Written as the package step writes a file: the take-back is told
-    // while the file is open.
+    // while the file is open, as it is created and once it is written.
     void WriteAsThePackage(const std::wstring& path)
     {
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -213,6 +213,7 @@ public:
         installTakeBack.OnFileCreated(path, file);
         DWORD written = 0;
         WriteFile(file, "package", 7, &written, nullptr);
+        installTakeBack.OnFileWritten(path, file);
         CloseHandle(file);
     }
 

@@ -33,7 +33,7 @@ void PlantFile(const std::wstring& path, const char* text = "data")
 
 // A file written as the package step writes it: each missing folder made
 // and told, the file created and told while its handle, open for writing
-// only, is open.
+// only, is open, and told again once written, before the handle closes.
 bool WriteAsThePackage(InstallTakeBack& takeBack, const std::wstring& folder, const std::wstring& below)
 {
     std::wstring path = folder;
@@ -49,6 +49,7 @@ bool WriteAsThePackage(InstallTakeBack& takeBack, const std::wstring& folder, co
     takeBack.OnFileCreated(path, file);
     DWORD written = 0;
     const bool ok = WriteFile(file, "package", 7, &written, nullptr) && written == 7;
+    takeBack.OnFileWritten(path, file);
     CloseHandle(file);
     return ok;
 }
@@ -84,6 +85,13 @@ TEST(InstallTakeBack, RemovesOnlyWhatThePackageStepWrote)
         {"a user's file at a name the package wrote, after it wrote it",
          [](InstallTakeBack&, const std::wstring&, const std::wstring& folder) {
              MoveFileW((folder + L"\\config.ini").c_str(), (folder + L"\\config.was").c_str());
+             PlantFile(folder + L"\\config.ini", "the user's");
+         },
+         false, {L"config.ini"}, {L"product.exe", L"bin"}},
+        {"a user's file at a name the package wrote, after its file was deleted",
+         [](InstallTakeBack&, const std::wstring&, const std::wstring& folder) {
+             // The system may give the new file the deleted one's number.
+             DeleteFileW((folder + L"\\config.ini").c_str());
              PlantFile(folder + L"\\config.ini", "the user's");
          },
          false, {L"config.ini"}, {L"product.exe", L"bin"}},
@@ -334,4 +342,65 @@ TEST(CreatedFolders, AChainThatFailsHalfWayTakesBackWhatItMade)
         EXPECT_FALSE(PathExists(base + L"\\made")) << c.name;
         EXPECT_TRUE(IsFolder(base)) << c.name << ": the folder that existed stays";
     }
+}
+
+// The record holds nothing open on the files the package step writes: a
+// step of tens of thousands of files must leave the system's handles to
+// other programs, and a file it wrote goes at once when its name is deleted
+// (a file held open would stay at its name until the holder lets it go,
+// and then take whatever was put at that name meanwhile with it).
+TEST(InstallTakeBack, HoldsNothingOpenOnTheFilesWritten)
+{
+    constexpr int kFiles = 400;
+    ScratchFolder root(L"take_back_handles");
+    const std::wstring folder = root / L"target";
+    CreateDirectoryTree(folder);
+    InstallTakeBack takeBack;
+    CreatedFolders nothingMade;
+    takeBack.Record(folder, nothingMade);
+
+    int stayed = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::wstring path = folder + L"\\data\\item" + std::to_wstring(i) + L".dat";
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, path.substr(folder.size() + 1)));
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
+        stayed += PathExists(path) ? 1 : 0;
+    }
+    EXPECT_EQ(stayed, 0) << "of " << kFiles << " files deleted";
+
+    EXPECT_TRUE(takeBack.Run());
+    EXPECT_FALSE(PathExists(folder + L"\\data"));
+    EXPECT_TRUE(IsFolder(folder));
+}
+
+// The install folder's hold keeps the folders in place while the package's
+// files are taken back: by the time the hold is let go, none of them is
+// left.
+TEST(InstallTakeBack, TakesBackTheFilesBeforeTheHoldIsLetGo)
+{
+    ScratchFolder root(L"take_back_hold");
+    const std::wstring folder = root / L"made\\target";
+    CreatedFolders made;
+    ASSERT_TRUE(made.Create(folder));
+    InstallTakeBack takeBack;
+    takeBack.Record(folder, made);
+    const std::vector<std::wstring> names = {L"product.exe", L"bin\\product.dll", L"bin\\lib\\deep.dll"};
+    for (const std::wstring& name : names)
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, name));
+
+    std::vector<std::wstring> leftAtRelease;
+    bool released = false;
+    std::vector<std::wstring> madeLeft;
+    EXPECT_TRUE(takeBack.Run(&madeLeft, [&] {
+        released = true;
+        for (const std::wstring& name : names)
+            if (PathExists(folder + L"\\" + name))
+                leftAtRelease.push_back(name);
+        if (PathExists(folder + L"\\bin"))
+            leftAtRelease.push_back(L"bin");
+    }));
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(leftAtRelease.empty()) << Narrow(leftAtRelease.front());
+    EXPECT_TRUE(madeLeft.empty());
+    EXPECT_FALSE(PathExists(root / L"made"));
 }
