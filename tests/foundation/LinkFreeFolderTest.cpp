@@ -114,6 +114,38 @@ TEST_F(LinkFreeFolderTest, CreatesTheChainAndItsFilesBelowTheBase)
     EXPECT_FALSE(PathExists(m_strBase + L"\\Tarnix\\Other"));
 }
 
+// Past MAX_PATH the walk goes on as before: a chain whose path is longer is
+// made, its file written, and the whole tree deleted again, each folder still
+// checked for being the one its name says (a path the system would only give
+// up on, were it asked for the final name by the path's text).
+TEST_F(LinkFreeFolderTest, AChainLongerThanMaxPathIsMadeWalkedAndDeleted)
+{
+    std::wstring strBelow = L"long";
+    while (m_strBase.size() + 1 + strBelow.size() < MAX_PATH + 40)
+        strBelow += L"\\dddddddddddddddddddddddddddddd";
+    LinkFreeFolder deep;
+    ASSERT_TRUE(deep.Open(m_strBase, strBelow, true, true)) << deep.GetLastError();
+    EXPECT_GT(deep.Path().size(), static_cast<size_t>(MAX_PATH));
+    HANDLE hFile = deep.OpenFile(L"item.json", GENERIC_WRITE, 0, LinkFreeCreate::CreateNew);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE) << deep.GetLastError();
+    EXPECT_TRUE(WriteHandle(hFile, "{}"));
+    CloseHandle(hFile);
+    deep.Close();
+
+    LinkFreeFolder again;
+    ASSERT_TRUE(again.Open(m_strBase, strBelow, false, false)) << again.GetLastError();
+    std::vector<std::wstring> vecNames;
+    ASSERT_TRUE(again.ListNames(vecNames));
+    EXPECT_EQ(vecNames, std::vector<std::wstring>{L"item.json"});
+    again.Close();
+
+    LinkFreeFolder base;
+    ASSERT_TRUE(base.Open(m_strBase, std::wstring(), false, false));
+    std::vector<std::wstring> vecLeft;
+    EXPECT_TRUE(base.DeleteTree(L"long", vecLeft)) << vecLeft.size() << " names left";
+    EXPECT_FALSE(PathExists(m_strBase + L"\\long"));
+}
+
 TEST_F(LinkFreeFolderTest, AFolderLinkInTheChainIsRefusedAndNothingIsMadeThroughIt)
 {
     CreateDirectoryW((m_strBase + L"\\Tarnix").c_str(), nullptr);
