@@ -471,7 +471,16 @@ bool SplitAtRoot(const std::wstring& strFolder, std::wstring& strRoot, std::wstr
     const wchar_t* szRest = PathSkipRootW(strFolderSlash.c_str());
     if (!szRest)
         return false;
-    const size_t nRoot = static_cast<size_t>(szRest - strFolderSlash.c_str());
+    size_t nRoot = static_cast<size_t>(szRest - strFolderSlash.c_str());
+    // A volume mounted in a folder is a root of its own: the folder it is
+    // mounted in is a mount point, which a walk from the drive's root
+    // refuses as a link.
+    wchar_t szVolume[MAX_PATH] = {};
+    if (GetVolumePathNameW(strFolderSlash.c_str(), szVolume, MAX_PATH)) {
+        const std::wstring strVolume = szVolume;
+        if (strVolume.size() > nRoot && strVolume.back() == L'\\' && StartsWithNoCase(strFolderSlash, strVolume))
+            nRoot = strVolume.size();
+    }
     strRoot = strFolderSlash.substr(0, nRoot);
     strBelow = nRoot < strFolderSlash.size() ? strFolderSlash.substr(nRoot, strFolderSlash.size() - 1 - nRoot)
                                              : std::wstring();

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "foundation/PathUtil.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
+#include "setup/FolderJudgement.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ bool SurvivesAnsiCodePage(const std::wstring& text)
     return AnsiToWide(WideToAnsi(text)) == text;
 }
 
-InstallPathForm Refuse(const std::wstring& path, const char* why)
+InstallPathForm Refuse(const std::wstring& path, const std::string& why)
 {
     InstallPathForm form;
     form.reason = "(" + WideToAnsi(path) + ") " + why;
@@ -116,4 +118,22 @@ InstallPathForm MakeInstallPathForm(const std::wstring& path)
     InstallPathForm form;
     form.path = full;
     return form;
+}
+
+InstallPathForm ResolveInstallPathForm(const std::wstring& form)
+{
+    const ResolvedPath resolved = ResolvePath(form);
+    if (resolved.error == ERROR_BAD_PATHNAME)
+        return Refuse(form, "cannot be resolved to a folder of a drive");
+    if (resolved.error != ERROR_SUCCESS)
+        return Refuse(form, "cannot be judged: " + DescribeFolderError(resolved.error));
+    if (resolved.path.size() >= MAX_PATH)
+        return Refuse(form, "leads to a folder whose path holds " + std::to_string(resolved.path.size()) +
+                                " characters, a folder path holds fewer than " + std::to_string(MAX_PATH));
+    if (!SurvivesAnsiCodePage(resolved.path))
+        return Refuse(form, "leads to a folder whose name holds characters outside the ANSI code page, which the "
+                            "install works in");
+    InstallPathForm resolvedForm;
+    resolvedForm.path = resolved.path;
+    return resolvedForm;
 }

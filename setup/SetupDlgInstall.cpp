@@ -296,8 +296,17 @@ bool SetupDlg::CheckInstallTarget()
         WideToAnsiString(candidate, candidateText);
         LogPrintf("Install folder in its full form: (%s).\n", candidateText.c_str());
     }
+    const std::wstring named = candidate;
+    const InstallPathForm resolved = ResolveInstallPathForm(named);
+    if (resolved.path.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", resolved.reason);
+    if (resolved.path != candidate) {
+        candidate = resolved.path;
+        WideToAnsiString(candidate, candidateText);
+        LogPrintf("Install folder as it is reached: (%s).\n", candidateText.c_str());
+    }
     // Before anything is created: the uninstall deletes this folder whole.
-    const InstallTargetVerdict verdict = JudgeInstallFolder(candidate);
+    const InstallTargetVerdict verdict = JudgeInstallFolder(candidate, named);
     if (!verdict.allowed)
         return refuse(E_Text_InvalidPath, verdict.error.c_str(), verdict.reason);
 
@@ -334,10 +343,11 @@ bool SetupDlg::CheckInstallTarget()
     return true;
 }
 
-InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
+InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder, const std::wstring& named)
 {
     InstallTargetFacts facts;
     facts.folder = folder;
+    facts.named = named;
     std::string own;
     if (GetInstallLocation(GetUninstallEntryName(), own))
         facts.ownLocation = AnsiToWide(own);
@@ -373,8 +383,14 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    strInstallPath = form.path;
-    const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath);
+    const InstallPathForm resolved = ResolveInstallPathForm(form.path);
+    if (resolved.path.empty()) {
+        LogPrintf("Install target refused: %s.\n", resolved.reason.c_str());
+        installTakeBack.Forget();
+        return "InvalidPathError";
+    }
+    strInstallPath = resolved.path;
+    const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath, form.path);
     if (!verdict.allowed) {
         LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
         installTakeBack.Forget();

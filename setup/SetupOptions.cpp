@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include "foundation/Log.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 
@@ -23,10 +24,14 @@ bool AcceptValue(const wchar_t* szSwitch, const std::wstring& strValue, const ch
     return false;
 }
 
-// The one full form of a path, as the system resolves it when it opens
-// the path ("." and ".." resolved, one separator, trailing dots and blanks
-// dropped): every name of the path compares as this one. Empty, and
-// logged, when there is none that fits the 260-character buffers.
+// The one name of what a path leads to: its full form, as the system
+// resolves it when it opens the path ("." and ".." resolved, one separator,
+// trailing dots and blanks dropped), then its final path (every link
+// followed, short names made long), so that every name of the file compares
+// as this one and the file beside it (its header copy) is found by its real
+// name. The full form stands where a part cannot be opened (the uninstall's
+// judgement tells why) or the final path does not fit. Empty, and logged,
+// when there is no full form that fits the 260-character buffers.
 std::wstring FullFormOf(const wchar_t* szSwitch, const std::wstring& strPath)
 {
     wchar_t szFull[MAX_PATH] = {};
@@ -36,7 +41,10 @@ std::wstring FullFormOf(const wchar_t* szSwitch, const std::wstring& strPath)
                   WideToOem(szSwitch).c_str(), static_cast<unsigned>(kMaxOptionValueLength));
         return std::wstring();
     }
-    return szFull;
+    const ResolvedPath resolved = ResolvePath(szFull);
+    if (resolved.path.empty() || resolved.path.size() >= MAX_PATH)
+        return szFull;
+    return resolved.path;
 }
 
 // "/switch:value": exactly two non-empty pieces around the colons, or
