@@ -1,5 +1,6 @@
 #include "foundation/FinalPath.h"
 
+#include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 
 namespace {
@@ -40,9 +41,5 @@ std::wstring GetFinalPlainPathOfHandle(HANDLE hFile)
         strPlain = strFinal.substr(4);
     else
         return std::wstring();
-    // A drive root keeps its separator: "C:" alone is that drive's current
-    // folder.
-    while (strPlain.size() > 3 && strPlain.back() == L'\\')
-        strPlain.pop_back();
-    return strPlain;
+    return WithoutTrailingSeparatorsKeepingRoot(strPlain);
 }

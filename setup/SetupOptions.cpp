@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
 #include "foundation/ResolvedPath.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
@@ -34,16 +35,15 @@ bool AcceptValue(const wchar_t* szSwitch, const std::wstring& strValue, const ch
 // when there is no full form that fits the 260-character buffers.
 std::wstring FullFormOf(const wchar_t* szSwitch, const std::wstring& strPath)
 {
-    wchar_t szFull[MAX_PATH] = {};
-    const DWORD nLength = strPath.empty() ? 0 : GetFullPathNameW(strPath.c_str(), MAX_PATH, szFull, nullptr);
-    if (nLength == 0 || nLength >= MAX_PATH) {
+    const std::wstring strFull = GetFullPath(strPath);
+    if (strFull.empty() || strFull.size() >= MAX_PATH) {
         LogPrintf("Command line value of %s has no full form of fewer than %u characters, ignored.\n",
                   WideToOem(szSwitch).c_str(), static_cast<unsigned>(kMaxOptionValueLength));
         return std::wstring();
     }
-    const ResolvedPath resolved = ResolvePath(szFull);
+    const ResolvedPath resolved = ResolvePath(strFull);
     if (resolved.path.empty() || resolved.path.size() >= MAX_PATH)
-        return szFull;
+        return strFull;
     return resolved.path;
 }
 
