@@ -338,7 +338,9 @@ bool SetupDlg::CheckInstallTarget()
     // replaced when it really changes.
     if (strInstallPath != candidate)
         strInstallPath = candidate;
-    if (strInstallPath != previous)
+    // The folder the user named, by the name given or by the one it is
+    // reached by: another name of the folder offered is no change.
+    if (named != previous && candidate != previous)
         g_ChangeInstallPath = 1;
     return true;
 }

@@ -260,6 +260,8 @@ def test_an_install_through_a_folder_link_goes_where_it_leads_and_uninstalls(pre
         location = prefix.reg_query(uninstall_key(product), "InstallLocation")
         assert windows_to_unix(prefix, location).resolve() == folder.resolve(), location
         assert link.name.lower() not in location.lower(), location
+        # The folder given is the one installed into: no change of folder.
+        assert [r["change_install_path"] for r in result_reports(service)] == ["false"]
 
         place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
         proc = uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, service.env)
