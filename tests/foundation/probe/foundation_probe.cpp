@@ -10,6 +10,7 @@
 //   foundation_probe runasshell <program> <parameters>
 //   foundation_probe adapters        (one "<name> <mac>" line per adapter)
 //   foundation_probe machineid
+//   foundation_probe shortpath <path>  (the short 8.3 form the system gives it)
 #include "foundation/MachineId.h"
 #include "foundation/RunProgram.h"
 #include "foundation/WinVersion.h"
