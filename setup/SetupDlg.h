@@ -212,7 +212,7 @@ public:
     bool CheckInstallTarget();
     // Whether an install may go into the folder: never where its uninstall
     // would delete anything but the product (InstallTarget.h).
-    InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder);
+    InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder, const std::wstring& named = std::wstring());
     // What a failed install takes back: what it writes into the folder and
     // the folders made for it (made), in an earlier install's folder as in
     // a new one.

@@ -308,13 +308,22 @@ bool SetupDlg::CheckInstallTarget()
         WideToAnsiString(candidate, candidateText);
         LogPrintf("Install folder in its full form: (%s).\n", candidateText.c_str());
     }
+    const std::wstring named = candidate;
+    const InstallPathForm resolved = ResolveInstallPathForm(named);
+    if (resolved.path.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", resolved.reason);
+    if (resolved.path != candidate) {
+        candidate = resolved.path;
+        WideToAnsiString(candidate, candidateText);
+        LogPrintf("Install folder as it is reached: (%s).\n", candidateText.c_str());
+    }
     // Before anything is created: what the install writes below the folder
     // must be removable again by its path.
     const std::string overflow = DescribeStepPathOverflow(strSetupFile, candidate);
     if (!overflow.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", overflow);
     // Before anything is created: the uninstall deletes this folder whole.
-    const InstallTargetVerdict verdict = JudgeInstallFolder(candidate);
+    const InstallTargetVerdict verdict = JudgeInstallFolder(candidate, named);
     if (!verdict.allowed)
         return refuse(E_Text_InvalidPath, verdict.error.c_str(), verdict.reason);
 
@@ -346,15 +355,18 @@ bool SetupDlg::CheckInstallTarget()
     // replaced when it really changes.
     if (strInstallPath != candidate)
         strInstallPath = candidate;
-    if (strInstallPath != previous)
+    // The folder the user named, by the name given or by the one it is
+    // reached by: another name of the folder offered is no change.
+    if (named != previous && candidate != previous)
         g_ChangeInstallPath = 1;
     return true;
 }
 
-InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
+InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder, const std::wstring& named)
 {
     InstallTargetFacts facts;
     facts.folder = folder;
+    facts.named = named;
     std::string own;
     if (GetInstallLocation(GetUninstallEntryName(), own))
         facts.ownLocation = AnsiToWide(own);
@@ -390,14 +402,20 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    strInstallPath = form.path;
+    const InstallPathForm resolved = ResolveInstallPathForm(form.path);
+    if (resolved.path.empty()) {
+        LogPrintf("Install target refused: %s.\n", resolved.reason.c_str());
+        installTakeBack.Forget();
+        return "InvalidPathError";
+    }
+    strInstallPath = resolved.path;
     const std::string overflow = DescribeStepPathOverflow(strSetupFile, strInstallPath);
     if (!overflow.empty()) {
         LogPrintf("Install target refused: %s.\n", overflow.c_str());
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath);
+    const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath, form.path);
     if (!verdict.allowed) {
         LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
         installTakeBack.Forget();
