@@ -1,6 +1,17 @@
 #include "foundation/FinalPath.h"
 
 #include "foundation/ObjectPath.h"
+#include "foundation/PathUtil.h"
+#include "foundation/StringUtil.h"
+
+namespace {
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+} // namespace
 
 std::wstring GetFinalPathOfHandle(HANDLE hFile)
 {
@@ -20,4 +31,18 @@ std::wstring GetFinalPathOfHandle(HANDLE hFile)
         strPath.resize(nLength + 1);
     }
     return std::wstring();
+}
+
+std::wstring GetFinalPlainPathOfHandle(HANDLE hFile)
+{
+    const std::wstring strFinal = GetFinalPathOfHandle(hFile);
+    std::wstring strPlain;
+    if (StartsWithNoCase(strFinal, L"\\\\?\\UNC\\"))
+        strPlain = L"\\\\" + strFinal.substr(8);
+    else if (StartsWithNoCase(strFinal, L"\\\\?\\") && strFinal.size() >= 7 && IsDriveLetter(strFinal[4]) &&
+             strFinal[5] == L':' && strFinal[6] == L'\\')
+        strPlain = strFinal.substr(4);
+    else
+        return std::wstring();
+    return WithoutTrailingSeparatorsKeepingRoot(strPlain);
 }

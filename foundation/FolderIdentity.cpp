@@ -78,11 +78,9 @@ std::wstring FullPath(const std::wstring& path)
     text = WithoutLocalDriveShare(WithoutDevicePrefix(text));
     if (!IsFullPath(text))
         return std::wstring();
-    std::wstring full(MAX_PATH * 2, L'\0');
-    const DWORD length = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length == 0 || length >= full.size())
+    std::wstring full = GetFullPath(text);
+    if (full.empty() || full.size() >= MAX_PATH * 2)
         return std::wstring();
-    full.resize(length);
     // The long name of what exists, so that a short 8.3 name and its long
     // name compare equal.
     std::wstring longName(MAX_PATH * 2, L'\0');

@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include "foundation/FinalPath.h"
+#include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 
@@ -230,13 +231,6 @@ bool DeleteEntryOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std
     return false;
 }
 
-std::wstring StripTrailingBackslashes(std::wstring strPath)
-{
-    while (strPath.size() > 1 && strPath.back() == L'\\' && !PathIsRootW(strPath.c_str()))
-        strPath.pop_back();
-    return strPath;
-}
-
 } // namespace
 
 bool IsLinkReparseTag(DWORD dwTag)
@@ -301,7 +295,7 @@ bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBe
     FileIdentity baseIdentity;
     if (pBaseIdentity && !(GetIdentity(baseIdentity) && baseIdentity == *pBaseIdentity))
         return Fail(ERROR_FILE_INVALID);
-    m_strPath = StripTrailingBackslashes(strBase);
+    m_strPath = WithoutTrailingSeparatorsKeepingRoot(strBase);
     m_strFinalPath = GetFinalPathOfHandle(m_hFolder);
     if (m_strFinalPath.empty())
         return Fail(::GetLastError());
@@ -452,7 +446,7 @@ bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, s
     wchar_t szDocuments[MAX_PATH] = {};
     if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szDocuments)) &&
         szDocuments[0] != L'\0' && !PathIsRelativeW(szDocuments)) {
-        const std::wstring strDocuments = StripTrailingBackslashes(szDocuments);
+        const std::wstring strDocuments = WithoutTrailingSeparatorsKeepingRoot(szDocuments);
         const size_t n = strDocuments.size();
         if (StartsWithNoCase(strFolder, strDocuments) &&
             (strFolder.size() == n || strFolder[n] == L'\\')) {
@@ -471,7 +465,16 @@ bool SplitAtRoot(const std::wstring& strFolder, std::wstring& strRoot, std::wstr
     const wchar_t* szRest = PathSkipRootW(strFolderSlash.c_str());
     if (!szRest)
         return false;
-    const size_t nRoot = static_cast<size_t>(szRest - strFolderSlash.c_str());
+    size_t nRoot = static_cast<size_t>(szRest - strFolderSlash.c_str());
+    // A volume mounted in a folder is a root of its own: the folder it is
+    // mounted in is a mount point, which a walk from the drive's root
+    // refuses as a link.
+    wchar_t szVolume[MAX_PATH] = {};
+    if (GetVolumePathNameW(strFolderSlash.c_str(), szVolume, MAX_PATH)) {
+        const std::wstring strVolume = szVolume;
+        if (strVolume.size() > nRoot && strVolume.back() == L'\\' && StartsWithNoCase(strFolderSlash, strVolume))
+            nRoot = strVolume.size();
+    }
     strRoot = strFolderSlash.substr(0, nRoot);
     strBelow = nRoot < strFolderSlash.size() ? strFolderSlash.substr(nRoot, strFolderSlash.size() - 1 - nRoot)
                                              : std::wstring();

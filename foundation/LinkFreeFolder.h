@@ -135,6 +135,7 @@ private:
 bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, std::wstring& strBelow,
                            std::wstring& strName);
 
-// Splits a folder path into its root ("C:\", "\\server\share\") and the
-// names below it, separated by backslashes. False for a path without a root.
+// Splits a folder path into its root ("C:\", "\\server\share\", or the
+// folder a volume is mounted in, "C:\Mount\") and the names below it,
+// separated by backslashes. False for a path without a root.
 bool SplitAtRoot(const std::wstring& strFolder, std::wstring& strRoot, std::wstring& strBelow);

@@ -74,6 +74,27 @@ std::wstring WithoutTrailingSeparators(std::wstring strPath)
     return strPath;
 }
 
+std::wstring GetFullPath(const std::wstring& strPath)
+{
+    const DWORD nSize = strPath.empty() ? 0 : GetFullPathNameW(strPath.c_str(), 0, nullptr, nullptr);
+    if (nSize == 0)
+        return std::wstring();
+    std::wstring strFull(nSize, L'\0');
+    const DWORD nLength = GetFullPathNameW(strPath.c_str(), nSize, &strFull[0], nullptr);
+    if (nLength == 0 || nLength >= nSize)
+        return std::wstring();
+    strFull.resize(nLength);
+    return strFull;
+}
+
+std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath)
+{
+    std::wstring strFolder = WithoutTrailingSeparators(strPath);
+    if (strFolder.size() == 2 && strFolder[1] == L':')
+        strFolder += L'\\';
+    return strFolder;
+}
+
 long long GetDiskFreeMB(const std::wstring& strFolder)
 {
     // A folder still to be made is measured at the parent it will be made

@@ -30,9 +30,17 @@ std::wstring GetSystemTempFolder();
 // the current folder: "C:\..." or "\\server\..." (either separator).
 bool IsFullPath(const std::wstring& strPath);
 
+// The full path as GetFullPathNameW gives it ("." and ".." resolved, one
+// backslash between names, a name's trailing dots and blanks dropped where
+// Windows drops them), of any length; empty when it gives none.
+std::wstring GetFullPath(const std::wstring& strPath);
+
 // The path without the separators ("\" or "/") at its end: "C:\a\" is
 // "C:\a", and a drive's root "C:\" is "C:".
 std::wstring WithoutTrailingSeparators(std::wstring strPath);
+// The same for a path that is to be opened: a drive's root keeps its
+// separator ("C:\"), as "C:" alone names that drive's current folder.
+std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath);
 
 // Total free space in MiB (truncated) of the volume that holds the folder,
 // measured at its nearest folder that exists, so that a folder to be made,

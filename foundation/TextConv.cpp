@@ -206,3 +206,8 @@ std::string AnsiToUtf8(const std::string& strText)
 {
     return WideToUtf8(AnsiToWideLen(strText));
 }
+
+bool IsAnsiExact(const std::wstring& strText)
+{
+    return AnsiToWide(WideToAnsi(strText)) == strText;
+}

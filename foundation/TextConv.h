@@ -24,6 +24,10 @@ void WideCharsToAnsi(const wchar_t* szText, std::string& strOut);
 
 // Over the string's whole length: embedded NULs pass through.
 std::string WideToAnsi(const std::wstring& strText);
+// True when the text comes back unchanged from the ANSI code page: no
+// character is replaced or mapped onto a look-alike on the way, so its
+// narrow form names what the wide one names.
+bool IsAnsiExact(const std::wstring& strText);
 std::wstring AnsiToWideLen(const std::string& strText);
 
 // UTF-16 to UTF-8: a surrogate pair becomes one four-byte sequence, a lone

@@ -363,7 +363,7 @@ bool C7ZDriver::MakeTempFolder(char* szOut)
     // path would lead to another folder.
     const std::wstring strTempW = GetTempFolder();
     std::string strTemp = WideToAnsi(strTempW);
-    if (strTempW.empty() || AnsiToWide(strTemp) != strTempW) {
+    if (strTempW.empty() || !IsAnsiExact(strTempW)) {
         LogPrintf("Temporary folder unusable for the archive: none, too long, or outside the ANSI code page.\n");
         return false;
     }

@@ -71,13 +71,6 @@ std::string ToAnsi(const std::wstring& strText)
     return strOut;
 }
 
-// The engine takes narrow paths: a folder with characters outside the ANSI
-// code page would reach it as another folder.
-bool IsAnsiExact(const std::wstring& strText, const std::string& strAnsi)
-{
-    return AnsiToWide(strAnsi) == strText;
-}
-
 void LogExtractFailure(const std::string& strInstallA, const std::string& strError, const std::string& strFailedItems)
 {
     LogPrintf("Failed unpack file.\n");
@@ -106,7 +99,7 @@ std::wstring MakeTempArchiveFolder()
     std::swprintf(szTick, 16, L"%lx", GetTickCount());
     const std::wstring strTick = strTemp.empty() ? std::wstring() : PathJoin(strTemp, szTick);
     const std::wstring strFolder = strTick.empty() ? std::wstring() : PathJoin(strTick, kTempArchiveFolder);
-    if (strFolder.empty() || !IsAnsiExact(strFolder, ToAnsi(strFolder))) {
+    if (strFolder.empty() || !IsAnsiExact(strFolder)) {
         LogPrintf("Temporary folder unusable for the archive: none, too long, or outside the ANSI code page.\n");
         return std::wstring();
     }
@@ -357,7 +350,9 @@ HRESULT UnpackPackage(const wchar_t* szSetupPath, UnpackCallback callback, const
     LogPrintf("lpszProgram path :%s \n", strInstallA.c_str());
     if (!PathFileExistsW(szFolder))
         return Fail(callback, PackageError::DirWriteError, 10002);
-    if (!IsAnsiExact(szFolder, strInstallA)) {
+    // The engine takes narrow paths: a folder with characters outside the
+    // ANSI code page would reach it as another folder.
+    if (!IsAnsiExact(szFolder)) {
         LogPrintf("Install path cannot be passed in the ANSI code page.\n");
         return Fail(callback, PackageError::UnzipFileError);
     }

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "foundation/PathUtil.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
+#include "setup/FolderJudgement.h"
 
 namespace {
 
@@ -37,28 +39,6 @@ std::wstring PlainPathOf(const std::wstring& device)
     return std::wstring();
 }
 
-// A drive root keeps its separator: "C:" alone is that drive's current
-// folder.
-std::wstring WithoutTrailingBackslashes(std::wstring path)
-{
-    while (path.size() > 3 && path.back() == L'\\')
-        path.pop_back();
-    return path;
-}
-
-std::wstring FullPathName(const std::wstring& path)
-{
-    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return std::wstring();
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
-    if (length == 0 || length >= size)
-        return std::wstring();
-    full.resize(length);
-    return full;
-}
-
 // What GetFullPathNameW makes of the path, without the trailing separator,
 // and again until it stays as it is: a name is trimmed of its trailing
 // blanks only as the last one ("C:\a \" is the folder "a ", while "C:\a "
@@ -70,7 +50,7 @@ std::wstring FullForm(const std::wstring& path)
     constexpr int kRounds = 8;
     std::wstring form = path;
     for (int round = 0; round < kRounds; ++round) {
-        const std::wstring full = WithoutTrailingBackslashes(FullPathName(form));
+        const std::wstring full = WithoutTrailingSeparatorsKeepingRoot(GetFullPath(form));
         if (full.empty() || full == form)
             return full;
         form = full;
@@ -78,12 +58,7 @@ std::wstring FullForm(const std::wstring& path)
     return std::wstring();
 }
 
-bool SurvivesAnsiCodePage(const std::wstring& text)
-{
-    return AnsiToWide(WideToAnsi(text)) == text;
-}
-
-InstallPathForm Refuse(const std::wstring& path, const char* why)
+InstallPathForm Refuse(const std::wstring& path, const std::string& why)
 {
     InstallPathForm form;
     form.reason = "(" + WideToAnsi(path) + ") " + why;
@@ -106,14 +81,33 @@ InstallPathForm MakeInstallPathForm(const std::wstring& path)
     const std::wstring full = FullForm(plain);
     if (full.empty())
         return Refuse(path, "has no full form");
-    if (device && full != WithoutTrailingBackslashes(plain))
+    // Behind the prefix "/" is no separator but a part of a name.
+    if (device && (full != WithoutTrailingSeparatorsKeepingRoot(plain) || plain.find(L'/') != std::wstring::npos))
         return Refuse(path, "is a device path whose names Windows would take otherwise without its prefix");
     // "C:\x\CON" is the console device wherever it is written.
     if (HasDevicePrefix(full) || !IsFullPath(full))
         return Refuse(path, "names a device, not a folder");
-    if (!SurvivesAnsiCodePage(full))
+    if (!IsAnsiExact(full))
         return Refuse(path, "holds characters outside the ANSI code page, which the install works in");
     InstallPathForm form;
     form.path = full;
     return form;
+}
+
+InstallPathForm ResolveInstallPathForm(const std::wstring& form)
+{
+    const ResolvedPath resolved = ResolvePath(form);
+    if (resolved.error == ERROR_BAD_PATHNAME)
+        return Refuse(form, "cannot be resolved to a folder of a drive");
+    if (resolved.error != ERROR_SUCCESS)
+        return Refuse(form, "cannot be judged: " + DescribeFolderError(resolved.error));
+    if (resolved.path.size() >= MAX_PATH)
+        return Refuse(form, "leads to a folder whose path holds " + std::to_string(resolved.path.size()) +
+                                " characters, a folder path holds fewer than " + std::to_string(MAX_PATH));
+    if (!IsAnsiExact(resolved.path))
+        return Refuse(form, "leads to a folder whose name holds characters outside the ANSI code page, which the "
+                            "install works in");
+    InstallPathForm resolvedForm;
+    resolvedForm.path = resolved.path;
+    return resolvedForm;
 }

@@ -30,3 +30,15 @@ struct InstallPathForm {
 // something no plain path reaches ("\\?\C:\a." is a folder "a.") and is
 // refused.
 InstallPathForm MakeInstallPathForm(const std::wstring& path);
+
+// The folder the form leads to, in its full long form: the final path of
+// its nearest part that exists (every link on the way followed, short 8.3
+// names made long, the drive it really lies on), with the parts still to be
+// made appended.  The install walks, holds, records and later deletes that
+// folder from its own drive root, where no link of the way is left to pass.
+// Refused: a form of which a part exists that cannot be opened (nothing
+// tells where it leads), one that leads to no folder of a drive or share,
+// and one whose folder has no name of fewer than MAX_PATH characters in the
+// ANSI code page.  The link itself, and whatever else is behind it, is
+// never the install's.
+InstallPathForm ResolveInstallPathForm(const std::wstring& form);

@@ -159,13 +159,14 @@ InstallTargetVerdict JudgeInstallTarget(const InstallTargetFacts& facts,
 {
     // The log names where the path leads when that is not what its text
     // says: "(C:\Alias\Music, which leads to c:\users\bob\music)".
-    std::string folder = WideToAnsi(facts.folder);
+    const std::wstring& named = facts.named.empty() ? facts.folder : facts.named;
+    std::string folder = WideToAnsi(named);
     const FolderNames names = NameFolder(facts.folder);
     if (names.text.empty())
         return Refuse("InvalidPathError", "(" + folder + ") is not a full folder path");
     if (names.error != ERROR_SUCCESS)
         return Refuse("InvalidPathError", "(" + folder + ") cannot be judged: " + DescribeFolderError(names.error));
-    if (names.final != names.text)
+    if (names.final != FolderText(named))
         folder += ", which leads to " + WideToAnsi(names.final);
     if (IsProtectedFolderIn(names, protectedFolders))
         return Refuse("ProtectedFolderError", "(" + folder + ") is a drive root or holds a system or user folder");

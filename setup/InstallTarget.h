@@ -28,6 +28,9 @@ bool HoldsAnything(const std::wstring& folder, const std::vector<std::wstring>& 
 // What the install check learns about a candidate folder.
 struct InstallTargetFacts {
     std::wstring folder;
+    // The folder as the user named it, for the log, when that is another
+    // name of it (a link on the way, a short name); empty: folder.
+    std::wstring named;
     std::wstring ownLocation; // "InstallLocation" of this product's own uninstall entry; empty when none
     std::wstring oldLocation; // the folder an earlier install chose for this product; empty when none
     // Folders of the setup's own that no install may go into, nor below

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/LinkFreeFolder.h"
 #include "package/PackageHeader.h"
+#include "setup/InstallFolder.h"
 #include "setup/InstallTakeBack.h"
 #include "setup/InstallTarget.h"
 #include "setup/PaintSurface.h"
@@ -212,14 +212,11 @@ public:
     bool CheckInstallTarget();
     // Whether an install may go into the folder: never where its uninstall
     // would delete anything but the product (InstallTarget.h).
-    InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder);
+    InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder, const std::wstring& named = std::wstring());
     // What a failed install takes back: what it writes into the folder and
     // the folders made for it (made), in an earlier install's folder as in
     // a new one.
-    void RecordTakeBack(const std::wstring& folder, CreatedFolders& made);
-    // Holds the folder's path from its root; the reason it cannot be held,
-    // or empty.
-    std::string HoldInstallFolder(const std::wstring& folder);
+    void RecordTakeBack(const InstallFolder& folder, CreatedFolders& made);
     void ReleaseInstallFolder();
     // The install worker's default folder in place of a chosen folder that
     // has gone; the statistics' error name when it is refused, else empty.
@@ -422,11 +419,12 @@ public:
     // The files of an earlier install that the package step replaces, moved
     // aside for a failed install to put back.
     ReplacedFiles replacedFiles;
-    // The install folder and every folder of its path, held open from the
-    // check that accepted it until the package step and its take-back are
-    // over: none of them can be renamed away and replaced by a link that
-    // would send the step's writes into someone else's folder.
-    LinkFreeFolder installFolderHold;
+    // The install folder, named once by the check that accepted it, and
+    // held open with every folder of its path from then until the package
+    // step and its take-back are over: none of them can be renamed away and
+    // replaced by a link that would send the step's writes into someone
+    // else's folder.
+    InstallFolder installFolder;
     // The folders the folder dialog made for the folder the user chose: the
     // install they are kept for takes them back should it fail; those no
     // install took over go when the window does.

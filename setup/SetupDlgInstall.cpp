@@ -24,7 +24,7 @@
 #include "setup/CreatedFolders.h"
 #include "setup/FolderJudgement.h"
 #include "setup/FreeSpaceRule.h"
-#include "setup/InstallPathForm.h"
+#include "setup/InstallFolder.h"
 #include "setup/InstallPathRoom.h"
 #include "setup/InstallTarget.h"
 #include "setup/ProductConfig.h"
@@ -300,61 +300,69 @@ bool SetupDlg::CheckInstallTarget()
     LogPrintf("Install Path Info : %s .", candidateText.c_str());
     // From here on the folder has one name: the one that is judged is the
     // one that is made, installed into, recorded and later deleted.
-    const InstallPathForm form = MakeInstallPathForm(candidate);
-    if (form.path.empty())
-        return refuse(E_Text_InvalidPath, "InvalidPathError", form.reason);
-    if (form.path != candidate) {
-        candidate = form.path;
-        WideToAnsiString(candidate, candidateText);
+    InstallFolder& folder = installFolder;
+    const std::string unnamed = folder.Resolve(candidate);
+    if (!folder.Named().empty() && folder.Named() != candidate) {
+        WideToAnsiString(folder.Named(), candidateText);
         LogPrintf("Install folder in its full form: (%s).\n", candidateText.c_str());
+    }
+    if (!unnamed.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", unnamed);
+    const std::wstring& named = folder.Named();
+    if (folder.Path() != named) {
+        WideToAnsiString(folder.Path(), candidateText);
+        LogPrintf("Install folder as it is reached: (%s).\n", candidateText.c_str());
     }
     // Before anything is created: what the install writes below the folder
     // must be removable again by its path.
-    const std::string overflow = DescribeStepPathOverflow(strSetupFile, candidate);
+    const std::string overflow = DescribeStepPathOverflow(strSetupFile, folder.Path());
     if (!overflow.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", overflow);
     // Before anything is created: the uninstall deletes this folder whole.
-    const InstallTargetVerdict verdict = JudgeInstallFolder(candidate);
+    const InstallTargetVerdict verdict = JudgeInstallFolder(folder.Path(), named);
     if (!verdict.allowed)
         return refuse(E_Text_InvalidPath, verdict.error.c_str(), verdict.reason);
 
     const std::wstring previous = strInstallPath;
     // Folders made for a target that is then refused are taken back.
     CreatedFolders created;
-    created.Create(candidate);
-    if (!PathFileExistsW(candidate.c_str()))
+    created.Create(folder.Path());
+    if (!PathFileExistsW(folder.Path().c_str()))
         return refuse(E_Text_InvalidPath, "InvalidPathError", "install folder cannot be created");
 
-    const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), candidate);
+    const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), folder.Path());
     // Measured on the folder itself: a share, a device path or a volume
     // mounted in a folder of another drive has room of its own.
-    const long long freeMB = GetDiskFreeMB(candidate);
+    const long long freeMB = GetDiskFreeMB(folder.Path());
     LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
     if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
 
-    const std::string unheld = HoldInstallFolder(candidate);
+    const std::string unheld = folder.Hold();
     if (!unheld.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", unheld);
 
     // From here on the folders made are the install's, with those the
     // folder dialog made on the way to it: a failed or cancelled install
     // takes them back.
-    created.TakeOverOnPathOf(browseMadeFolders, candidate);
-    RecordTakeBack(candidate, created);
+    created.TakeOverOnPathOf(browseMadeFolders, folder.Path());
+    RecordTakeBack(folder, created);
     // The token checker may be reading the folder right now: it is only
     // replaced when it really changes.
-    if (strInstallPath != candidate)
-        strInstallPath = candidate;
-    if (strInstallPath != previous)
+    if (strInstallPath != folder.Path())
+        strInstallPath = folder.Path();
+    // The folder the user named, by the name given or by the one it is
+    // reached by: another name of the folder offered is no change.
+    if (named != previous && folder.Path() != previous)
         g_ChangeInstallPath = 1;
     return true;
 }
 
-InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
+InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder, const std::wstring& named)
 {
     InstallTargetFacts facts;
     facts.folder = folder;
+    facts.named = named;
     std::string own;
     if (GetInstallLocation(GetUninstallEntryName(), own))
         facts.ownLocation = AnsiToWide(own);
@@ -378,26 +386,30 @@ InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder)
 std::string SetupDlg::FallBackToDefaultFolder()
 {
     strInstallPath = GetDefaultInstallPath();
+    // The chosen folder is no longer the install's: a default that is not
+    // named below leaves none for the worker's steps.
+    InstallFolder& folder = installFolder;
+    folder.Name(std::wstring());
     // A default folder without room for the install steps fails the package
     // step itself, as any such folder does.
     if (!HasRoomForInstallSteps(strInstallPath)) {
         installTakeBack.Forget();
         return std::string();
     }
-    const InstallPathForm form = MakeInstallPathForm(strInstallPath);
-    if (form.path.empty()) {
-        LogPrintf("Install target refused: %s.\n", form.reason.c_str());
+    const std::string unnamed = folder.Resolve(strInstallPath);
+    if (!unnamed.empty()) {
+        LogPrintf("Install target refused: %s.\n", unnamed.c_str());
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    strInstallPath = form.path;
-    const std::string overflow = DescribeStepPathOverflow(strSetupFile, strInstallPath);
+    strInstallPath = folder.Path();
+    const std::string overflow = DescribeStepPathOverflow(strSetupFile, folder.Path());
     if (!overflow.empty()) {
         LogPrintf("Install target refused: %s.\n", overflow.c_str());
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    const InstallTargetVerdict verdict = JudgeInstallFolder(strInstallPath);
+    const InstallTargetVerdict verdict = JudgeInstallFolder(folder.Path(), folder.Named());
     if (!verdict.allowed) {
         LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
         installTakeBack.Forget();
@@ -406,44 +418,29 @@ std::string SetupDlg::FallBackToDefaultFolder()
     // Made here rather than by the package step, so that a failure takes
     // back the folders this install made.
     CreatedFolders created;
-    created.Create(strInstallPath);
-    const std::string unheld = HoldInstallFolder(strInstallPath);
+    created.Create(folder.Path());
+    const std::string unheld = folder.Hold();
     if (!unheld.empty()) {
         LogPrintf("Install target refused: %s.\n", unheld.c_str());
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    RecordTakeBack(strInstallPath, created);
+    RecordTakeBack(folder, created);
     return std::string();
-}
-
-std::string SetupDlg::HoldInstallFolder(const std::wstring& folder)
-{
-    // From the root: a parent this run made below a folder its user may
-    // change is as open to a swap as the folder itself.
-    std::wstring root;
-    std::wstring below;
-    if (!SplitAtRoot(folder, root, below))
-        return "install folder has no root to hold it from";
-    if (installFolderHold.Open(root, below, false, true))
-        return std::string();
-    if (installFolderHold.WasLink())
-        return "install folder cannot be held, a link is on its path";
-    return "install folder cannot be held (error " + std::to_string(installFolderHold.GetLastError()) + ")";
 }
 
 void SetupDlg::ReleaseInstallFolder()
 {
-    installFolderHold.Close();
+    installFolder.Release();
 }
 
-void SetupDlg::RecordTakeBack(const std::wstring& folder, CreatedFolders& made)
+void SetupDlg::RecordTakeBack(const InstallFolder& folder, CreatedFolders& made)
 {
     // Only what the step writes is taken back: in an earlier install's
     // folder its files are put back afterwards (ReplacedFiles), and a folder
     // this run had to make again, even one an entry names, goes as any new
     // one does.
-    installTakeBack.Record(folder, made);
+    installTakeBack.Record(folder.Path(), made);
 }
 
 void SetupDlg::ReportRefusedInstall(const std::string& error, int errorCode)
@@ -550,7 +547,7 @@ void SetupDlg::InstallWorker()
         LogPrintf("Do Install File : %s", setupText.c_str());
         // The chosen folder has gone since the check: the default folder
         // takes its place and meets the same check.
-        if (!PathFileExistsW(strInstallPath.c_str())) {
+        if (!PathFileExistsW(installFolder.Path().c_str())) {
             const std::string refusal = FallBackToDefaultFolder();
             if (!refusal.empty()) {
                 EndFailedInstall(0, refusal, bCancelInstall != 0);
@@ -562,32 +559,33 @@ void SetupDlg::InstallWorker()
         HRESULT result = E_FAIL;
         bool isOld = false;
         bool isNew = false;
+        const std::wstring& folder = installFolder.Path();
         std::string folderText;
         WideToAnsiString(strInstallPath, folderText);
         // An empty folder (the chosen one gone and Program Files unknown),
         // a relative one, or one whose step paths overflow would make the
         // steps below work in the current folder: the package step ends as
         // for a folder that cannot be written, before anything is touched.
-        if (!HasRoomForInstallSteps(strInstallPath)) {
+        if (!HasRoomForInstallSteps(folder)) {
             LogPrintf("Install folder \"%s\" is empty, not a full path or too long: nothing is installed.\n",
                       folderText.c_str());
             SetPackageErrorCode(PackageError::DirWriteError);
             OnInstallProgress(UnpackFailed, static_cast<unsigned>(PackageError::DirWriteError), 0);
         } else {
-            KillListedProcesses(strInstallPath);
+            KillListedProcesses(folder);
             const std::wstring exeName = packageHeader.Is64Bit() ? GetMainExeName64W() : GetMainExeNameW();
-            PrepareInstall(strInstallPath, exeName);
+            PrepareInstall(folder, exeName);
             LogPrintf("Install Path : %s", folderText.c_str());
             isOld = FindInstalledVariant();
-            isNew = IsNewInstall(strInstallPath);
-            KillListedProcesses(strInstallPath);
+            isNew = IsNewInstall(folder);
+            KillListedProcesses(folder);
             LogPrintf("Begin depack file.\n");
             BYTE restart = 0;
-            if (!MoveLockedFilesAside(strInstallPath, restart))
+            if (!MoveLockedFilesAside(folder, restart))
                 LogPrintf("process Before Install Error.\n");
             bRestart = restart;
             WaitWhileInstallHeld();
-            result = bCancelInstall ? E_ABORT : InstallPackage(strSetupFile, strInstallPath);
+            result = bCancelInstall ? E_ABORT : InstallPackage(strSetupFile, folder);
         }
         // Here a close's cancel and the worker meet: either the cancel came
         // first and nothing after the package step runs, or the worker is

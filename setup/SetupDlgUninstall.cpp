@@ -102,9 +102,10 @@ bool RemoveHeldFolder(LinkFreeFolder& held)
 // could go) its header copy are deleted: it goes now, or at the next
 // restart when another process has it in use; what appeared in it
 // meanwhile is not the product's and stays with it.
-void RemoveEmptiedInstallFolder(LinkFreeFolder& held, const std::wstring& folder, const std::wstring& headerCopy)
+void RemoveEmptiedInstallFolder(InstallFolder& installFolder, const std::wstring& headerCopy)
 {
-    if (RemoveHeldFolder(held) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+    const std::wstring& folder = installFolder.Path();
+    if (RemoveHeldFolder(installFolder.Held()) || GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
 
     std::vector<std::wstring> still = ListFilesRecursive(folder, true);
@@ -273,7 +274,7 @@ UninstallVerdict SetupDlg::CheckUninstallTarget(UninstallTarget& target)
     facts.differingFiles = named.differing;
     const bool held =
         named.differing.empty() && HoldUninstallTarget(named.file.empty() ? strSetupFile : named.file, target);
-    facts.folder = target.folder;
+    facts.folder = target.folder.Path();
     facts.uninstallerNamed = IsSetupFileNamed(named.file, strSetupFile);
     // The header was read from the copy at initialisation; an empty header
     // is what a missing or short copy leaves.
@@ -288,12 +289,13 @@ UninstallVerdict SetupDlg::CheckUninstallTarget(UninstallTarget& target)
     if (verdict.allowed && !held) {
         verdict.allowed = false;
         verdict.error = "NotInstallFolderError";
-        verdict.reason = "(" + WideToAnsi(target.folder) + ") cannot be held: " +
-                         (target.held.WasLink() ? std::string("it is reached through a link")
-                                                : DescribeFolderError(target.held.GetLastError()));
+        const LinkFreeFolder& unheld = target.folder.Held();
+        verdict.reason = "(" + WideToAnsi(target.folder.Path()) + ") cannot be held: " +
+                         (unheld.WasLink() ? std::string("it is reached through a link")
+                                           : DescribeFolderError(unheld.GetLastError()));
     }
     if (!verdict.allowed)
-        target.held.Close();
+        target.folder.Release();
     return verdict;
 }
 
@@ -330,7 +332,7 @@ void SetupDlg::UninstallWork()
     }
 
     const std::wstring exeName = x64 ? GetMainExeName64W() : GetMainExeNameW();
-    const std::wstring& folder = target.folder;
+    const std::wstring& folder = target.folder.Path();
     PrepareInstall(folder, exeName);
     KillProductExes(folder);
     KillListedProcesses(folder);
@@ -388,8 +390,8 @@ void SetupDlg::ReportUninstallEnd(bool removed, const std::string& error)
 
 bool SetupDlg::DeleteInstallFolder(UninstallTarget& target)
 {
-    LinkFreeFolder& held = target.held;
-    const std::wstring& folder = target.folder;
+    LinkFreeFolder& held = target.folder.Held();
+    const std::wstring& folder = target.folder.Path();
     // The uninstaller and its header copy go last: while anything else is
     // left, they stay, so that the entry still starts an uninstall.
     const std::wstring uninstaller = PathFindFileNameW(target.uninstaller.c_str());
@@ -434,7 +436,7 @@ bool SetupDlg::DeleteInstallFolder(UninstallTarget& target)
     LogPrintf("The uninstaller in the install folder (%s) is deleted.\n", WideToAnsi(folder).c_str());
     // From here on an entry would name a missing uninstaller: the product is
     // removed, whatever keeps the folder itself.
-    RemoveEmptiedInstallFolder(held, folder, headerCopy);
+    RemoveEmptiedInstallFolder(target.folder, headerCopy);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 
@@ -23,20 +25,26 @@ bool AcceptValue(const wchar_t* szSwitch, const std::wstring& strValue, const ch
     return false;
 }
 
-// The one full form of a path, as the system resolves it when it opens
-// the path ("." and ".." resolved, one separator, trailing dots and blanks
-// dropped): every name of the path compares as this one. Empty, and
-// logged, when there is none that fits the 260-character buffers.
+// The one name of what a path leads to: its full form, as the system
+// resolves it when it opens the path ("." and ".." resolved, one separator,
+// trailing dots and blanks dropped), then its final path (every link
+// followed, short names made long), so that every name of the file compares
+// as this one and the file beside it (its header copy) is found by its real
+// name. The full form stands where a part cannot be opened (the uninstall's
+// judgement tells why) or the final path does not fit. Empty, and logged,
+// when there is no full form that fits the 260-character buffers.
 std::wstring FullFormOf(const wchar_t* szSwitch, const std::wstring& strPath)
 {
-    wchar_t szFull[MAX_PATH] = {};
-    const DWORD nLength = strPath.empty() ? 0 : GetFullPathNameW(strPath.c_str(), MAX_PATH, szFull, nullptr);
-    if (nLength == 0 || nLength >= MAX_PATH) {
+    const std::wstring strFull = GetFullPath(strPath);
+    if (strFull.empty() || strFull.size() >= MAX_PATH) {
         LogPrintf("Command line value of %s has no full form of fewer than %u characters, ignored.\n",
                   WideToOem(szSwitch).c_str(), static_cast<unsigned>(kMaxOptionValueLength));
         return std::wstring();
     }
-    return szFull;
+    const ResolvedPath resolved = ResolvePath(strFull);
+    if (resolved.path.empty() || resolved.path.size() >= MAX_PATH)
+        return strFull;
+    return resolved.path;
 }
 
 // "/switch:value": exactly two non-empty pieces around the colons, or

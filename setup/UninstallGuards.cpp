@@ -49,9 +49,9 @@ bool HoldUninstallTarget(const std::wstring& uninstaller, UninstallTarget& targe
     wchar_t folder[MAX_PATH] = {};
     lstrcpynW(folder, uninstaller.c_str(), MAX_PATH);
     PathRemoveFileSpecW(folder);
-    target.folder = folder;
+    target.folder.Name(folder);
     std::wstring base, below, name;
-    return SplitBelowTrustedBase(uninstaller, base, below, name) && target.held.Open(base, below, false, true);
+    return SplitBelowTrustedBase(uninstaller, base, below, name) && target.folder.HoldBelow(base, below);
 }
 
 bool IsValidPackageHeader(const PackageHeader& header)

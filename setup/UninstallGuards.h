@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/LinkFreeFolder.h"
+#include "setup/InstallFolder.h"
 #include "setup/FolderJudgement.h"
 
 struct PackageHeader;
@@ -33,16 +33,15 @@ bool IsSetupFileNamed(const std::wstring& named, const std::wstring& setupFile);
 // judgement, never through its path again.
 struct UninstallTarget {
     std::wstring uninstaller; // the one file "/file" names, in its full form
-    std::wstring folder;      // its folder
-    // That folder, held with every folder above it (pinned) so that none of
+    // Its folder, held with every folder above it (pinned) so that none of
     // them can be renamed or replaced by a link until the deletion.
-    LinkFreeFolder held;
+    InstallFolder folder;
 };
 
 // Names the target after the uninstaller's full path and holds its folder
 // through the link-free walk (from the user's Documents or the path's
-// root). False when the folder cannot be held: held.WasLink() and
-// held.GetLastError() tell why.
+// root). False when the folder cannot be held: folder.Held().WasLink() and
+// folder.Held().GetLastError() tell why.
 bool HoldUninstallTarget(const std::wstring& uninstaller, UninstallTarget& target);
 
 // True when the header holds what every package header of this product

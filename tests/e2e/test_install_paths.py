@@ -5,12 +5,16 @@ takes back everything it made, and the uninstall the entry names removes
 it all.  A path without a form of a folder, one outside the ANSI code page
 and a package whose product name cannot name its entry are refused before
 anything is made."""
+import os
 import shutil
+import tempfile
+from pathlib import Path
 
 import pytest
 
 from flows_support import (DEMO_ADDON, RUN_BOUND_S, UNINSTALL_ROOT, copy_stub, pack_setup, place_uninstaller, read_log, run_setup,
                            tree_digests, uninstall_key)
+from foundation_support import run_probe
 from stats_support import report_object
 
 # (case, the folder named with "/install_path", its full form).  Each case
@@ -291,3 +295,187 @@ def test_a_folder_without_room_for_the_install_is_refused_before_anything_is_mad
     assert prefix.reg_query(uninstall_key(product)) is None
     results = result_reports(service)
     assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "InvalidPathError")]
+
+
+def windows_to_unix(prefix, win_path):
+    r"""C:\... below the prefix's drive C, Z:\... from the Unix root."""
+    if win_path[:3].upper() == "Z:\\":
+        return Path("/" + win_path[3:].replace("\\", "/"))
+    return prefix.unix_path(win_path)
+
+
+def folder_link(link, target):
+    """A folder link the user made (a junction or symbolic link on Windows)."""
+    if link.is_symlink():
+        link.unlink()
+    shutil.rmtree(link, ignore_errors=True)
+    link.parent.mkdir(parents=True, exist_ok=True)
+    link.symlink_to(target, target_is_directory=True)
+
+
+def same_drive(prefix, name):
+    target = prefix.drive_c / f"Link Target {name}"
+    shutil.rmtree(target, ignore_errors=True)
+    target.mkdir(parents=True)
+    return target
+
+
+def other_file_system(prefix, name):
+    """A folder of a file system other than the prefix's (the one a link to
+    another disk leads to), or a skip."""
+    if not Path("/dev/shm").is_dir() or os.stat("/dev/shm").st_dev == os.stat(prefix.drive_c).st_dev:
+        pytest.skip("no second file system to link to")
+    return Path(tempfile.mkdtemp(prefix=f"link-target-{name}-", dir="/dev/shm"))
+
+
+def users_file_beside(folder):
+    """A user's file beside the install folder, which no uninstall may take."""
+    (folder / "notes.txt").write_text("mine")
+    return folder / "notes.txt"
+
+
+# (case, (prefix, name) -> the folder that the link "C:\Link <name>" leads to)
+LINK_TARGETS = [
+    ("same-drive", same_drive),
+    ("another-file-system", other_file_system),
+]
+
+
+@pytest.mark.parametrize("case,make_target", LINK_TARGETS, ids=[c[0] for c in LINK_TARGETS])
+def test_an_install_through_a_folder_link_goes_where_it_leads_and_uninstalls(prefix, setup_exe, tmp_path, service,
+                                                                             case, make_target):
+    target = make_target(prefix, case)
+    link = prefix.drive_c / f"Link {case}"
+    try:
+        folder_link(link, target)
+        notes = users_file_beside(target)
+        product = "Link Install " + case
+        package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", product_name=product,
+                             header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+
+        given = f"C:\\{link.name}\\Rillvane"
+        proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + given],
+                                  env=service.env)
+
+        assert proc.returncode == 0 and elapsed < RUN_BOUND_S, read_log(prefix)[-3000:]
+        folder = target / "Rillvane"
+        assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+        # The entry names the folder itself, not the way the link made to it.
+        location = prefix.reg_query(uninstall_key(product), "InstallLocation")
+        assert windows_to_unix(prefix, location).resolve() == folder.resolve(), location
+        assert link.name.lower() not in location.lower(), location
+        # The folder given is the one installed into: no change of folder.
+        assert [r["change_install_path"] for r in result_reports(service)] == ["false"]
+
+        place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
+        proc = uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, service.env)
+
+        assert proc.returncode == 0, read_log(prefix)[-3000:]
+        assert not folder.exists()
+        assert link.is_symlink() and link.resolve() == target.resolve()
+        assert notes.read_text() == "mine"
+        assert prefix.reg_query(uninstall_key(product)) is None
+    finally:
+        if link.is_symlink():
+            link.unlink()
+        shutil.rmtree(target, ignore_errors=True)
+
+
+def test_an_install_whose_parent_moved_behind_a_link_uninstalls(prefix, setup_exe, tmp_path, service):
+    """The user moves the folder that holds the install to another disk and
+    puts a link in its place, as one frees a drive: the entry's uninstaller,
+    named through that link, still removes the product and only it."""
+    product = "Link Moved Parent"
+    parent = prefix.drive_c / "Link Moved Apps"
+    shutil.rmtree(parent, ignore_errors=True)
+    folder_win = "C:\\Link Moved Apps\\Rillvane"
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", product_name=product,
+                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+    proc, _ = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win], env=service.env)
+    assert proc.returncode == 0
+    assert prefix.reg_query(uninstall_key(product), "InstallLocation") == folder_win
+    place_uninstaller(setup_exe, parent / "Rillvane", tmp_path / "pkg" / "uninstall.exe.bin")
+    notes = users_file_beside(parent)
+    moved = other_file_system(prefix, "moved") / "Apps"
+    try:
+        shutil.move(str(parent), str(moved))
+        folder_link(parent, moved)
+
+        proc = uninstall_as_the_entry_says(prefix, setup_exe, tmp_path, product, service.env)
+
+        assert proc.returncode == 0, read_log(prefix)[-3000:]
+        assert not (moved / "Rillvane").exists()
+        assert parent.is_symlink() and (parent / "notes.txt").read_text() == "mine"
+        assert prefix.reg_query(uninstall_key(product)) is None
+    finally:
+        if parent.is_symlink():
+            parent.unlink()
+        shutil.rmtree(moved.parent, ignore_errors=True)
+
+
+def short_name(prefix, win_path):
+    """The short (8.3) form Windows gives an existing path."""
+    code, lines = run_probe(prefix, "shortpath", win_path)
+    assert code == 0 and lines, (code, lines)
+    return lines[0]
+
+
+def uninstall_by_file_value(prefix, setup_exe, tmp_path, uninstaller, env):
+    """A copy of setup.exe outside the folder, told the uninstaller by "/file"."""
+    runner = copy_stub(setup_exe, prefix.drive_c / "Flows" / "Runner" / tmp_path.name)
+    proc, _ = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + uninstaller], env=env)
+    return proc
+
+
+def start_the_uninstaller_itself(prefix, setup_exe, tmp_path, uninstaller, env):
+    """The uninstaller started by that name with "/file" naming it too: its
+    relaunched copy gets both its own path and the given one."""
+    proc, _ = run_setup(prefix, uninstaller, ["/very_silent", "/file" + uninstaller], env=env)
+    prefix.wait_idle(timeout=RUN_BOUND_S)
+    return proc
+
+
+SHORT_NAMED_UNINSTALLS = [
+    ("file-value", uninstall_by_file_value),
+    ("started-by-its-short-name", start_the_uninstaller_itself),
+]
+
+
+@pytest.mark.parametrize("case,uninstall", SHORT_NAMED_UNINSTALLS, ids=[c[0] for c in SHORT_NAMED_UNINSTALLS])
+def test_an_install_and_its_uninstall_named_by_short_names(prefix, setup_exe, tmp_path, service, case, uninstall):
+    """Scripts name folders by their short (8.3) names: an install into a
+    folder named by its parent's short name goes into that folder, and its
+    uninstaller named by its short name removes it."""
+    product = "Short Names " + case
+    parent = prefix.drive_c / f"Short Named Programs {case}"
+    shutil.rmtree(parent, ignore_errors=True)
+    parent.mkdir()
+    notes = users_file_beside(parent)
+    short_parent = short_name(prefix, prefix.to_win(parent))
+    assert "~" in short_parent, short_parent
+    package = pack_setup(setup_exe, tmp_path / "pkg" / "setup.exe", product_name=product,
+                         header_copy=tmp_path / "pkg" / "uninstall.exe.bin")
+    try:
+        proc, _ = run_setup(prefix, package, ["/install", "/very_silent",
+                                              "/install_path" + short_parent + "\\Tarnix\\Rillvane"],
+                            env=service.env)
+        assert proc.returncode == 0, read_log(prefix)[-3000:]
+        folder = parent / "Tarnix" / "Rillvane"
+        assert tree_digests(folder) == tree_digests(DEMO_ADDON)
+        folder_win = prefix.to_win(folder)
+        assert prefix.reg_query(uninstall_key(product), "InstallLocation") == folder_win
+        place_uninstaller(setup_exe, folder, tmp_path / "pkg" / "uninstall.exe.bin")
+        short_uninstaller = short_name(prefix, folder_win + "\\uninstall.exe")
+        assert "~" in short_uninstaller, short_uninstaller
+        log_before = len(read_log(prefix))
+
+        proc = uninstall(prefix, setup_exe, tmp_path, short_uninstaller, service.env)
+
+        assert proc.returncode == 0
+        log = read_log(prefix)[log_before:]
+        assert "Uninstall work SUCCEE." in log, log
+        assert not folder.exists()
+        assert notes.read_text() == "mine"
+        assert prefix.reg_query(uninstall_key(product)) is None
+    finally:
+        shutil.rmtree(parent, ignore_errors=True)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,60 @@ TEST_F(UninstallWork, ARefusedUninstallStopsAndDeletesNothingAndFails)
     EXPECT_FALSE(LogRecorder::Contains("Uninstall Path"));
     EXPECT_FALSE(LogRecorder::Contains("End DeleteUninstallItem."));
     EXPECT_EQ(dialog.bFromStore, 0);
+}
+
+// The folder is held from its drive's root, name by name, from its
+// judgement to its deletion.  A folder of the way that cannot be held after
+// the command line named the uninstaller (its parent replaced by a link
+// meanwhile, or held open by another program to rename it) refuses the
+// uninstall before anything is stopped, run or deleted.
+TEST_F(UninstallWork, AnInstallFolderThatCannotBeHeldStopsAndDeletesNothing)
+{
+    const std::wstring parent = root;
+    const std::wstring moved = root + L" moved";
+    const struct {
+        const char* what;
+        std::function<std::function<void()>()> block; // blocks the hold; returns what unblocks it
+        const char* reason;
+    } kCases[] = {
+        {"a parent replaced by a link",
+         [&] {
+             const bool swapped = MoveFileW(parent.c_str(), moved.c_str()) && unixlinks::MakeUnixLink(parent, moved);
+             EXPECT_TRUE(swapped);
+             return std::function<void()>([&] {
+                 unixlinks::RemoveUnixLink(parent);
+                 MoveFileW(moved.c_str(), parent.c_str());
+             });
+         },
+         ") cannot be held: it is reached through a link."},
+        {"a parent held open to be renamed",
+         [&] {
+             HANDLE renaming = CreateFileW(parent.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+             EXPECT_NE(renaming, INVALID_HANDLE_VALUE);
+             return std::function<void()>([renaming] { CloseHandle(renaming); });
+         },
+         ") cannot be held: error 32"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Install();
+        OptionsFromArgs options({L"setup.exe", L"/uninstall", L"/file" + uninstaller, L"/very_silent"});
+        dialog.strSetupFile = GetSetupFilePath();
+        LogRecorder log;
+        const std::function<void()> unblock = c.block();
+        dialog.UninstallWork();
+        unblock();
+
+        for (const wchar_t* name : {L"readme.txt", L"plugins\\dazad\\dazad.dat", L"uninstall.exe", L"uninstall.exe.bin"})
+            EXPECT_TRUE(Exists(folder + L"\\" + name)) << WideToAnsi(name);
+        EXPECT_TRUE(Exists(beside));
+        EXPECT_TRUE(EntryExists());
+        ExpectFailed();
+        EXPECT_TRUE(LogRecorder::Contains(c.reason));
+        EXPECT_FALSE(LogRecorder::Contains("Uninstall Path"));
+        EXPECT_FALSE(LogRecorder::Contains("Begin delete file."));
+    }
 }
 
 // Which of two uninstallers was meant cannot be told, so neither folder

@@ -10,6 +10,7 @@
 //   foundation_probe runasshell <program> <parameters>
 //   foundation_probe adapters        (one "<name> <mac>" line per adapter)
 //   foundation_probe machineid
+//   foundation_probe shortpath <path>  (the short 8.3 form the system gives it)
 #include "foundation/MachineId.h"
 #include "foundation/RunProgram.h"
 #include "foundation/WinVersion.h"
@@ -73,6 +74,17 @@ int Adapters()
     return 0;
 }
 
+// The short (8.3) form the system gives the path, as a script would use it.
+int ShortPath(const wchar_t* szPath)
+{
+    wchar_t szShort[MAX_PATH] = {};
+    const DWORD nLength = GetShortPathNameW(szPath, szShort, MAX_PATH);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return 1;
+    printf("%ls\n", szShort);
+    return 0;
+}
+
 int MachineId()
 {
     printf("%s\n", GetMachineId().c_str());
@@ -101,6 +113,8 @@ int main()
         result = WinVer();
     else if (command == L"adapters")
         result = Adapters();
+    else if (command == L"shortpath" && argc == 3)
+        result = ShortPath(argv[2]);
     else if (command == L"machineid")
         result = MachineId();
     else if (command == L"runasshell" && argc == 4)
