@@ -95,12 +95,19 @@ void ReplacedFiles::Begin(const std::wstring& folder, const std::wstring& asideB
 
 void ReplacedFiles::Reset()
 {
+    CloseHeld();
     m_folder.clear();
     m_folderKnown = false;
     m_asideBelow.clear();
     m_moved.clear();
     m_movedKeys.clear();
     m_made.KeepAll();
+}
+
+void ReplacedFiles::EndOfStep()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    CloseHeld();
 }
 
 size_t ReplacedFiles::Count() const
@@ -137,8 +144,8 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     SplitBelow(below, parent, name);
     // Held from the folder down while the file moves: none of these folders
     // can be renamed away and replaced by a link meanwhile.
-    LinkFreeFolder source;
-    if (!source.Open(m_folder, parent, false, true, &m_folderIdentity))
+    LinkFreeFolder& source = m_source;
+    if (!OpenHeld(source, m_sourceBelow, parent, false))
         return Fail(source.GetLastError());
     const std::wstring actual = NameOnDisk(source, name);
     const std::wstring moved = JoinBelow(parent, actual);
@@ -147,14 +154,37 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     // own.
     if (m_movedKeys.count(Key(moved)))
         return source.DeleteFile(actual) || Fail(source.GetLastError());
-    LinkFreeFolder aside;
-    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), true, true, &m_folderIdentity))
+    LinkFreeFolder& aside = m_aside;
+    if (!OpenHeld(aside, m_asideParentBelow, JoinBelow(m_asideBelow, parent), true))
         return Fail(aside.GetLastError());
     if (!MoveFileExW(MovablePath(source.PathOf(actual)).c_str(), MovablePath(aside.PathOf(actual)).c_str(), 0))
         return false;
     m_moved.push_back(moved);
     m_movedKeys.insert(Key(moved));
     return true;
+}
+
+// The step writes a folder's files one after another: the folders of one
+// move serve the next while it is in the same folder, where a walk from
+// the install folder for each file would cost more than the move itself.
+// Held (pinned) meanwhile, neither can be renamed away or become a link.
+bool ReplacedFiles::OpenHeld(LinkFreeFolder& folder, std::wstring& openBelow, const std::wstring& below, bool create)
+{
+    if (folder.IsOpen() && EqualsNoCase(openBelow, below))
+        return true;
+    openBelow.clear();
+    if (!folder.Open(m_folder, below, create, true, &m_folderIdentity))
+        return false;
+    openBelow = below;
+    return true;
+}
+
+void ReplacedFiles::CloseHeld()
+{
+    m_source.Close();
+    m_sourceBelow.clear();
+    m_aside.Close();
+    m_asideParentBelow.clear();
 }
 
 bool ReplacedFiles::PutBackOne(const std::wstring& below)
@@ -176,6 +206,8 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_folder.empty())
         return true;
+    // The held folders would keep the aside folders from going.
+    CloseHeld();
     // Nothing was moved where the folder is not known.
     bool all = m_folderKnown || m_moved.empty();
     for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
@@ -221,6 +253,7 @@ void ReplacedFiles::RemoveAsideFolders()
 void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    CloseHeld();
     std::wstring parent;
     std::wstring name;
     SplitBelow(m_asideBelow, parent, name);

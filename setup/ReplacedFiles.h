@@ -11,8 +11,9 @@
 // Every move goes through folders opened from the install folder without
 // passing through a link, held open while the move runs: a folder swapped
 // for a link meanwhile can bring nothing of someone else's aside, where the
-// install's success would remove it.  Only the names moved are kept, no
-// handle.
+// install's success would remove it.  Only the names moved are kept, and
+// the two folders of the latest move (its file's and the one it went to),
+// held until the next move needs others: no handle per file.
 
 #include <mutex>
 #include <set>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "foundation/FolderIdentity.h"
+#include "foundation/LinkFreeFolder.h"
 #include "package/PackageReplaced.h"
 #include "setup/CreatedFolders.h"
 
@@ -38,6 +40,9 @@ public:
     // folder or before Begin: such a file is never deleted.
     bool MoveAside(const std::wstring& path) override;
 
+    // The package step has ended: the folders of its latest move are let go.
+    void EndOfStep();
+
     size_t Count() const;
     // Moves every file back to its place, the latest first, and then
     // removes the aside folder and the folders made for it.  True when all
@@ -53,6 +58,8 @@ public:
 
 private:
     bool MoveAsideLocked(const std::wstring& path);
+    bool OpenHeld(LinkFreeFolder& folder, std::wstring& openBelow, const std::wstring& below, bool create);
+    void CloseHeld();
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
     bool PutBackOne(const std::wstring& below);
     void RemoveAsideFolders();
@@ -68,4 +75,10 @@ private:
     std::vector<std::wstring> m_moved;
     std::set<std::wstring> m_movedKeys;
     CreatedFolders m_made;
+    // The folders of the latest move, held from the folder down, and what
+    // they are below it.
+    LinkFreeFolder m_source;
+    std::wstring m_sourceBelow;
+    LinkFreeFolder m_aside;
+    std::wstring m_asideParentBelow;
 };

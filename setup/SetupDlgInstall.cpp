@@ -657,6 +657,9 @@ HRESULT SetupDlg::InstallPackage(std::wstring setupFile, std::wstring installPat
     const HRESULT result =
         UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller(), &installTakeBack,
                       &replacedFiles);
+    // The folders its last move held stay in nobody's way: neither the
+    // take-back's nor the removal of what was moved aside.
+    replacedFiles.EndOfStep();
     LogPrintf("Install File Result %0X", static_cast<unsigned>(result));
     return result;
 }

@@ -227,6 +227,10 @@ TEST_F(ReplacedFilesTest, AFileThatCannotBeMovedIsRefusedAndStays)
          folder + L"\\" + kAside + L"\\x.txt", folder + L"\\" + kAside + L"\\x.txt", "aside"},
         {"through-a-folder-now-a-link",
          [&] {
+             // The folder of the latest move is held: it cannot be renamed
+             // away meanwhile, only once the step has let it go.
+             EXPECT_FALSE(MoveFileW((folder + L"\\data").c_str(), (root / L"data was").c_str()));
+             replaced.EndOfStep();
              ASSERT_TRUE(MoveFileW((folder + L"\\data").c_str(), (root / L"data was").c_str()));
              ASSERT_TRUE(LinkAt(links, folder + L"\\data", users + L"\\data"));
          },
