@@ -31,9 +31,10 @@ prefix, on:
 
   the reference tree   a silent install: the package step's time
   small files          --small-files files of 200 bytes (50,000 by default):
-                       a sound install (the package step), a damaged one (to
-                       its exit, with what it leaves), and the uninstall of
-                       the sound install (to its exit)
+                       a sound install (the package step), the same install
+                       again over it (to its exit: every file is replaced),
+                       a damaged one (to its exit, with what it leaves), and
+                       the uninstall of the sound install (to its exit)
 
 and prints each row's medians with the ratio of this build to the earlier
 one; the target is a package step within 5 % of the earlier build's.
@@ -336,6 +337,14 @@ def compare_builds(args, work, prefix, env, tree, expected, last):
                 note(f"{args.small_files} files: package step", name, t - marks["step"])
             else:
                 notes.append(f"{name}: the small-file install failed (exit {rc})")
+            # The same install again over what it wrote: every file is
+            # replaced (this build first moves each one aside, and removes
+            # them all once the install has succeeded).
+            _, t_exit, _, rc, _ = run_measured(["wine", win(setups[name, "small"]), "/install", "/very_silent",
+                                                "/install_path" + out], env)
+            note(f"{args.small_files} files: installed over itself, to exit", name, t_exit)
+            if rc != 0 or tree_stats(folder) != small_count:
+                notes.append(f"{name}: the install over itself exited {rc}")
             # The uninstall of what the sound install wrote.
             shutil.copy2(setup_exe, folder / "uninstall.exe")
             shutil.copy2(work / f"{name}-small.bin", folder / "uninstall.exe.bin")
