@@ -1,5 +1,7 @@
 #include "setup/InstallTakeBack.h"
 
+#include <winternl.h>
+
 #include <algorithm>
 
 #include "foundation/LinkFreeFolder.h"
@@ -94,6 +96,27 @@ bool InstallTakeBack::ReadFileState(HANDLE file, FileState& state)
     state.identity.indexLow = info.nFileIndexLow;
     state.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
     state.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+bool InstallTakeBack::ReadFileStateOnVolume(HANDLE file, DWORD volume, FileState& state)
+{
+    // The same values as ReadFileState's, class by class:
+    // GetFileInformationByHandle also asks the volume, which takes Wine
+    // long for every file.
+    IO_STATUS_BLOCK status = {};
+    FILE_INTERNAL_INFORMATION index = {};
+    FILE_STANDARD_INFO standard = {};
+    FILE_BASIC_INFO basic = {};
+    if (!NT_SUCCESS(NtQueryInformationFile(file, &status, &index, sizeof(index), FileInternalInformation)) ||
+        !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)))
+        return false;
+    state.identity.volume = volume;
+    state.identity.indexHigh = static_cast<DWORD>(index.IndexNumber.HighPart);
+    state.identity.indexLow = index.IndexNumber.LowPart;
+    state.size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
+    state.lastWrite = static_cast<ULONGLONG>(basic.LastWriteTime.QuadPart);
     return true;
 }
 
@@ -266,9 +289,13 @@ bool InstallTakeBack::TakeBackFile(LinkFreeFolder& parent, const Written& writte
     if (!file.IsValid())
         return IsGoneFromFolder(parent.GetLastError());
     // Anything else at the name (someone else's file, or a file that took
-    // over the number of the one written after it was deleted) stays.
+    // over the number of the one written after it was deleted) stays.  The
+    // file was reached from the install folder, which is still the folder
+    // recorded, without passing a link or a mount point: it is on that
+    // folder's volume.
     FileState state;
-    if (!written.known || !ReadFileState(file.Get(), state) || !(state == written.state))
+    if (!written.known || !ReadFileStateOnVolume(file.Get(), m_folderIdentity.volume, state) ||
+        !(state == written.state))
         return false;
     return MarkForDeletion(file.Get());
 }

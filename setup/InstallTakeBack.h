@@ -83,6 +83,8 @@ private:
     };
 
     static bool ReadFileState(HANDLE file, FileState& state);
+    // ReadFileState of a file known to be on the given volume.
+    static bool ReadFileStateOnVolume(HANDLE file, DWORD volume, FileState& state);
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
     void Note(const Written& written);
     bool TakeBackWritten();
