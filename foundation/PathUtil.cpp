@@ -1,10 +1,12 @@
 #include "foundation/PathUtil.h"
 
+#include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 std::wstring PathJoin(std::wstring strFirst, std::wstring strSecond)
@@ -85,6 +87,17 @@ std::wstring GetFullPath(const std::wstring& strPath)
         return std::wstring();
     strFull.resize(nLength);
     return strFull;
+}
+
+std::wstring ComparablePath(std::wstring strPath)
+{
+    std::replace(strPath.begin(), strPath.end(), L'/', L'\\');
+    if (StartsWithNoCase(strPath, L"\\\\?\\UNC\\"))
+        strPath = L"\\\\" + strPath.substr(8);
+    else if (StartsWithNoCase(strPath, L"\\\\?\\") || StartsWithNoCase(strPath, L"\\\\.\\"))
+        strPath = strPath.substr(4);
+    const std::wstring strFull = GetFullPath(strPath);
+    return strFull.empty() ? strFull : WithoutTrailingSeparators(strFull);
 }
 
 std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath)

@@ -35,6 +35,12 @@ bool IsFullPath(const std::wstring& strPath);
 // Windows drops them), of any length; empty when it gives none.
 std::wstring GetFullPath(const std::wstring& strPath);
 
+// A path in the one form two names of a place are compared in, as the
+// archive engine names what it writes: full, with backslashes, without a
+// device prefix ("\\?\", "\\.\") or a trailing separator; empty when it
+// cannot be made full.
+std::wstring ComparablePath(std::wstring strPath);
+
 // The path without the separators ("\" or "/") at its end: "C:\a\" is
 // "C:\a", and a drive's root "C:\" is "C:".
 std::wstring WithoutTrailingSeparators(std::wstring strPath);

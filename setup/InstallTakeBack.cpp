@@ -11,25 +11,6 @@
 
 namespace {
 
-constexpr DWORD kFullPathSize = 2 * MAX_PATH;
-
-// A path as the archive engine names what it writes: full, with
-// backslashes, without a device prefix or a trailing separator.  Empty when
-// it cannot be made full.
-std::wstring ComparablePath(std::wstring path)
-{
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (StartsWithNoCase(path, L"\\\\?\\UNC\\"))
-        path = L"\\\\" + path.substr(8);
-    else if (StartsWithNoCase(path, L"\\\\?\\") || StartsWithNoCase(path, L"\\\\.\\"))
-        path = path.substr(4);
-    wchar_t full[kFullPathSize] = {};
-    const DWORD length = GetFullPathNameW(path.c_str(), kFullPathSize, full, nullptr);
-    if (length == 0 || length >= kFullPathSize)
-        return std::wstring();
-    return WithoutTrailingSeparators(full);
-}
-
 size_t Depth(const std::wstring& below)
 {
     return static_cast<size_t>(std::count(below.begin(), below.end(), L'\\'));

@@ -10,25 +10,6 @@
 
 namespace {
 
-constexpr DWORD kFullPathSize = 2 * MAX_PATH;
-
-// A path as the archive engine names the files it replaces: full, with
-// backslashes, without a device prefix or a trailing separator.  Empty when
-// it cannot be made full.
-std::wstring ComparablePath(std::wstring path)
-{
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (StartsWithNoCase(path, L"\\\\?\\UNC\\"))
-        path = L"\\\\" + path.substr(8);
-    else if (StartsWithNoCase(path, L"\\\\?\\") || StartsWithNoCase(path, L"\\\\.\\"))
-        path = path.substr(4);
-    wchar_t full[kFullPathSize] = {};
-    const DWORD length = GetFullPathNameW(path.c_str(), kFullPathSize, full, nullptr);
-    if (length == 0 || length >= kFullPathSize)
-        return std::wstring();
-    return WithoutTrailingSeparators(full);
-}
-
 // The aside path is longer than the file's own by the aside folder's names:
 // a file near the end of what a plain path holds still moves there.
 std::wstring MovablePath(const std::wstring& path)
