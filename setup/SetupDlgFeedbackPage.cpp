@@ -10,7 +10,6 @@
 #include "foundation/TextConv.h"
 #include "foundation/UiFont.h"
 #include "setup/ControlLook.h"
-#include "setup/MeasureDc.h"
 #include "setup/PaintLock.h"
 #include "setup/ProductConfig.h"
 #include "setup/WebPage.h"
@@ -19,6 +18,7 @@
 #include "skinui/HyLinkCtrlEx.h"
 #include "skinui/LangText.h"
 #include "skinui/LangTextId.h"
+#include "skinui/MemoryDc.h"
 #include "skinui/StaticCtrl.h"
 
 namespace {
@@ -251,7 +251,7 @@ std::vector<std::pair<HWND, RECT>> SetupDlg::PlaceReasonItems()
 {
     std::vector<std::pair<HWND, RECT>> moves;
     const RECT area = rcReasonArea;
-    const MeasureDc measure(m_hWnd);
+    const MemoryDc measure(m_hWnd);
     int y = area.top + kRowTop;
     bool anyChecked = false;
     for (ReasonItem& item : vecReasonItems) {
