@@ -29,11 +29,6 @@ std::wstring NameOf(const std::wstring& below)
     return cut == std::wstring::npos ? below : below.substr(cut + 1);
 }
 
-ULONGLONG Join(DWORD high, DWORD low)
-{
-    return (static_cast<ULONGLONG>(high) << 32) | low;
-}
-
 // The system refuses to delete a read-only file: its attribute goes first,
 // on the handle that then deletes it.
 bool MarkForDeletion(HANDLE file)
@@ -61,30 +56,10 @@ bool InstallTakeBack::FileState::operator==(const FileState& other) const
     return identity == other.identity && size == other.size && lastWrite == other.lastWrite;
 }
 
-bool InstallTakeBack::ReadFileState(HANDLE file, FileState& state)
-{
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!GetFileInformationByHandle(file, &info)) {
-        // A handle open only for writing may not read attributes: a second
-        // one, closed at once, does.
-        const libhelmkit::ScopedHandle reopened(
-            ReOpenFile(file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
-        if (!reopened.IsValid() || !GetFileInformationByHandle(reopened.Get(), &info))
-            return false;
-    }
-    state.identity.volume = info.dwVolumeSerialNumber;
-    state.identity.indexHigh = info.nFileIndexHigh;
-    state.identity.indexLow = info.nFileIndexLow;
-    state.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
-    state.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
-    return true;
-}
-
 bool InstallTakeBack::ReadFileStateOnVolume(HANDLE file, DWORD volume, FileState& state)
 {
-    // The same values as ReadFileState's, class by class:
-    // GetFileInformationByHandle also asks the volume, which takes Wine
-    // long for every file.
+    // Class by class: GetFileInformationByHandle would give the same values
+    // but also asks the volume, which takes Wine long for every file.
     IO_STATUS_BLOCK status = {};
     FILE_INTERNAL_INFORMATION index = {};
     FILE_STANDARD_INFO standard = {};
@@ -101,14 +76,24 @@ bool InstallTakeBack::ReadFileStateOnVolume(HANDLE file, DWORD volume, FileState
     return true;
 }
 
-void InstallTakeBack::Record(const std::wstring& folder, CreatedFolders& made)
+bool InstallTakeBack::ReadWrittenFileState(HANDLE file, DWORD volume, FileState& state)
+{
+    if (ReadFileStateOnVolume(file, volume, state))
+        return true;
+    // A handle open only for writing may not read attributes: a second
+    // one, closed at once, does.
+    const libhelmkit::ScopedHandle reopened(
+        ReOpenFile(file, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+    return reopened.IsValid() && ReadFileStateOnVolume(reopened.Get(), volume, state);
+}
+
+void InstallTakeBack::Record(const InstallFolder& folder, CreatedFolders& made)
 {
     Forget();
     std::lock_guard<std::mutex> lock(m_lock);
-    m_folder = folder;
-    m_folderComparable = ComparablePath(folder);
-    LinkFreeFolder opened;
-    m_folderKnown = opened.Open(folder, std::wstring(), false, false) && opened.GetIdentity(m_folderIdentity);
+    m_folder = folder.Path();
+    m_folderComparable = ComparablePath(m_folder);
+    m_folderKnown = folder.IsHeld() && folder.Held().GetIdentity(m_folderIdentity);
     m_made.TakeOver(made);
 }
 
@@ -178,8 +163,12 @@ void InstallTakeBack::OnFileWritten(const std::wstring& path, HANDLE file)
         return;
     // Read from the writer's own handle: the file at the name may be
     // another one a moment later.
+    // The volume is the folder's: a file below it that a link in an
+    // earlier install's folder put on another one is never reached by the
+    // take-back's link-free walk, whatever its record says.
     Written written;
-    written.known = NamesBelowFolder(path, written.below) && ReadFileState(file, written.state);
+    written.known = m_folderKnown && NamesBelowFolder(path, written.below) &&
+                    ReadWrittenFileState(file, m_folderIdentity.volume, written.state);
     if (written.known)
         Note(written);
     else

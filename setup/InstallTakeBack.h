@@ -24,6 +24,7 @@
 #include "foundation/LinkFreeFolder.h"
 #include "package/PackageWrites.h"
 #include "setup/CreatedFolders.h"
+#include "setup/InstallFolder.h"
 
 class InstallTakeBack : public IPackageWrites
 {
@@ -35,10 +36,11 @@ public:
     // worker still running at the end of the process) keeps what it made.
     ~InstallTakeBack() override { Forget(); }
 
-    // Remembers the folder (which folder it is, not only its path) and
-    // takes over the folders made for it (the folder and the parents that
-    // were missing), which the take-back removes when they are empty.
-    void Record(const std::wstring& folder, CreatedFolders& made);
+    // Remembers the folder (which folder it is, from its hold, not only its
+    // path) and takes over the folders made for it (the folder and the
+    // parents that were missing), which the take-back removes when they
+    // are empty.  A folder that is not held cannot be taken back from.
+    void Record(const InstallFolder& folder, CreatedFolders& made);
     // Nothing is taken back: what the install wrote and the folders made
     // for it stay.
     void Forget();
@@ -82,9 +84,11 @@ private:
         FileState state;       // a file's
     };
 
-    static bool ReadFileState(HANDLE file, FileState& state);
-    // ReadFileState of a file known to be on the given volume.
+    // The state of a file known to be on the given volume.
     static bool ReadFileStateOnVolume(HANDLE file, DWORD volume, FileState& state);
+    // The same through the writer's handle, which may be open for writing
+    // only.
+    static bool ReadWrittenFileState(HANDLE file, DWORD volume, FileState& state);
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
     void Note(const Written& written);
     bool TakeBackWritten();
