@@ -63,14 +63,13 @@ bool Fail(DWORD error)
 
 } // namespace
 
-void ReplacedFiles::Begin(const std::wstring& folder, const std::wstring& asideBelow, CreatedFolders& made)
+void ReplacedFiles::Begin(const InstallFolder& folder, const std::wstring& asideBelow, CreatedFolders& made)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     Reset();
-    m_folder = folder;
+    m_folder = folder.Path();
     m_asideBelow = asideBelow;
-    LinkFreeFolder opened;
-    m_folderKnown = opened.Open(folder, std::wstring(), false, false) && opened.GetIdentity(m_folderIdentity);
+    m_folderKnown = folder.IsHeld() && folder.Held().GetIdentity(m_folderIdentity);
     m_made.TakeOver(made);
 }
 

@@ -24,6 +24,7 @@
 #include "foundation/LinkFreeFolder.h"
 #include "package/PackageReplaced.h"
 #include "setup/CreatedFolders.h"
+#include "setup/InstallFolder.h"
 
 class ReplacedFiles : public IPackageReplaced
 {
@@ -34,8 +35,10 @@ public:
 
     // Starts a run: files go below folder\asideBelow, a folder of this run
     // that exists; made are the folders made for it, which go again when
-    // the files are put back.  Whatever an earlier run moved is forgotten.
-    void Begin(const std::wstring& folder, const std::wstring& asideBelow, CreatedFolders& made);
+    // the files are put back.  Which folder it is comes from its hold: no
+    // file of a folder that is not held is moved.  Whatever an earlier run
+    // moved is forgotten.
+    void Begin(const InstallFolder& folder, const std::wstring& asideBelow, CreatedFolders& made);
     // Refused (false, with the last error set) for a path outside the
     // folder or before Begin: such a file is never deleted.
     bool MoveAside(const std::wstring& path) override;

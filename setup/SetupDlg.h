@@ -129,7 +129,7 @@ public:
     virtual int OnCloseRequest();
     virtual int ReportAndWait();
     virtual int CheckCookieToken();
-    virtual bool MoveLockedFilesAside(const std::wstring& folder, BYTE& restart);
+    virtual bool MoveLockedFilesAside(const InstallFolder& folder, BYTE& restart);
     virtual void DeleteListedFiles(const std::wstring& folder);
     virtual void AfterInstall(int isNew, bool isOld);
     virtual std::string MakeUninstallKeyName(const std::string& name);
@@ -212,7 +212,7 @@ public:
     bool CheckInstallTarget();
     // Whether an install may go into the folder: never where its uninstall
     // would delete anything but the product (InstallTarget.h).
-    InstallTargetVerdict JudgeInstallFolder(const std::wstring& folder, const std::wstring& named = std::wstring());
+    InstallTargetVerdict JudgeInstallFolder(const InstallFolder& folder);
     // What a failed install takes back: what it writes into the folder and
     // the folders made for it (made), in an earlier install's folder as in
     // a new one.

@@ -319,7 +319,7 @@ bool SetupDlg::CheckInstallTarget()
     if (!overflow.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", overflow);
     // Before anything is created: the uninstall deletes this folder whole.
-    const InstallTargetVerdict verdict = JudgeInstallFolder(folder.Path(), named);
+    const InstallTargetVerdict verdict = JudgeInstallFolder(folder);
     if (!verdict.allowed)
         return refuse(E_Text_InvalidPath, verdict.error.c_str(), verdict.reason);
 
@@ -358,11 +358,12 @@ bool SetupDlg::CheckInstallTarget()
     return true;
 }
 
-InstallTargetVerdict SetupDlg::JudgeInstallFolder(const std::wstring& folder, const std::wstring& named)
+InstallTargetVerdict SetupDlg::JudgeInstallFolder(const InstallFolder& chosen)
 {
+    const std::wstring& folder = chosen.Path();
     InstallTargetFacts facts;
     facts.folder = folder;
-    facts.named = named;
+    facts.named = chosen.Named();
     std::string own;
     if (GetInstallLocation(GetUninstallEntryName(), own))
         facts.ownLocation = AnsiToWide(own);
@@ -409,7 +410,7 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    const InstallTargetVerdict verdict = JudgeInstallFolder(folder.Path(), folder.Named());
+    const InstallTargetVerdict verdict = JudgeInstallFolder(folder);
     if (!verdict.allowed) {
         LogPrintf("Install target refused: %s.\n", verdict.reason.c_str());
         installTakeBack.Forget();
@@ -440,7 +441,7 @@ void SetupDlg::RecordTakeBack(const InstallFolder& folder, CreatedFolders& made)
     // folder its files are put back afterwards (ReplacedFiles), and a folder
     // this run had to make again, even one an entry names, goes as any new
     // one does.
-    installTakeBack.Record(folder.Path(), made);
+    installTakeBack.Record(folder, made);
 }
 
 void SetupDlg::ReportRefusedInstall(const std::string& error, int errorCode)
@@ -581,7 +582,7 @@ void SetupDlg::InstallWorker()
             KillListedProcesses(folder);
             LogPrintf("Begin depack file.\n");
             BYTE restart = 0;
-            if (!MoveLockedFilesAside(folder, restart))
+            if (!MoveLockedFilesAside(installFolder, restart))
                 LogPrintf("process Before Install Error.\n");
             bRestart = restart;
             WaitWhileInstallHeld();
@@ -714,9 +715,10 @@ int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
 // A hook run before the package step; this product has nothing to prepare.
 void SetupDlg::PrepareInstall(const std::wstring&, const std::wstring&) {}
 
-bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
+bool SetupDlg::MoveLockedFilesAside(const InstallFolder& chosen, BYTE& restart)
 {
     restart = 0;
+    const std::wstring& folder = chosen.Path();
     // Never a relative folder: an empty or overflowing path would move the
     // files into the current folder.
     const std::wstring guid = AnsiToWide(CreateGuidString());
@@ -731,7 +733,7 @@ bool SetupDlg::MoveLockedFilesAside(const std::wstring& folder, BYTE& restart)
     // back, with the folders made for it.
     CreatedFolders made;
     made.Create(target);
-    replacedFiles.Begin(folder, std::wstring(kAsideFolderName) + L"\\" + guid, made);
+    replacedFiles.Begin(chosen, std::wstring(kAsideFolderName) + L"\\" + guid, made);
     LogPrintf("Begin move file of delay remove.\n");
     const std::vector<std::wstring> files = GetProductFiles();
     LogPrintf("move file %d\n", static_cast<int>(files.size()));

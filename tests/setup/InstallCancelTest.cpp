@@ -588,8 +588,11 @@ TEST(InstallCancel, TheOneRunLockIsLetGoOnceTheWorkIsOverBeforeTheFinalReport)
         StubInstallDlg dialog(folder.Path());
         dialog.pRunLock = &lock;
         dialog.reportHangs = true;
+        // As the install's check leaves it: the folder held, the take-back
+        // recorded from the hold.
+        ASSERT_EQ(dialog.installFolder.Hold(), "");
         CreatedFolders nothingMade;
-        dialog.installTakeBack.Record(folder.Path(), nothingMade);
+        dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
         dialog.packageWrites = folder.Path() + L"\\product.dll";
         dialog.packageHeldUntilGo = true;
         dialog.StartInstallWorker();
@@ -669,7 +672,9 @@ TEST(InstallCancel, AnEmptyInstallFolderEndsInDirWriteErrorAndCreatesNothingHere
     // The step itself refuses such folders too.
     for (const wchar_t* folder : {L"", L"Rillvane", L"sub\\Rillvane", L"\\Rillvane", L"C:Rillvane"}) {
         BYTE restart = 1;
-        EXPECT_FALSE(dialog.MoveLockedFilesAside(folder, restart)) << folder;
+        InstallFolder named;
+        named.Name(folder);
+        EXPECT_FALSE(dialog.MoveLockedFilesAside(named, restart)) << folder;
         EXPECT_EQ(restart, 0);
     }
     EXPECT_TRUE(Entries(here.Path()).empty()) << "made relative to the current folder";
@@ -718,8 +723,11 @@ TEST(InstallCancel, AFailedOrCancelledInstallTakesBackWhatItWroteIntoAFolderFoun
         Scratch beside(L"cancel_beside");
         WriteWholeFile(beside.Path() + L"\\mine.txt", "mine");
         StubInstallDlg dialog(folder.Path());
+        // As the install's check leaves it: the folder held, the take-back
+        // recorded from the hold.
+        ASSERT_EQ(dialog.installFolder.Hold(), "");
         CreatedFolders nothingMade;
-        dialog.installTakeBack.Record(folder.Path(), nothingMade);
+        dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
         dialog.packageWrites = folder.Path() + L"\\product.dll";
         dialog.packageCancels = c.cancels;
         dialog.packageFails = c.fails;
@@ -845,7 +853,8 @@ TEST(InstallCancel, AnInstallFolderWhosePathsOverflowEndsInDirWriteError)
     StubInstallDlg dialog(folder);
     dialog.packageSpins = 0;
     BYTE restart = 1;
-    EXPECT_FALSE(dialog.MoveLockedFilesAside(folder, restart));
+    ASSERT_EQ(dialog.installFolder.Hold(), "");
+    EXPECT_FALSE(dialog.MoveLockedFilesAside(dialog.installFolder, restart));
     EXPECT_TRUE(Entries(here.Path()).empty()) << "moved to bare names in the current folder";
     EXPECT_EQ(GetFileAttributesW((folder + L"\\InstallerTemp").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesW((folder + L"\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -869,7 +878,8 @@ TEST(InstallCancel, FilesInUseGoBelowAFullFolderOnly)
                             nullptr));
     StubInstallDlg dialog(folder.Path());
     BYTE restart = 1;
-    EXPECT_TRUE(dialog.MoveLockedFilesAside(folder.Path(), restart));
+    ASSERT_EQ(dialog.installFolder.Hold(), "");
+    EXPECT_TRUE(dialog.MoveLockedFilesAside(dialog.installFolder, restart));
     EXPECT_EQ(GetFileAttributesW((folder.Path() + L"\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES);
     const std::vector<std::wstring> aside = Entries(folder.Path() + L"\\InstallerTemp");
     ASSERT_EQ(aside.size(), 1u);

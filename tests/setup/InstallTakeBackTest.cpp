@@ -9,6 +9,7 @@
 
 #include "foundation/TextConv.h"
 #include "setup/CreatedFolders.h"
+#include "setup/InstallFolder.h"
 #include "setup/InstallTakeBack.h"
 #include "../foundation/ScratchFolder.h"
 #include "../support/UnixLinks.h"
@@ -52,6 +53,16 @@ bool WriteAsThePackage(InstallTakeBack& takeBack, const std::wstring& folder, co
     takeBack.OnFileWritten(path, file);
     CloseHandle(file);
     return ok;
+}
+
+// Recorded as the install's check records it, from the folder's hold; the
+// hold is let go at once, so that a case may change the folder afterwards.
+void RecordFromHold(InstallTakeBack& takeBack, const std::wstring& folder, CreatedFolders& made)
+{
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "") << WideToAnsi(folder);
+    takeBack.Record(held, made);
 }
 
 std::string Narrow(const std::wstring& text)
@@ -119,7 +130,7 @@ TEST(InstallTakeBack, RemovesOnlyWhatThePackageStepWrote)
 
         InstallTakeBack takeBack;
         CreatedFolders nothingMade;
-        takeBack.Record(folder, nothingMade);
+        RecordFromHold(takeBack, folder, nothingMade);
         ASSERT_TRUE(takeBack.IsRecorded());
         for (const wchar_t* name : {L"product.exe", L"bin\\lib\\product.dll", L"keep\\deeper\\settings.ini",
                                     L"config.ini"})
@@ -197,7 +208,7 @@ TEST(InstallTakeBack, AFolderThatIsNoLongerTheOneRecordedIsLeftAlone)
         CreatedFolders made;
         ASSERT_TRUE(made.Create(folder)) << c.name;
         InstallTakeBack takeBack;
-        takeBack.Record(folder, made);
+        RecordFromHold(takeBack, folder, made);
         ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"product.dll")) << c.name;
         ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"lib\\core.dll")) << c.name;
         ASSERT_TRUE(c.meanwhile(root.Path(), links)) << c.name;
@@ -223,7 +234,7 @@ TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
 
     InstallTakeBack takeBack;
     CreatedFolders nothingMade;
-    takeBack.Record(folder, nothingMade);
+    RecordFromHold(takeBack, folder, nothingMade);
     ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"product.exe"));
     unixlinks::ScopedUnixLink link(folder + L"\\linked", users);
     ASSERT_TRUE(link.Made());
@@ -238,6 +249,16 @@ TEST(InstallTakeBack, NeverEntersALinkThatAppearedMeanwhile)
     ASSERT_TRUE(WriteAsThePackage(none, folder, L"other.exe"));
     EXPECT_TRUE(none.Run());
     EXPECT_TRUE(PathExists(folder + L"\\other.exe"));
+
+    // One recorded from a folder only named, not held, does not know which
+    // folder it is: it removes nothing and says so.
+    InstallTakeBack unheld;
+    InstallFolder named;
+    named.Name(folder);
+    unheld.Record(named, nothingMade);
+    ASSERT_TRUE(WriteAsThePackage(unheld, folder, L"third.exe"));
+    EXPECT_FALSE(unheld.Run());
+    EXPECT_TRUE(PathExists(folder + L"\\third.exe"));
 }
 
 // The folders made for the install folder go with a take-back, deepest
@@ -296,7 +317,7 @@ TEST(InstallTakeBack, RemovesTheFoldersMadeForTheInstallFolderOnlyAsTheFoldersMa
         CreatedFolders made;
         ASSERT_TRUE(made.Create(folder)) << c.name;
         InstallTakeBack takeBack;
-        takeBack.Record(folder, made);
+        RecordFromHold(takeBack, folder, made);
         EXPECT_TRUE(made.GetFolders().empty()) << c.name << ": the take-back holds them now";
         ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"product.exe")) << c.name;
         if (c.forget)
@@ -357,7 +378,7 @@ TEST(InstallTakeBack, HoldsNothingOpenOnTheFilesWritten)
     CreateDirectoryTree(folder);
     InstallTakeBack takeBack;
     CreatedFolders nothingMade;
-    takeBack.Record(folder, nothingMade);
+    RecordFromHold(takeBack, folder, nothingMade);
 
     int stayed = 0;
     for (int i = 0; i < kFiles; ++i) {
@@ -383,7 +404,7 @@ TEST(InstallTakeBack, TakesBackTheFilesBeforeTheHoldIsLetGo)
     CreatedFolders made;
     ASSERT_TRUE(made.Create(folder));
     InstallTakeBack takeBack;
-    takeBack.Record(folder, made);
+    RecordFromHold(takeBack, folder, made);
     const std::vector<std::wstring> names = {L"product.exe", L"bin\\product.dll", L"bin\\lib\\deep.dll"};
     for (const std::wstring& name : names)
         ASSERT_TRUE(WriteAsThePackage(takeBack, folder, name));

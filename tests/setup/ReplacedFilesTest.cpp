@@ -10,6 +10,7 @@
 
 #include "foundation/TextConv.h"
 #include "setup/CreatedFolders.h"
+#include "setup/InstallFolder.h"
 #include "setup/ReplacedFiles.h"
 #include "../foundation/ScratchFolder.h"
 #include "../support/UnixLinks.h"
@@ -125,7 +126,12 @@ protected:
         PlantFile(root / L"mine.txt", "the user's");
         CreatedFolders made;
         ASSERT_TRUE(made.Create(folder + L"\\" + kAside));
-        replaced.Begin(folder, kAside, made);
+        // Begun as the install begins it, from the folder's hold; the hold
+        // is let go at once, so that a case may change the folder.
+        InstallFolder held;
+        held.Name(folder);
+        ASSERT_EQ(held.Hold(), "");
+        replaced.Begin(held, kAside, made);
     }
 
     ScratchFolder root{L"replaced"};
@@ -253,7 +259,7 @@ TEST_F(ReplacedFilesTest, AFileThatCannotBeMovedIsRefusedAndStays)
     EXPECT_EQ(ReadWhole(users + L"\\data\\readme.txt"), "the user's readme");
 }
 
-TEST(ReplacedFiles, NothingIsMovedBeforeARunBegins)
+TEST(ReplacedFiles, NothingIsMovedBeforeARunBeginsFromAHeldFolder)
 {
     ScratchFolder root(L"replaced_unbegun");
     PlantFile(root / L"readme.txt", "1.0");
@@ -262,4 +268,13 @@ TEST(ReplacedFiles, NothingIsMovedBeforeARunBegins)
     EXPECT_EQ(ReadWhole(root / L"readme.txt"), "1.0");
     std::vector<std::wstring> notBack;
     EXPECT_TRUE(replaced.PutBack(notBack));
+
+    // A folder only named, not held, is not known to be the one named.
+    InstallFolder named;
+    named.Name(root.Path());
+    CreatedFolders made;
+    ASSERT_TRUE(made.Create(root / kAside));
+    replaced.Begin(named, kAside, made);
+    EXPECT_FALSE(replaced.MoveAside(root / L"readme.txt"));
+    EXPECT_EQ(ReadWhole(root / L"readme.txt"), "1.0");
 }
