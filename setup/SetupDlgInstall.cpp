@@ -330,17 +330,21 @@ bool SetupDlg::CheckInstallTarget()
     if (!PathFileExistsW(folder.Path().c_str()))
         return refuse(E_Text_InvalidPath, "InvalidPathError", "install folder cannot be created");
 
+    // Held as soon as it is made: from here on its path leads to the
+    // folder judged and made, whatever is renamed or linked meanwhile.
+    const std::string unheld = folder.Hold();
+    if (!unheld.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", unheld);
+
     const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), folder.Path());
     // Measured on the folder itself: a share, a device path or a volume
     // mounted in a folder of another drive has room of its own.
     const long long freeMB = GetDiskFreeMB(folder.Path());
     LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
-    if (!HasEnoughSpace(freeMB, requiredMB))
+    if (!HasEnoughSpace(freeMB, requiredMB)) {
+        folder.Release();
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
-
-    const std::string unheld = folder.Hold();
-    if (!unheld.empty())
-        return refuse(E_Text_InvalidPath, "InvalidPathError", unheld);
+    }
 
     // From here on the folders made are the install's, with those the
     // folder dialog made on the way to it: a failed or cancelled install
