@@ -162,10 +162,9 @@ void InstallTakeBack::OnFileWritten(const std::wstring& path, HANDLE file)
     if (m_folder.empty())
         return;
     // Read from the writer's own handle: the file at the name may be
-    // another one a moment later.
-    // The volume is the folder's: a file below it that a link in an
-    // earlier install's folder put on another one is never reached by the
-    // take-back's link-free walk, whatever its record says.
+    // another one a moment later.  The volume is the folder's: a file that
+    // a link in an earlier install's folder put on another one is never
+    // reached by the take-back's link-free walk, whatever its record says.
     Written written;
     written.known = m_folderKnown && NamesBelowFolder(path, written.below) &&
                     ReadWrittenFileState(file, m_folderIdentity.volume, written.state);
