@@ -39,13 +39,15 @@ prefix, on:
 and prints each row's medians with the ratio of this build to the earlier
 one; the target is a package step within 5 % of the earlier build's.
 Measured against bc54498 (this build's median against the earlier one's,
-2 pairs; a first run of 3 pairs gave 0.95 and 0.74 for the package steps):
+2 pairs, on a quiet machine; a run of 4 pairs with 200 small files gave
+2.24 s against 2.16 s, 1.03, for the tree):
 
-  121 MB tree: package step          4.06 s against   4.04 s  1.01
-  50,000 files: package step        59.50 s against  81.79 s  0.73
-  50,000 files: uninstall           40.48 s against  39.27 s  1.03
-  50,000 files, damaged: to exit   143.41 s against 122.15 s  1.17
-                                   (nothing left by either)
+  121 MB tree: package step                  5.88 s against   8.27 s  0.71
+  50,000 files: package step                84.26 s against 108.20 s  0.78
+  50,000 files: installed over itself      139.60 s against 127.61 s  1.09
+  50,000 files: uninstall                   25.45 s against  22.46 s  1.13
+  50,000 files, damaged: to exit           133.97 s against 109.84 s  1.22
+                                           (nothing left by either)
 
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
