@@ -13,6 +13,7 @@
 #include "setup/InstallFolder.h"
 #include "setup/ReplacedFiles.h"
 #include "../foundation/ScratchFolder.h"
+#include "../package/PackageTestSupport.h"
 #include "../support/UnixLinks.h"
 
 // The files of an earlier install that the package step replaces: moved
@@ -48,32 +49,6 @@ std::string ReadWhole(const std::wstring& path)
     CloseHandle(file);
     text.resize(read);
     return text;
-}
-
-// Name below the folder (as the folder spells it) -> content, for every file.
-void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, std::string>& files)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListFiles(folder + L"\\" + name, prefix + name + L"\\", files);
-        else
-            files[prefix + name] = ReadWhole(folder + L"\\" + name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-}
-
-std::map<std::wstring, std::string> Files(const std::wstring& folder)
-{
-    std::map<std::wstring, std::string> files;
-    ListFiles(folder, L"", files);
-    return files;
 }
 
 // An earlier install: files of one leaf name in several folders, and a name
@@ -155,7 +130,7 @@ TEST_F(ReplacedFilesTest, AFailedInstallGetsEveryFileBackByItsOwnPath)
     EXPECT_TRUE(replaced.PutBack(notBack));
 
     EXPECT_TRUE(notBack.empty());
-    EXPECT_EQ(Files(folder), earlier) << "a file lost, mixed up with another of its name, or renamed";
+    EXPECT_EQ(packagetest::Tree(folder), earlier) << "a file lost, mixed up with another of its name, or renamed";
     EXPECT_FALSE(PathExists(folder + L"\\InstallerTemp")) << "the aside folder and the folder made for it stay";
     EXPECT_EQ(ReadWhole(root / L"mine.txt"), "the user's");
     EXPECT_EQ(replaced.Count(), 0u);
@@ -181,7 +156,7 @@ TEST_F(ReplacedFilesTest, ASuccessfulInstallRemovesOnlyWhatItMovedAside)
         {L"data\\deep\\readme.txt", "2.0"},
         {L"data\\core.dll", "2.0"},
     };
-    EXPECT_EQ(Files(folder), updated);
+    EXPECT_EQ(packagetest::Tree(folder), updated);
     EXPECT_FALSE(PathExists(folder + L"\\" + kAside));
     EXPECT_TRUE(IsFolder(folder + L"\\InstallerTemp")) << "every install keeps its aside folder's parent";
     EXPECT_EQ(ReadWhole(root / L"mine.txt"), "the user's");
