@@ -100,6 +100,16 @@ std::wstring ComparablePath(std::wstring strPath)
     return strFull.empty() ? strFull : WithoutTrailingSeparators(strFull);
 }
 
+bool NamesBelowComparableFolder(const std::wstring& strFolder, const std::wstring& strPath, std::wstring& strBelow)
+{
+    const std::wstring strComparable = ComparablePath(strPath);
+    if (strFolder.empty() || strComparable.size() <= strFolder.size() + 1 ||
+        strComparable[strFolder.size()] != L'\\' || !StartsWithNoCase(strComparable, strFolder))
+        return false;
+    strBelow = strComparable.substr(strFolder.size() + 1);
+    return true;
+}
+
 std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath)
 {
     std::wstring strFolder = WithoutTrailingSeparators(strPath);

@@ -41,6 +41,11 @@ std::wstring GetFullPath(const std::wstring& strPath);
 // cannot be made full.
 std::wstring ComparablePath(std::wstring strPath);
 
+// Whether a path names something below a folder given as a ComparablePath;
+// then strBelow is its names from there, separated by backslashes, as the
+// path spells them.
+bool NamesBelowComparableFolder(const std::wstring& strFolder, const std::wstring& strPath, std::wstring& strBelow);
+
 // The path without the separators ("\" or "/") at its end: "C:\a\" is
 // "C:\a", and a drive's root "C:\" is "C:".
 std::wstring WithoutTrailingSeparators(std::wstring strPath);

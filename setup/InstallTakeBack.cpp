@@ -117,13 +117,7 @@ bool InstallTakeBack::IsRecorded() const
 
 bool InstallTakeBack::NamesBelowFolder(const std::wstring& path, std::wstring& below) const
 {
-    const std::wstring& folder = m_folderComparable;
-    const std::wstring written = ComparablePath(path);
-    if (folder.empty() || written.size() <= folder.size() + 1 || written[folder.size()] != L'\\' ||
-        !StartsWithNoCase(written, folder))
-        return false;
-    below = written.substr(folder.size() + 1);
-    return true;
+    return NamesBelowComparableFolder(m_folderComparable, path, below);
 }
 
 void InstallTakeBack::Note(const Written& written)

@@ -68,6 +68,7 @@ void ReplacedFiles::Begin(const InstallFolder& folder, const std::wstring& aside
     std::lock_guard<std::mutex> lock(m_lock);
     Reset();
     m_folder = folder.Path();
+    m_folderComparable = ComparablePath(m_folder);
     m_asideBelow = asideBelow;
     m_folderKnown = folder.IsHeld() && folder.Held().GetIdentity(m_folderIdentity);
     m_made.TakeOver(made);
@@ -77,6 +78,7 @@ void ReplacedFiles::Reset()
 {
     CloseHeld();
     m_folder.clear();
+    m_folderComparable.clear();
     m_folderKnown = false;
     m_asideBelow.clear();
     m_moved.clear();
@@ -98,12 +100,8 @@ size_t ReplacedFiles::Count() const
 
 bool ReplacedFiles::NamesBelowFolder(const std::wstring& path, std::wstring& below) const
 {
-    const std::wstring folder = ComparablePath(m_folder);
-    const std::wstring file = ComparablePath(path);
-    if (folder.empty() || file.size() <= folder.size() + 1 || file[folder.size()] != L'\\' ||
-        !StartsWithNoCase(file, folder))
+    if (!NamesBelowComparableFolder(m_folderComparable, path, below))
         return false;
-    below = file.substr(folder.size() + 1);
     // Nothing of the aside folder itself is ever replaced.
     return !StartsWithNoCase(below + L"\\", m_asideBelow + L"\\");
 }

@@ -70,6 +70,7 @@ private:
 
     mutable std::mutex m_lock;
     std::wstring m_folder;
+    std::wstring m_folderComparable;
     FileIdentity m_folderIdentity;
     bool m_folderKnown = false;
     std::wstring m_asideBelow;
