@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/TextConv.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
 #include "setup/InstallTakeBack.h"
@@ -149,6 +150,82 @@ TEST(InstallTakeBack, RemovesOnlyWhatThePackageStepWrote)
             }
         }
         EXPECT_TRUE(PathExists(oldAside + L"\\leftover.dll")) << c.name;
+    }
+}
+
+// A file at a written name is taken back only when it is the file written:
+// the same file (its number, which the system may give a new file as soon
+// as the written one is deleted), of the size and the write time it had.
+// One that differs in any one of them, or that cannot be opened to be told,
+// stays, and the take-back says that not all it wrote is gone.
+TEST(InstallTakeBack, AFileThatIsNotTheOneWrittenInOneValueStays)
+{
+    using Held = libhelmkit::ScopedHandle;
+    const struct {
+        const char* name;
+        // Done to config.ini, written at the time given; false when it could
+        // not be set up.  A handle that the case keeps open until the
+        // take-back has run goes to held.
+        std::function<bool(const std::wstring& path, const FILETIME& written, Held& held)> change;
+        bool clean;
+    } kCases[] = {
+        {"nothing", [](const std::wstring&, const FILETIME&, Held&) { return true; }, true},
+        {"another file of the same size and write time",
+         [](const std::wstring& path, const FILETIME& written, Held&) {
+             // Made before the written one goes: it cannot have its number.
+             PlantFile(path + L".new", "package");
+             const Held file(CreateFileW((path + L".new").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+             return file.IsValid() && SetFileTime(file.Get(), nullptr, nullptr, &written) &&
+                    DeleteFileW(path.c_str()) && MoveFileW((path + L".new").c_str(), path.c_str());
+         },
+         false},
+        {"the same file grown, its write time put back",
+         [](const std::wstring& path, const FILETIME& written, Held&) {
+             const Held file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+             DWORD done = 0;
+             return file.IsValid() && SetFilePointer(file.Get(), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+                    WriteFile(file.Get(), "!", 1, &done, nullptr) && done == 1 &&
+                    SetFileTime(file.Get(), nullptr, nullptr, &written);
+         },
+         false},
+        {"the same file of the same size, written a second later",
+         [](const std::wstring& path, const FILETIME& written, Held&) {
+             ULARGE_INTEGER later = {};
+             later.LowPart = written.dwLowDateTime;
+             later.HighPart = written.dwHighDateTime;
+             later.QuadPart += 10000000ULL;
+             const FILETIME time = {later.LowPart, later.HighPart};
+             const Held file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+             return file.IsValid() && SetFileTime(file.Get(), nullptr, nullptr, &time);
+         },
+         false},
+        {"the file written, held open by a program without delete sharing",
+         [](const std::wstring& path, const FILETIME&, Held& held) {
+             held.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+             return held.IsValid();
+         },
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder root(L"take_back_one_value");
+        const std::wstring folder = root / L"target";
+        CreateDirectoryTree(folder);
+        InstallTakeBack takeBack;
+        CreatedFolders nothingMade;
+        RecordFromHold(takeBack, folder, nothingMade);
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"product.exe"));
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"config.ini"));
+        const std::wstring config = folder + L"\\config.ini";
+        WIN32_FILE_ATTRIBUTE_DATA written = {};
+        ASSERT_TRUE(GetFileAttributesExW(config.c_str(), GetFileExInfoStandard, &written));
+        Held held;
+        ASSERT_TRUE(c.change(config, written.ftLastWriteTime, held));
+
+        EXPECT_EQ(takeBack.Run(), c.clean);
+        EXPECT_EQ(PathExists(config), !c.clean);
+        EXPECT_FALSE(PathExists(folder + L"\\product.exe"));
     }
 }
 

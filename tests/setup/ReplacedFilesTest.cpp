@@ -99,10 +99,15 @@ protected:
         folder = root / L"Rillvane";
         earlier = PlantEarlierInstall(folder);
         PlantFile(root / L"mine.txt", "the user's");
+        BeginRun();
+    }
+
+    // Begun as the install begins it, from the folder's hold; the hold is
+    // let go at once, so that a case may change the folder.
+    void BeginRun()
+    {
         CreatedFolders made;
         ASSERT_TRUE(made.Create(folder + L"\\" + kAside));
-        // Begun as the install begins it, from the folder's hold; the hold
-        // is let go at once, so that a case may change the folder.
         InstallFolder held;
         held.Name(folder);
         ASSERT_EQ(held.Hold(), "");
@@ -160,6 +165,54 @@ TEST_F(ReplacedFilesTest, ASuccessfulInstallRemovesOnlyWhatItMovedAside)
     EXPECT_FALSE(PathExists(folder + L"\\" + kAside));
     EXPECT_TRUE(IsFolder(folder + L"\\InstallerTemp")) << "every install keeps its aside folder's parent";
     EXPECT_EQ(ReadWhole(root / L"mine.txt"), "the user's");
+}
+
+// What stood at a name goes back as it was after a failure, and goes for
+// good after a success: a file whose folder someone removed meanwhile.
+TEST_F(ReplacedFilesTest, WhatStoodAtANameGoesBackAsItWasOrGoes)
+{
+    const std::wstring deepReadme = folder + L"\\data\\deep\\readme.txt";
+    const struct {
+        const char* name;
+        std::function<bool()> prepare; // what stands at the name before the step
+        std::wstring path;
+        bool succeeds;
+        std::function<void()> beforeTheEnd;
+        std::function<bool()> asItWas;
+    } kCases[] = {
+        {"a file whose folder someone removed before the put-back", [] { return true; }, deepReadme, false,
+         [&] {
+             // Once the step has let go of its folders.
+             replaced.EndOfStep();
+             ASSERT_TRUE(DeleteFileW(deepReadme.c_str()));
+             ASSERT_TRUE(RemoveDirectoryW((folder + L"\\data\\deep").c_str()));
+         },
+         [&] { return ReadWhole(deepReadme) == "deep readme 1.0"; }},
+    };
+    bool first = true;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (!first)
+            BeginRun();
+        first = false;
+        ASSERT_TRUE(c.prepare());
+        ReplaceAsThePackage(replaced, c.path);
+        c.beforeTheEnd();
+
+        if (c.succeeds) {
+            std::vector<std::wstring> atRestart;
+            replaced.Discard(atRestart);
+            EXPECT_TRUE(atRestart.empty());
+            EXPECT_FALSE(PathExists(folder + L"\\" + kAside));
+        } else {
+            std::vector<std::wstring> notBack;
+            EXPECT_TRUE(replaced.PutBack(notBack));
+            EXPECT_TRUE(notBack.empty());
+            EXPECT_FALSE(PathExists(folder + L"\\InstallerTemp"));
+        }
+        EXPECT_TRUE(c.asItWas());
+        EXPECT_EQ(ReadWhole(root / L"mine.txt"), "the user's");
+    }
 }
 
 TEST_F(ReplacedFilesTest, AFileThatCannotGoBackStaysAsideWithItsFolder)
