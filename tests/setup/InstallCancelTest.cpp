@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -18,6 +21,7 @@
 #include "OptionsTestSupport.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
+#include "foundation/TextConv.h"
 #include "package/PackageError.h"
 #include "package/UnpackCallback.h"
 #include "setup/CloseDeadline.h"
@@ -337,7 +341,6 @@ bool LockIsFree(const std::wstring& name)
     return taken;
 }
 
-
 bool Finished(HANDLE thread)
 {
     return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
@@ -620,6 +623,55 @@ TEST(InstallCancel, TheOneRunLockIsLetGoOnceTheWorkIsOverBeforeTheFinalReport)
         closed.wait();
         EXPECT_EQ(dialog.nExitCode, c.exitCode);
     }
+}
+
+// The install folder stays held while a failed install takes back what it
+// wrote and puts back the files it replaced, through the install's own
+// steps: no folder of its path can be renamed away meanwhile.  It is let
+// go only then.
+TEST(InstallCancel, AFailedInstallLetsGoOfItsFolderOnlyOnceItsFilesAreBack)
+{
+    SilentRun silent;
+    Scratch folder(L"cancel_hold_order");
+    const std::wstring readme = folder.Path() + L"\\readme.txt";
+    const std::wstring product = folder.Path() + L"\\product.dll";
+    WriteWholeFile(readme, "1.0");
+    StubInstallDlg dialog(folder.Path());
+    // At the moment the replaced file is back.
+    bool putBack = false;
+    bool writtenGone = false;
+    bool heldThen = false;
+    LogRecorder log("Put back the 1 files", [&] {
+        putBack = true;
+        writtenGone = !PathFileExistsW(product.c_str());
+        const std::wstring renamed = folder.Path() + L" was";
+        heldThen = !MoveFileW(folder.Path().c_str(), renamed.c_str());
+        if (!heldThen)
+            MoveFileW(renamed.c_str(), folder.Path().c_str());
+    });
+    // As the install's check leaves it: the folder held, the take-back
+    // recorded from the hold.
+    ASSERT_EQ(dialog.installFolder.Hold(), "");
+    CreatedFolders nothingMade;
+    dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
+    dialog.packageWrites = product;
+    // The step replaces the earlier file as the engine does, then fails.
+    dialog.duringPackage = [&] {
+        EXPECT_TRUE(dialog.replacedFiles.MoveAside(readme));
+        dialog.WriteAsThePackage(readme);
+    };
+    dialog.packageFails = true;
+    dialog.InstallWorker();
+
+    EXPECT_TRUE(putBack);
+    EXPECT_TRUE(writtenGone) << "put back before what the step wrote was taken back";
+    EXPECT_TRUE(heldThen) << "the folder was let go before its files were back";
+    std::ifstream back(WideToAnsi(readme), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "1.0");
+    EXPECT_TRUE(LogRecorder::Contains("Took back what the failed install wrote into"));
+    const std::wstring renamed = folder.Path() + L" was";
+    EXPECT_TRUE(MoveFileW(folder.Path().c_str(), renamed.c_str())) << "still held after the install";
+    MoveFileW(renamed.c_str(), folder.Path().c_str());
 }
 
 // The exit code tells how the last try of the install ended: a failed try
