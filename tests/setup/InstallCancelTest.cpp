@@ -29,6 +29,7 @@
 #include "setup/RillvaneDazadSetupDlg.h"
 #include "setup/SetupOptions.h"
 #include "setup/SingleRunLock.h"
+#include "setup/UserFolders.h"
 #include "skinui/SkinMessageBox.h"
 #include "support/LogRecorder.h"
 #include "support/WaitUntil.h"
@@ -341,6 +342,76 @@ bool LockIsFree(const std::wstring& name)
     return taken;
 }
 
+// An uninstall whose work runs until the test lets it end, and whose final
+// report goes to a service that does not answer until the test lets it.
+class HeldUninstallDlg : public RillvaneDazadSetupDlg
+{
+public:
+    HeldUninstallDlg()
+    {
+        bInstallMode = 0;
+        workRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        reportEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        reportRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~HeldUninstallDlg() override
+    {
+        SetEvent(workRelease);
+        SetEvent(reportRelease);
+        if (hUninstallThread && WaitForSingleObject(hUninstallThread, kHangGuardMs) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the uninstall worker did not end";
+            TerminateThread(hUninstallThread, 1);
+        }
+        CloseHandle(workRelease);
+        CloseHandle(reportEntered);
+        CloseHandle(reportRelease);
+    }
+
+    void UninstallWork() override
+    {
+        EXPECT_EQ(WaitForSingleObject(workRelease, kHangGuardMs), WAIT_OBJECT_0) << "the work was never let go";
+        bUninstallDone = 1;
+    }
+
+    int ReportAndWait() override
+    {
+        bReportDone = 0;
+        SetEvent(reportEntered);
+        EXPECT_EQ(WaitForSingleObject(reportRelease, kHangGuardMs), WAIT_OBJECT_0) << "the report was never let go";
+        bReportDone = 1;
+        return 0;
+    }
+
+    HANDLE workRelease = nullptr;
+    HANDLE reportEntered = nullptr;
+    HANDLE reportRelease = nullptr;
+};
+
+// The product's configuration with a company name of the test's own: a
+// store uninstall deletes the company's folders under AppData and
+// Documents.
+class CompanyOfTheTest
+{
+public:
+    explicit CompanyOfTheTest(std::string name) : m_saved(GetProductConfig())
+    {
+        GetProductConfig().reset(new Config(std::move(name)));
+    }
+    ~CompanyOfTheTest() { GetProductConfig() = m_saved; }
+
+private:
+    class Config : public RillvaneDazadProductConfig
+    {
+    public:
+        explicit Config(std::string name) : m_name(std::move(name)) {}
+        std::string GetCompanyName() const override { return m_name; }
+
+    private:
+        std::string m_name;
+    };
+    boost::shared_ptr<IProductConfig> m_saved;
+};
+
 bool Finished(HANDLE thread)
 {
     return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
@@ -622,6 +693,67 @@ TEST(InstallCancel, TheOneRunLockIsLetGoOnceTheWorkIsOverBeforeTheFinalReport)
         SetEvent(dialog.reportRelease);
         closed.wait();
         EXPECT_EQ(dialog.nExitCode, c.exitCode);
+    }
+}
+
+// An uninstall lets the next run in only once nothing of it can change the
+// disk any more: a close that comes while its work runs keeps the lock
+// until the work has ended, and a store uninstall keeps it past the final
+// report until the close has deleted the store's data folders again.
+TEST(InstallCancel, AnUninstallKeepsTheOneRunLockUntilItsWorkAndItsStoreFoldersAreDone)
+{
+    const std::string company = "Dazad Unit Store " + std::to_string(GetCurrentProcessId());
+    const std::wstring appDataFolder = GetAppDataFolderPath() + L"\\" + AnsiToWide(company);
+    const std::wstring documentsFolder = GetDocumentsFolderPath() + L"\\" + AnsiToWide(company);
+    const struct {
+        const char* road;
+        bool workRuns;  // the close comes while the work runs
+        bool fromStore;
+        bool freeDuringReport;
+    } kCases[] = {
+        {"a close while the work runs", true, false, true},
+        {"a store uninstall's close", false, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.road);
+        optionstest::OptionsFromArgs uninstall({L"setup.exe", L"/uninstall", L"/silent"});
+        CompanyOfTheTest ownCompany(company);
+        CreateDirectoryTree(appDataFolder + L"\\Settings");
+        CreateDirectoryTree(documentsFolder + L"\\Profiles");
+        const std::wstring lockName = FreshLockName();
+        SingleRunLock lock(lockName);
+        ASSERT_TRUE(lock.IsTaken());
+        HeldUninstallDlg dialog;
+        dialog.pRunLock = &lock;
+        dialog.bFromStore = c.fromStore ? 1 : 0;
+        // What is over at the moment the lock is let go.
+        bool workOver = false;
+        bool storeFoldersGone = false;
+        LogRecorder log("The work is over: the one-run lock is let go.", [&] {
+            workOver = !dialog.hUninstallThread || WaitForSingleObject(dialog.hUninstallThread, 0) == WAIT_OBJECT_0;
+            storeFoldersGone = !PathFileExistsW(appDataFolder.c_str()) && !PathFileExistsW(documentsFolder.c_str());
+        });
+        if (c.workRuns)
+            dialog.StartUninstallWorker();
+
+        std::future<void> closed = std::async(std::launch::async, [&] { dialog.OnCloseRequest(); });
+        if (c.workRuns) {
+            ASSERT_TRUE(testsupport::WaitUntil(
+                [] { return LogRecorder::Contains("Waiting for the uninstall worker to finish."); }));
+            EXPECT_FALSE(LockIsFree(lockName)) << "let go while the work could still delete";
+            SetEvent(dialog.workRelease);
+        }
+        ASSERT_EQ(WaitForSingleObject(dialog.reportEntered, kHangGuardMs), WAIT_OBJECT_0);
+        EXPECT_EQ(LockIsFree(lockName), c.freeDuringReport);
+        SetEvent(dialog.reportRelease);
+        closed.wait();
+
+        EXPECT_TRUE(LockIsFree(lockName));
+        EXPECT_TRUE(workOver);
+        EXPECT_EQ(storeFoldersGone, c.fromStore);
+        DeleteDirectoryTree(appDataFolder);
+        DeleteDirectoryTree(documentsFolder);
+        ResetCloseDeadline();
     }
 }
 

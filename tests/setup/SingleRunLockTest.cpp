@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -146,6 +148,77 @@ TEST(SingleRunLockTest, ALockIsLetGoFromAnotherThreadThanTheOneThatTookIt)
         if (pLock) {
             EXPECT_FALSE(pLock->LetGo()) << "let go twice";
         }
+    }
+}
+
+namespace {
+
+// The threads of this process now.
+size_t ThreadsOfThisProcess()
+{
+    const libhelmkit::ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    size_t count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    return count;
+}
+
+// Another run's very first try, made on this thread the moment the call
+// before it returned; the mutex is given back at once.
+bool TakenAtOnce(const std::wstring& strName)
+{
+    const libhelmkit::ScopedHandle mutex(CreateMutexW(nullptr, FALSE, strName.c_str()));
+    const DWORD result = mutex.IsValid() ? WaitForSingleObject(mutex.Get(), 0) : WAIT_FAILED;
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
+        ReleaseMutex(mutex.Get());
+    return result == WAIT_OBJECT_0;
+}
+
+} // namespace
+
+// A run that starts the moment the lock is let go gets in: when the let-go
+// returns, the mutex is free and the lock's own thread has ended, whether
+// the lock was let go or ended without it, taken or not.  Tried many times
+// over: a let-go that only tells its thread would lose some of the tries.
+TEST(SingleRunLockTest, ARunStartedTheMomentTheLockIsLetGoGetsIn)
+{
+    const struct {
+        const char* way;
+        bool letGo; // else the lock only ends
+        bool heldByAnother;
+    } kWays[] = {
+        {"let go", true, false},
+        {"ended", false, false},
+        {"not taken, ended", false, true},
+    };
+    constexpr int kTries = 40;
+    for (const auto& w : kWays) {
+        SCOPED_TRACE(w.way);
+        const std::wstring strName = FreshLockName();
+        std::unique_ptr<FirstRun> pOther;
+        if (w.heldByAnother) {
+            pOther = std::make_unique<FirstRun>(strName, true);
+            ASSERT_TRUE(pOther->Taken());
+        }
+        const size_t nThreadsBefore = ThreadsOfThisProcess();
+        int nLeftOut = 0;
+        int nThreadsLeft = 0;
+        for (int i = 0; i < kTries; ++i) {
+            auto pLock = std::make_unique<SingleRunLock>(strName);
+            ASSERT_EQ(pLock->IsTaken(), !w.heldByAnother);
+            if (w.letGo) {
+                pLock->LetGo();
+                nLeftOut += TakenAtOnce(strName) ? 0 : 1;
+            }
+            pLock.reset();
+            nThreadsLeft += ThreadsOfThisProcess() != nThreadsBefore ? 1 : 0;
+            if (!w.heldByAnother)
+                nLeftOut += TakenAtOnce(strName) ? 0 : 1;
+        }
+        EXPECT_EQ(nLeftOut, 0) << "of " << kTries << " tries";
+        EXPECT_EQ(nThreadsLeft, 0) << "of " << kTries << " locks, the lock's thread outlived it";
     }
 }
 
