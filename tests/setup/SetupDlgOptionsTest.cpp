@@ -20,6 +20,7 @@
 #include "skinui/HyLinkCtrlEx.h"
 #include "skinui/LangTextId.h"
 #include "skinui/StaticCtrl.h"
+#include "support/UnixLinks.h"
 
 using namespace maintest;
 
@@ -324,6 +325,49 @@ TEST_F(OptionsPanel, TypedFolderIsTakenInItsFullForm)
     EXPECT_TRUE(Exists(scratch / L"typed\\Rillvane"));
     dialog.TakeBackFailedInstall();
     EXPECT_FALSE(Exists(scratch / L"typed"));
+}
+
+// The statistics count a change of the install folder only when the user
+// typed another folder: another name of the folder offered (a link to it,
+// its short name, the very text offered when that leads through a link)
+// is no change.
+TEST_F(OptionsPanel, AnotherNameOfTheOfferedFolderIsNoChangeOfFolder)
+{
+    ScratchFolder scratch(L"pages-change-path");
+    const std::wstring target = scratch / L"Offered Programs";
+    CreateDirectoryTree(target);
+    unixlinks::ScopedUnixLink link(scratch / L"Link", target);
+    ASSERT_TRUE(link.Made());
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(target.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_NE(std::wstring(shortName), target) << "the folder has no short name";
+    const struct {
+        const char* name;
+        std::wstring offered;
+        std::wstring typed;
+        BYTE changed;
+    } kCases[] = {
+        {"the folder offered", target + L"\\Rillvane", target + L"\\Rillvane", 0},
+        {"the folder offered, through a link", target + L"\\Rillvane", scratch / L"Link\\Rillvane", 0},
+        {"the folder offered, by its short name", target + L"\\Rillvane", std::wstring(shortName) + L"\\Rillvane",
+         0},
+        {"a folder offered through a link, as offered", scratch / L"Link\\Rillvane", scratch / L"Link\\Rillvane", 0},
+        {"another folder", target + L"\\Rillvane", target + L"\\Other", 1},
+    };
+    WindowedDlg dialog(true);
+    dialog.CreateMainControls();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_ChangeInstallPath = 0;
+        dialog.strInstallPath = c.offered;
+        SetWindowTextW(dialog.hPathEdit, c.typed.c_str());
+        BoxDriver refusal(WM_CLOSE, 0);
+        ASSERT_TRUE(dialog.CheckInstallTarget());
+        EXPECT_FALSE(refusal.Seen());
+        EXPECT_EQ(g_ChangeInstallPath, c.changed);
+        dialog.TakeBackFailedInstall();
+    }
+    g_ChangeInstallPath = 0;
 }
 
 // A product name that cannot name the uninstall entry: a broken package,
