@@ -17,6 +17,7 @@
 #include "foundation/FinalPath.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
+#include "foundation/ResolvedPath.h"
 #include "foundation/StringUtil.h"
 #include "setup/SetupOptions.h"
 #include "support/UnixLinks.h"
@@ -300,7 +301,9 @@ TEST(RelaunchParameters, TheCopyParsesThemIntoTheUninstallOfTheOriginal)
     optionstest::OptionsFromArgs options(
         SplitCommandLine((L"\"C:\\tmp\\copy\\uninstall.exe\" " + strParams).c_str()));
     EXPECT_EQ(GetSetupMode(), SetupMode::Uninstall);
-    EXPECT_EQ(std::wstring(GetSetupFilePath()), strOwn);
+    // As the options hold every file path: where it leads, in its long
+    // form (this program may be run from a folder reached through a link).
+    EXPECT_EQ(std::wstring(GetSetupFilePath()), ResolvePath(strOwn).path);
     EXPECT_EQ(IsSilentOption(), 1);
     EXPECT_EQ(GetInstallPathOption(), L":C:\\My Apps");
     EXPECT_EQ(GetOptionValue(), L"a b");
