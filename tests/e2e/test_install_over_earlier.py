@@ -18,6 +18,9 @@ PRODUCT = "Rillvane Dazad"
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
 EARLIER = "1.0.0.1"
 UPDATE = "2.0.0.2"
+# A file of the update whose name the earlier install holds as a folder;
+# the first item of its package.
+NOTE = "data/deep/note.txt"
 
 
 def write_version(root, version, files, file_size):
@@ -54,12 +57,27 @@ def versions(setup_exe, tmp_path_factory):
     sound = pack_setup(setup_exe, base / "sound.exe", source=update, product_name=PRODUCT, version=UPDATE)
     damaged = pack_setup(setup_exe, base / "damaged.exe", source=update, broken="damaged-payload",
                          product_name=PRODUCT, version=UPDATE)
+    # An empty folder of the earlier install where the update has a file,
+    # the first item of its package: the damaged update writes it whole.
+    note_earlier = write_version(base / "note-earlier", EARLIER, 40, 4096)
+    (note_earlier / NOTE).mkdir()
+    # A folder of the user's at that name: the update cannot replace it.
+    note_full_earlier = write_version(base / "note-full-earlier", EARLIER, 40, 4096)
+    (note_full_earlier / NOTE).mkdir()
+    (note_full_earlier / NOTE / "mine.txt").write_bytes(b"the user's")
+    note_update = write_version(base / "note-update", UPDATE, 40, 4096)
+    (note_update / NOTE).write_bytes(b"note " + UPDATE.encode())
+    note_sound = pack_setup(setup_exe, base / "note-sound.exe", source=note_update, product_name=PRODUCT,
+                            version=UPDATE)
+    note_damaged = pack_setup(setup_exe, base / "note-damaged.exe", source=note_update, broken="damaged-payload",
+                              product_name=PRODUCT, version=UPDATE)
     slow_earlier = write_version(base / "slow-earlier", EARLIER, 400, 256 * 1024)
     slow_update = write_version(base / "slow-update", UPDATE, 400, 256 * 1024)
     slow = pack_setup(setup_exe, base / "slow.exe", source=slow_update, seven_zip_options=["-m0=PPMd"],
                       product_name=PRODUCT, version=UPDATE)
     return {"earlier": earlier, "update": update, "sound": sound, "damaged": damaged,
-            "slow-earlier": slow_earlier, "slow": slow}
+            "note-earlier": note_earlier, "note-full-earlier": note_full_earlier, "note-update": note_update,
+            "note-sound": note_sound, "note-damaged": note_damaged, "slow-earlier": slow_earlier, "slow": slow}
 
 
 def place_earlier_install(prefix, folder_win, tree):
@@ -76,6 +94,14 @@ def place_earlier_install(prefix, folder_win, tree):
 
 def damaged_update(prefix, versions, folder_win, log_before):
     return run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
+
+
+def damaged_update_over_a_folder_at_a_files_name(prefix, versions, folder_win, log_before):
+    return run_setup(prefix, versions["note-damaged"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
+
+
+def sound_update_over_a_folder_at_a_files_name(prefix, versions, folder_win, log_before):
+    return run_setup(prefix, versions["note-sound"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
 
 
 def update_beside_a_held_file(prefix, versions, folder_win, log_before):
@@ -140,6 +166,10 @@ TOOK_BACK = "Took back what the failed install wrote into (C:\\Over\\"
 CASES = [
     ("damaged-update", None, damaged_update, "earlier", 1, [PUT_BACK, TOOK_BACK]),
     ("held-file", None, update_beside_a_held_file, "earlier", 1, [PUT_BACK, TOOK_BACK]),
+    ("empty-folder-at-a-files-name", None, damaged_update_over_a_folder_at_a_files_name, "note-earlier", 1,
+     [PUT_BACK, TOOK_BACK]),
+    ("folder-with-a-file-at-a-files-name", None, sound_update_over_a_folder_at_a_files_name, "note-full-earlier", 1,
+     [PUT_BACK, TOOK_BACK]),
     ("cancelled", None, cancelled_update, "slow-earlier", 2,
      ["Install cancelled: the package step stopped", PUT_BACK, TOOK_BACK]),
     ("main-products-folder", main_products_folder, damaged_addon_found_by_the_main_product, "earlier", 1,
@@ -184,21 +214,32 @@ def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_p
         shutil.rmtree(prefix.unix_path(f"C:\\Over\\{case}"), ignore_errors=True)
 
 
-def test_a_sound_update_replaces_every_file_and_keeps_none_aside(shared_prefix, versions):
+# (case, the earlier tree, the update's package and tree, the earlier names
+# it replaces)
+SOUND_CASES = [
+    ("earlier-files", "earlier", "sound", "update", 43),
+    # The empty folder goes aside as a replaced file does, and goes with them.
+    ("empty-folder-at-a-files-name", "note-earlier", "note-sound", "note-update", 44),
+]
+
+
+@pytest.mark.parametrize("case,earlier,package,update,replaced", SOUND_CASES, ids=[c[0] for c in SOUND_CASES])
+def test_a_sound_update_replaces_every_file_and_keeps_none_aside(shared_prefix, versions, case, earlier, package,
+                                                                 update, replaced):
     prefix = shared_prefix
-    folder_win = "C:\\Over\\sound\\Rillvane"
-    folder = place_earlier_install(prefix, folder_win, versions["earlier"])
+    folder_win = f"C:\\Over\\sound-{case}\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, versions[earlier])
     try:
         log_before = len(read_log(prefix))
-        proc, _ = run_setup(prefix, versions["sound"], ["/install", "/very_silent", "/install_path" + folder_win])
+        proc, _ = run_setup(prefix, versions[package], ["/install", "/very_silent", "/install_path" + folder_win])
 
         log = read_log(prefix)[log_before:]
         assert proc.returncode == 0, log[-3000:]
-        assert tree_digests(folder) == tree_digests(versions["update"])
+        assert tree_digests(folder) == tree_digests(versions[update])
         # The aside folder every install makes, with nothing in it.
         assert [p.relative_to(folder).as_posix() for p in (folder / "InstallerTemp").rglob("*")] == []
-        assert "Removed the 43 files that the install replaced." in log, log[-3000:]
+        assert f"Removed the {replaced} files that the install replaced." in log, log[-3000:]
         assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == UPDATE
     finally:
         prefix.reg_delete(uninstall_key(PRODUCT))
-        shutil.rmtree(prefix.unix_path("C:\\Over\\sound"), ignore_errors=True)
+        shutil.rmtree(prefix.unix_path(f"C:\\Over\\sound-{case}"), ignore_errors=True)

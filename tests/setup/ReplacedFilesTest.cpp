@@ -168,10 +168,13 @@ TEST_F(ReplacedFilesTest, ASuccessfulInstallRemovesOnlyWhatItMovedAside)
 }
 
 // What stood at a name goes back as it was after a failure, and goes for
-// good after a success: a file whose folder someone removed meanwhile.
+// good after a success: an empty folder where the package has a file, and a
+// file whose folder someone removed meanwhile.
 TEST_F(ReplacedFilesTest, WhatStoodAtANameGoesBackAsItWasOrGoes)
 {
+    const std::wstring note = folder + L"\\data\\deep\\note.txt";
     const std::wstring deepReadme = folder + L"\\data\\deep\\readme.txt";
+    const auto emptyFolderAtNote = [&] { return IsFolder(note) || CreateDirectoryW(note.c_str(), nullptr) != FALSE; };
     const struct {
         const char* name;
         std::function<bool()> prepare; // what stands at the name before the step
@@ -188,6 +191,11 @@ TEST_F(ReplacedFilesTest, WhatStoodAtANameGoesBackAsItWasOrGoes)
              ASSERT_TRUE(RemoveDirectoryW((folder + L"\\data\\deep").c_str()));
          },
          [&] { return ReadWhole(deepReadme) == "deep readme 1.0"; }},
+        {"an empty folder at a file's name, the install failed", emptyFolderAtNote, note, false,
+         [&] { ASSERT_TRUE(DeleteFileW(note.c_str())); },
+         [&] { return IsFolder(note) && packagetest::Tree(note).empty(); }},
+        {"an empty folder at a file's name, the install succeeded", emptyFolderAtNote, note, true, [] {},
+         [&] { return ReadWhole(note) == "2.0"; }},
     };
     bool first = true;
     for (const auto& c : kCases) {
