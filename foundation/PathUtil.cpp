@@ -76,6 +76,44 @@ std::wstring WithoutTrailingSeparators(std::wstring strPath)
     return strPath;
 }
 
+namespace {
+
+bool IsPathSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// "C:" alone, the drive part of a drive's root.
+bool IsDrive(const std::wstring& strText)
+{
+    return strText.size() == 2 && IsDriveLetter(strText[0]) && strText[1] == L':';
+}
+
+} // namespace
+
+bool HasDevicePrefix(const std::wstring& strPath)
+{
+    return strPath.size() >= 4 && IsPathSeparator(strPath[0]) && IsPathSeparator(strPath[1]) &&
+           (strPath[2] == L'?' || strPath[2] == L'.') && IsPathSeparator(strPath[3]);
+}
+
+std::wstring WithoutDevicePrefix(const std::wstring& strPath)
+{
+    if (!HasDevicePrefix(strPath))
+        return strPath;
+    const std::wstring strNames = strPath.substr(4);
+    if (strNames.size() > 4 && StartsWithNoCase(strNames, L"UNC") && IsPathSeparator(strNames[3]))
+        return L"\\\\" + strNames.substr(4);
+    if (strNames.size() >= 3 && IsDrive(strNames.substr(0, 2)) && IsPathSeparator(strNames[2]))
+        return strNames;
+    return strPath;
+}
+
 std::wstring GetFullPath(const std::wstring& strPath)
 {
     const DWORD nSize = strPath.empty() ? 0 : GetFullPathNameW(strPath.c_str(), 0, nullptr, nullptr);
@@ -92,11 +130,7 @@ std::wstring GetFullPath(const std::wstring& strPath)
 std::wstring ComparablePath(std::wstring strPath)
 {
     std::replace(strPath.begin(), strPath.end(), L'/', L'\\');
-    if (StartsWithNoCase(strPath, L"\\\\?\\UNC\\"))
-        strPath = L"\\\\" + strPath.substr(8);
-    else if (StartsWithNoCase(strPath, L"\\\\?\\") || StartsWithNoCase(strPath, L"\\\\.\\"))
-        strPath = strPath.substr(4);
-    const std::wstring strFull = GetFullPath(strPath);
+    const std::wstring strFull = GetFullPath(WithoutDevicePrefix(strPath));
     return strFull.empty() ? strFull : WithoutTrailingSeparators(strFull);
 }
 

@@ -30,6 +30,17 @@ std::wstring GetSystemTempFolder();
 // the current folder: "C:\..." or "\\server\..." (either separator).
 bool IsFullPath(const std::wstring& strPath);
 
+// A device prefix ("\\?\", "\\.\", either separator) at the path's start:
+// Windows is to take the names after it as they stand.
+bool HasDevicePrefix(const std::wstring& strPath);
+// The plain path a device path stands for: "C:\x" for "\\?\C:\x" and
+// "\\.\C:\x", "\\server\x" for "\\?\UNC\server\x" (the names after the
+// prefix as they stand, either separator). Any other path is given back
+// as it stands: one without a prefix, and a device path that names no
+// folder of a drive or a share (a volume by its GUID, a pipe, the bare
+// volume "\\?\C:"), which then still has its prefix.
+std::wstring WithoutDevicePrefix(const std::wstring& strPath);
+
 // The full path as GetFullPathNameW gives it ("." and ".." resolved, one
 // backslash between names, a name's trailing dots and blanks dropped where
 // Windows drops them), of any length; empty when it gives none.
