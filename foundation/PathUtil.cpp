@@ -76,6 +76,23 @@ std::wstring WithoutTrailingSeparators(std::wstring strPath)
     return strPath;
 }
 
+std::string WithoutTrailingSeparatorsA(const std::string& strPath)
+{
+    // Walked character by character from the start: only there are the
+    // bytes of a double-byte character told apart.
+    const char* const pszStart = strPath.c_str();
+    size_t nKeep = 0;
+    for (const char* p = pszStart; *p;) {
+        const char* const pNext = CharNextA(p);
+        if (pNext == p)
+            break;
+        if (*p != '\\' && *p != '/')
+            nKeep = static_cast<size_t>(pNext - pszStart);
+        p = pNext;
+    }
+    return strPath.substr(0, nKeep);
+}
+
 namespace {
 
 bool IsPathSeparator(wchar_t c)
@@ -147,9 +164,21 @@ bool NamesBelowComparableFolder(const std::wstring& strFolder, const std::wstrin
 std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath)
 {
     std::wstring strFolder = WithoutTrailingSeparators(strPath);
-    if (strFolder.size() == 2 && strFolder[1] == L':')
+    if (IsDrive(strFolder) || (HasDevicePrefix(strFolder) && IsDrive(strFolder.substr(4))))
         strFolder += L'\\';
     return strFolder;
+}
+
+void SplitParentAndName(const std::wstring& strPath, std::wstring& strParent, std::wstring& strName)
+{
+    const size_t nCut = strPath.find_last_of(L'\\');
+    if (nCut == std::wstring::npos) {
+        strParent.clear();
+        strName = strPath;
+        return;
+    }
+    strName = strPath.substr(nCut + 1);
+    strParent = WithoutTrailingSeparatorsKeepingRoot(strPath.substr(0, nCut));
 }
 
 long long GetDiskFreeMB(const std::wstring& strFolder)

@@ -71,3 +71,75 @@ TEST(DevicePrefixTest, ComparablePathOfDevicePaths)
     for (const auto& c : kCases)
         EXPECT_EQ(ComparablePath(c.path), c.comparable) << Narrow(c.path);
 }
+
+// A drive's root keeps its separator in either form: without it the text
+// names the drive's current folder, or the volume itself.
+TEST(TrailingSeparatorsTest, RootKeepsItsSeparator)
+{
+    const struct {
+        std::wstring path;
+        std::wstring stripped;
+        std::wstring keepingRoot;
+    } kCases[] = {
+        {L"C:\\Apps\\", L"C:\\Apps", L"C:\\Apps"},
+        {L"C:\\Apps\\/\\", L"C:\\Apps", L"C:\\Apps"},
+        {L"C:\\Apps", L"C:\\Apps", L"C:\\Apps"},
+        {L"C:\\", L"C:", L"C:\\"},
+        {L"C:", L"C:", L"C:\\"},
+        {L"\\\\?\\C:\\", L"\\\\?\\C:", L"\\\\?\\C:\\"},
+        {L"\\\\?\\C:\\Apps\\", L"\\\\?\\C:\\Apps", L"\\\\?\\C:\\Apps"},
+        {L"\\\\server\\share\\", L"\\\\server\\share", L"\\\\server\\share"},
+        {L"\\", L"", L""},
+        {L"", L"", L""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(WithoutTrailingSeparators(c.path), c.stripped) << Narrow(c.path);
+        EXPECT_EQ(WithoutTrailingSeparatorsKeepingRoot(c.path), c.keepingRoot) << Narrow(c.path);
+    }
+}
+
+TEST(TrailingSeparatorsTest, NarrowPathLosesEveryTrailingSeparator)
+{
+    const struct {
+        std::string path;
+        std::string stripped;
+    } kCases[] = {
+        {"C:/Apps/", "C:/Apps"},
+        {"C:\\Apps\\/", "C:\\Apps"},
+        {"C:/Apps", "C:/Apps"},
+        {"C:/", "C:"},
+        {"/", ""},
+        {"", ""},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(WithoutTrailingSeparatorsA(c.path), c.stripped) << c.path;
+}
+
+// The folder that holds a name, for the steps that open the folder and reach
+// the name inside it: a drive's root is a folder that can be opened.
+TEST(SplitParentAndNameTest, FolderAndName)
+{
+    const struct {
+        std::wstring path;
+        std::wstring parent;
+        std::wstring name;
+    } kCases[] = {
+        {L"C:\\Apps\\Dazad", L"C:\\Apps", L"Dazad"},
+        {L"C:\\Dazad", L"C:\\", L"Dazad"},
+        {L"\\\\?\\C:\\Dazad", L"\\\\?\\C:\\", L"Dazad"},
+        {L"\\\\?\\C:\\Apps\\Dazad", L"\\\\?\\C:\\Apps", L"Dazad"},
+        {L"\\\\server\\share\\Dazad", L"\\\\server\\share", L"Dazad"},
+        {L"C:\\Apps\\", L"C:\\Apps", L""},
+        // Names below a folder.
+        {L"plugins\\dazad\\note.txt", L"plugins\\dazad", L"note.txt"},
+        {L"note.txt", L"", L"note.txt"},
+        {L"", L"", L""},
+    };
+    for (const auto& c : kCases) {
+        std::wstring parent = L"left over";
+        std::wstring name = L"left over";
+        SplitParentAndName(c.path, parent, name);
+        EXPECT_EQ(parent, c.parent) << Narrow(c.path);
+        EXPECT_EQ(name, c.name) << Narrow(c.path);
+    }
+}
