@@ -66,21 +66,11 @@ std::wstring ReadWindowText(HWND window)
     return text;
 }
 
-// <folder>\InstallerTemp\<guid>; empty when the folder is not a full path
-// or the result does not fit in MAX_PATH.
-std::wstring MakeAsideFolder(const std::wstring& folder, const std::wstring& guid)
-{
-    if (!IsFullPath(folder))
-        return std::wstring();
-    const std::wstring parent = PathJoin(folder, kAsideFolderName);
-    return parent.empty() ? parent : PathJoin(parent, guid);
-}
-
 // The install steps work below the folder: it must be a full path with room
 // for the deepest folder they make themselves.
 bool HasRoomForInstallSteps(const std::wstring& folder)
 {
-    return !MakeAsideFolder(folder, AnsiToWide(CreateGuidString())).empty();
+    return !MakeAsideFolderPath(folder, AnsiToWide(CreateGuidString())).empty();
 }
 
 // Why the folder cannot take this setup's install, judged before anything
@@ -726,7 +716,7 @@ bool SetupDlg::MoveLockedFilesAside(const InstallFolder& chosen, BYTE& restart)
     // Never a relative folder: an empty or overflowing path would move the
     // files into the current folder.
     const std::wstring guid = AnsiToWide(CreateGuidString());
-    const std::wstring target = MakeAsideFolder(folder, guid);
+    const std::wstring target = MakeAsideFolderPath(folder, guid);
     if (target.empty()) {
         LogPrintf("No folder for the files in use: the install folder is empty, not a full path or too long.\n");
         return false;
