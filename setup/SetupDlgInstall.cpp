@@ -642,16 +642,15 @@ void SetupDlg::InstallWorker()
 HRESULT SetupDlg::InstallPackage(std::wstring setupFile, std::wstring installPath)
 {
     (void)setupFile; // the same text as strSetupFile, which is what is unpacked
-    wchar_t folder[MAX_PATH] = {};
-    lstrcpynW(folder, installPath.c_str(), MAX_PATH);
+    // The folder as it is, whatever its length: the step refuses one whose
+    // path does not fit rather than install into a folder cut short.
     UnpackCallback callback = [this](int kind, unsigned value, long extra) {
         return OnInstallProgress(kind, value, extra);
     };
     // The take-back learns what the step writes as it writes it: only that
     // is its to remove should the install fail.
-    const HRESULT result =
-        UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller(), &installTakeBack,
-                      &replacedFiles);
+    const HRESULT result = UnpackPackage(strSetupFile.c_str(), callback, installPath.c_str(), true, WritesUninstaller(),
+                                         &installTakeBack, &replacedFiles);
     // The folders its last move held stay in nobody's way: neither the
     // take-back's nor the removal of what was moved aside.
     replacedFiles.EndOfStep();
