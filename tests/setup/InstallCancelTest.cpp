@@ -157,7 +157,6 @@ public:
         bInstallMode = 1;
         strSetupFile = L"C:\\stub\\setup.exe";
         // As the check that accepted the folder leaves it: named, not held.
-        strInstallPath = folder;
         installFolder.Name(folder);
         eInstall = E_Install_Installing;
         packageEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
