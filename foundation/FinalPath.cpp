@@ -72,14 +72,11 @@ std::wstring GetFinalPathOfHandle(HANDLE hFile)
 
 std::wstring GetFinalPlainPathOfHandle(HANDLE hFile)
 {
+    // The final path always has its prefix; one that keeps it after it is
+    // taken off names no folder of a drive or a share.
     const std::wstring strFinal = GetFinalPathOfHandle(hFile);
-    std::wstring strPlain;
-    if (StartsWithNoCase(strFinal, L"\\\\?\\UNC\\"))
-        strPlain = L"\\\\" + strFinal.substr(8);
-    else if (StartsWithNoCase(strFinal, L"\\\\?\\") && strFinal.size() >= 7 && IsDriveLetter(strFinal[4]) &&
-             strFinal[5] == L':' && strFinal[6] == L'\\')
-        strPlain = strFinal.substr(4);
-    else
+    const std::wstring strPlain = WithoutDevicePrefix(strFinal);
+    if (!HasDevicePrefix(strFinal) || HasDevicePrefix(strPlain))
         return std::wstring();
     return WithoutTrailingSeparatorsKeepingRoot(strPlain);
 }

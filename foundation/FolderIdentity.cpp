@@ -14,17 +14,6 @@ bool IsDriveLetter(wchar_t c)
     return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
 
-// "\\?\C:\x" and "\\.\C:\x" name C:\x; "\\?\UNC\server\x" names \\server\x.
-std::wstring WithoutDevicePrefix(const std::wstring& path)
-{
-    if (StartsWithNoCase(path, L"\\\\?\\UNC\\") || StartsWithNoCase(path, L"\\\\.\\UNC\\"))
-        return L"\\\\" + path.substr(8);
-    if ((StartsWithNoCase(path, L"\\\\?\\") || StartsWithNoCase(path, L"\\\\.\\")) && path.size() >= 6 &&
-        IsDriveLetter(path[4]) && path[5] == L':')
-        return path.substr(4);
-    return path;
-}
-
 std::wstring ComputerName(COMPUTER_NAME_FORMAT format)
 {
     wchar_t name[MAX_PATH] = {};
@@ -76,7 +65,9 @@ std::wstring FullPath(const std::wstring& path)
         if (c == L'/')
             c = L'\\';
     text = WithoutLocalDriveShare(WithoutDevicePrefix(text));
-    if (!IsFullPath(text))
+    // A device path left with its prefix names no folder of a drive or a
+    // share: a volume, a pipe.
+    if (HasDevicePrefix(text) || !IsFullPath(text))
         return std::wstring();
     std::wstring full = GetFullPath(text);
     if (full.empty() || full.size() >= MAX_PATH * 2)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <windows.h>
 
+#include "foundation/PathUtil.h"
 #include "foundation/libhelmkit/HelmFolders.h"
 
 namespace {
@@ -66,11 +67,9 @@ bool ForEachEntry(const std::wstring& strFolder,
 
 // The find entry of the path itself (not of what is in it), for its reparse
 // tag; false when there is none, as for a drive's root.
-bool FindItself(std::wstring strPath, WIN32_FIND_DATAW& data)
+bool FindItself(const std::wstring& strPath, WIN32_FIND_DATAW& data)
 {
-    if (strPath.size() > 3 && strPath.back() == L'\\')
-        strPath.pop_back();
-    FindHandle find(FindFirstFileW(strPath.c_str(), &data));
+    FindHandle find(FindFirstFileW(WithoutTrailingSeparatorsKeepingRoot(strPath).c_str(), &data));
     return find.IsValid();
 }
 

@@ -76,6 +76,61 @@ std::wstring WithoutTrailingSeparators(std::wstring strPath)
     return strPath;
 }
 
+std::string WithoutTrailingSeparatorsA(const std::string& strPath)
+{
+    // Walked character by character from the start: only there are the
+    // bytes of a double-byte character told apart.
+    const char* const pszStart = strPath.c_str();
+    size_t nKeep = 0;
+    for (const char* p = pszStart; *p;) {
+        const char* const pNext = CharNextA(p);
+        if (pNext == p)
+            break;
+        if (*p != '\\' && *p != '/')
+            nKeep = static_cast<size_t>(pNext - pszStart);
+        p = pNext;
+    }
+    return strPath.substr(0, nKeep);
+}
+
+namespace {
+
+bool IsPathSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// "C:" alone, the drive part of a drive's root.
+bool IsDrive(const std::wstring& strText)
+{
+    return strText.size() == 2 && IsDriveLetter(strText[0]) && strText[1] == L':';
+}
+
+} // namespace
+
+bool HasDevicePrefix(const std::wstring& strPath)
+{
+    return strPath.size() >= 4 && IsPathSeparator(strPath[0]) && IsPathSeparator(strPath[1]) &&
+           (strPath[2] == L'?' || strPath[2] == L'.') && IsPathSeparator(strPath[3]);
+}
+
+std::wstring WithoutDevicePrefix(const std::wstring& strPath)
+{
+    if (!HasDevicePrefix(strPath))
+        return strPath;
+    const std::wstring strNames = strPath.substr(4);
+    if (strNames.size() > 4 && StartsWithNoCase(strNames, L"UNC") && IsPathSeparator(strNames[3]))
+        return L"\\\\" + strNames.substr(4);
+    if (strNames.size() >= 3 && IsDrive(strNames.substr(0, 2)) && IsPathSeparator(strNames[2]))
+        return strNames;
+    return strPath;
+}
+
 std::wstring GetFullPath(const std::wstring& strPath)
 {
     const DWORD nSize = strPath.empty() ? 0 : GetFullPathNameW(strPath.c_str(), 0, nullptr, nullptr);
@@ -92,11 +147,7 @@ std::wstring GetFullPath(const std::wstring& strPath)
 std::wstring ComparablePath(std::wstring strPath)
 {
     std::replace(strPath.begin(), strPath.end(), L'/', L'\\');
-    if (StartsWithNoCase(strPath, L"\\\\?\\UNC\\"))
-        strPath = L"\\\\" + strPath.substr(8);
-    else if (StartsWithNoCase(strPath, L"\\\\?\\") || StartsWithNoCase(strPath, L"\\\\.\\"))
-        strPath = strPath.substr(4);
-    const std::wstring strFull = GetFullPath(strPath);
+    const std::wstring strFull = GetFullPath(WithoutDevicePrefix(strPath));
     return strFull.empty() ? strFull : WithoutTrailingSeparators(strFull);
 }
 
@@ -113,9 +164,21 @@ bool NamesBelowComparableFolder(const std::wstring& strFolder, const std::wstrin
 std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath)
 {
     std::wstring strFolder = WithoutTrailingSeparators(strPath);
-    if (strFolder.size() == 2 && strFolder[1] == L':')
+    if (IsDrive(strFolder) || (HasDevicePrefix(strFolder) && IsDrive(strFolder.substr(4))))
         strFolder += L'\\';
     return strFolder;
+}
+
+void SplitParentAndName(const std::wstring& strPath, std::wstring& strParent, std::wstring& strName)
+{
+    const size_t nCut = strPath.find_last_of(L'\\');
+    if (nCut == std::wstring::npos) {
+        strParent.clear();
+        strName = strPath;
+        return;
+    }
+    strName = strPath.substr(nCut + 1);
+    strParent = WithoutTrailingSeparatorsKeepingRoot(strPath.substr(0, nCut));
 }
 
 long long GetDiskFreeMB(const std::wstring& strFolder)

@@ -30,6 +30,17 @@ std::wstring GetSystemTempFolder();
 // the current folder: "C:\..." or "\\server\..." (either separator).
 bool IsFullPath(const std::wstring& strPath);
 
+// A device prefix ("\\?\", "\\.\", either separator) at the path's start:
+// Windows is to take the names after it as they stand.
+bool HasDevicePrefix(const std::wstring& strPath);
+// The plain path a device path stands for: "C:\x" for "\\?\C:\x" and
+// "\\.\C:\x", "\\server\x" for "\\?\UNC\server\x" (the names after the
+// prefix as they stand, either separator). Any other path is given back
+// as it stands: one without a prefix, and a device path that names no
+// folder of a drive or a share (a volume by its GUID, a pipe, the bare
+// volume "\\?\C:"), which then still has its prefix.
+std::wstring WithoutDevicePrefix(const std::wstring& strPath);
+
 // The full path as GetFullPathNameW gives it ("." and ".." resolved, one
 // backslash between names, a name's trailing dots and blanks dropped where
 // Windows drops them), of any length; empty when it gives none.
@@ -50,8 +61,20 @@ bool NamesBelowComparableFolder(const std::wstring& strFolder, const std::wstrin
 // "C:\a", and a drive's root "C:\" is "C:".
 std::wstring WithoutTrailingSeparators(std::wstring strPath);
 // The same for a path that is to be opened: a drive's root keeps its
-// separator ("C:\"), as "C:" alone names that drive's current folder.
+// separator ("C:\", "\\?\C:\"), as "C:" alone names that drive's current
+// folder and "\\?\C:" the volume itself.
 std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath);
+// The same rule as WithoutTrailingSeparators for a narrow path in the ANSI
+// code page: a separator's byte that ends a double-byte character is part
+// of that character and stays.
+std::string WithoutTrailingSeparatorsA(const std::string& strPath);
+
+// A path's last name and the folder that holds it, split at its last
+// backslash: "C:\a\b" is "b" in "C:\a", and a drive's root keeps its
+// separator ("C:\b" is "b" in "C:\", "\\?\C:\b" in "\\?\C:\"). Names below
+// a folder split alike: "a\b" is "b" in "a", and "b" is "b" in "" (the
+// folder itself).
+void SplitParentAndName(const std::wstring& strPath, std::wstring& strParent, std::wstring& strName);
 
 // Total free space in MiB (truncated) of the volume that holds the folder,
 // measured at its nearest folder that exists, so that a folder to be made,

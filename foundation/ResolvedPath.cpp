@@ -1,6 +1,7 @@
 #include "foundation/ResolvedPath.h"
 
 #include "foundation/FinalPath.h"
+#include "foundation/PathUtil.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
@@ -37,9 +38,7 @@ ResolvedPath ResolvePath(const std::wstring& strFullPath)
                 return resolved;
             }
             // "C:\" and "\x" make "C:\x".
-            if (strFinal.back() == L'\\' && !strMissing.empty())
-                strFinal.pop_back();
-            resolved.path = strFinal + strMissing;
+            resolved.path = strMissing.empty() ? strFinal : WithoutTrailingSeparators(strFinal) + strMissing;
             return resolved;
         }
         const DWORD dwError = GetLastError();

@@ -394,8 +394,8 @@ bool C7ZDriver::IsFolder(const char* szPath)
         if (strPath[1] != ':')
             return false;
         strPath += '/';
-    } else if (strPath.back() == '/' || strPath.back() == '\\') {
-        strPath.pop_back();
+    } else {
+        strPath = WithoutTrailingSeparatorsA(strPath);
     }
     const DWORD dwAttributes = GetFileAttributesA(strPath.c_str());
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);

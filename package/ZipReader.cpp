@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/Folders.h"
+#include "foundation/PathUtil.h"
 #include "foundation/TextConv.h"
 #include "package/ZipFormat.h"
 
@@ -42,11 +43,12 @@ std::wstring WithBackslashes(std::wstring strPath)
     return strPath;
 }
 
+// An item's file is reached by a plain path: one that does not fit in
+// MAX_PATH is none.
 std::wstring FullPath(const std::wstring& strPath)
 {
-    wchar_t szFull[MAX_PATH];
-    const DWORD dwLength = GetFullPathNameW(strPath.c_str(), MAX_PATH, szFull, nullptr);
-    return dwLength == 0 || dwLength >= MAX_PATH ? std::wstring() : std::wstring(szFull, dwLength);
+    const std::wstring strFull = GetFullPath(strPath);
+    return strFull.size() >= MAX_PATH ? std::wstring() : strFull;
 }
 
 FILETIME UnixToFileTime(uint32_t nSeconds)

@@ -4,22 +4,33 @@
 
 std::string InstallFolder::Resolve(const std::wstring& given)
 {
-    Name(std::wstring());
+    Release();
     const InstallPathForm form = MakeInstallPathForm(given);
-    if (form.path.empty())
+    if (form.path.empty()) {
+        SetNames(std::wstring(), std::wstring());
         return form.reason;
-    m_named = form.path;
+    }
     const InstallPathForm resolved = ResolveInstallPathForm(form.path);
-    if (resolved.path.empty())
-        return resolved.reason;
-    m_path = resolved.path;
-    return std::string();
+    SetNames(form.path, resolved.path);
+    return resolved.path.empty() ? resolved.reason : std::string();
 }
 
 void InstallFolder::Name(const std::wstring& path)
 {
     Release();
-    m_named = path;
+    SetNames(path, path);
+}
+
+std::wstring InstallFolder::PathCopy() const
+{
+    std::lock_guard<std::mutex> lock(m_namesLock);
+    return m_path;
+}
+
+void InstallFolder::SetNames(const std::wstring& named, const std::wstring& path)
+{
+    std::lock_guard<std::mutex> lock(m_namesLock);
+    m_named = named;
     m_path = path;
 }
 

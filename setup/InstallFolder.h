@@ -8,6 +8,7 @@
 // hold, the take-back's record, the package step, the deletion) takes its
 // path and its held handle from here.
 
+#include <mutex>
 #include <string>
 
 #include "foundation/LinkFreeFolder.h"
@@ -21,18 +22,23 @@ public:
     // Names the folder a given path leads to: its full form (Named) and the
     // long form of the folder that form leads to (Path), as
     // InstallPathForm.h tells.  Any earlier hold ends.  The reason the path
-    // is refused, for the log, or empty; Named is set as soon as the full
-    // form is, Path only when nothing is refused.
+    // is refused, for the log, or empty; Named is set when the full form
+    // could be made, Path only when nothing is refused.  Both change at
+    // once, when the path is resolved: until then the earlier names stand.
     std::string Resolve(const std::wstring& given);
     // Names a folder by a path taken as it stands (an uninstaller's own
-    // folder, judged by that path and what it leads to).  Any earlier hold
-    // ends.
+    // folder, judged by that path and what it leads to; a folder offered
+    // for the install before it is judged).  Any earlier hold ends.
     void Name(const std::wstring& path);
 
     // The full form of the path given, before it was resolved.
     const std::wstring& Named() const { return m_named; }
-    // The folder's own long form; empty when none was named.
+    // The folder's own long form; empty when none was named.  For the
+    // thread that names the folder, and those that run while nobody does.
     const std::wstring& Path() const { return m_path; }
+    // A copy of Path, for a thread that reads it while another may name the
+    // folder anew.
+    std::wstring PathCopy() const;
 
     // Holds the folder with every folder above it from its root, so that
     // none of them can be renamed away or replaced by a link while it is
@@ -52,6 +58,10 @@ public:
     const LinkFreeFolder& Held() const { return m_held; }
 
 private:
+    void SetNames(const std::wstring& named, const std::wstring& path);
+
+    // Guards the two names against a reader of PathCopy on another thread.
+    mutable std::mutex m_namesLock;
     std::wstring m_named;
     std::wstring m_path;
     LinkFreeFolder m_held;

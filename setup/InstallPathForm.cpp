@@ -10,35 +10,6 @@
 
 namespace {
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
-bool IsDriveLetter(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
-bool HasDevicePrefix(const std::wstring& path)
-{
-    return path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
-           IsSeparator(path[3]);
-}
-
-// The plain path of the names after a device prefix: "C:\x" for
-// "\\?\C:\x", "\\server\x" for "\\?\UNC\server\x"; empty for any other
-// device (a volume by its GUID, a pipe, a bare drive name).
-std::wstring PlainPathOf(const std::wstring& device)
-{
-    const std::wstring names = device.substr(4);
-    if (names.size() > 4 && StartsWithNoCase(names, L"UNC") && IsSeparator(names[3]))
-        return L"\\\\" + names.substr(4);
-    if (names.size() >= 3 && IsDriveLetter(names[0]) && names[1] == L':' && IsSeparator(names[2]))
-        return names;
-    return std::wstring();
-}
-
 // What GetFullPathNameW makes of the path, without the trailing separator,
 // and again until it stays as it is: a name is trimmed of its trailing
 // blanks only as the last one ("C:\a \" is the folder "a ", while "C:\a "
@@ -72,8 +43,8 @@ InstallPathForm MakeInstallPathForm(const std::wstring& path)
     // The device prefix asks Windows to take the names as they stand: they
     // stand for the plain path only when Windows would not change them.
     const bool device = HasDevicePrefix(path);
-    const std::wstring plain = device ? PlainPathOf(path) : path;
-    if (device && plain.empty())
+    const std::wstring plain = WithoutDevicePrefix(path);
+    if (device && HasDevicePrefix(plain))
         return Refuse(path, "is a device path that names no folder of a drive or a share");
     // "\a" and "C:a" depend on the current drive and folder.
     if (!IsFullPath(plain))

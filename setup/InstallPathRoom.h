@@ -13,3 +13,8 @@
 // the package's longest item path, relative to the folder (empty when it
 // is unknown: the setup's own paths are judged alone).
 std::string DescribeInstallPathOverflow(const std::wstring& folder, const std::wstring& longestItem);
+
+// <folder>\InstallerTemp\<guid>, the deepest folder the setup makes itself
+// for files in use; empty when the folder is not a full path (the steps
+// would work in the current folder) or leaves no room for it.
+std::wstring MakeAsideFolderPath(const std::wstring& folder, const std::wstring& guid);

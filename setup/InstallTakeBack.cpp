@@ -19,14 +19,16 @@ size_t Depth(const std::wstring& below)
 // "a\b\c" is the name "c" in the folder "a\b"; "c" is in the folder itself.
 std::wstring ParentOf(const std::wstring& below)
 {
-    const size_t cut = below.find_last_of(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : below.substr(0, cut);
+    std::wstring parent, name;
+    SplitParentAndName(below, parent, name);
+    return parent;
 }
 
 std::wstring NameOf(const std::wstring& below)
 {
-    const size_t cut = below.find_last_of(L'\\');
-    return cut == std::wstring::npos ? below : below.substr(cut + 1);
+    std::wstring parent, name;
+    SplitParentAndName(below, parent, name);
+    return name;
 }
 
 // The system refuses to delete a read-only file: its attribute goes first,

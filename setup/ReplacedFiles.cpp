@@ -7,6 +7,7 @@
 #include "foundation/LinkFreeFolder.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ std::wstring JoinBelow(const std::wstring& first, const std::wstring& second)
     return second.empty() ? first : first + L"\\" + second;
 }
 
-// "a\b\c" is the name "c" in the folder "a\b".
-void SplitBelow(const std::wstring& below, std::wstring& parent, std::wstring& name)
-{
-    const size_t cut = below.find_last_of(L'\\');
-    parent = cut == std::wstring::npos ? std::wstring() : below.substr(0, cut);
-    name = cut == std::wstring::npos ? below : below.substr(cut + 1);
-}
-
 std::wstring Key(std::wstring below)
 {
     if (!below.empty())
@@ -48,11 +41,8 @@ std::wstring Key(std::wstring below)
 std::wstring NameOnDisk(const LinkFreeFolder& folder, const std::wstring& name)
 {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(MovablePath(folder.PathOf(name)).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return name;
-    FindClose(find);
-    return data.cFileName;
+    const libhelmkit::ScopedFindHandle find(FindFirstFileW(MovablePath(folder.PathOf(name)).c_str(), &data));
+    return find.IsValid() ? std::wstring(data.cFileName) : name;
 }
 
 bool Fail(DWORD error)
@@ -119,7 +109,7 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
         return Fail(ERROR_BAD_PATHNAME);
     std::wstring parent;
     std::wstring name;
-    SplitBelow(below, parent, name);
+    SplitParentAndName(below, parent, name);
     // Held from the folder down while the file moves: none of these folders
     // can be renamed away and replaced by a link meanwhile.
     LinkFreeFolder& source = m_source;
@@ -169,7 +159,7 @@ bool ReplacedFiles::PutBackOne(const std::wstring& below)
 {
     std::wstring parent;
     std::wstring name;
-    SplitBelow(below, parent, name);
+    SplitParentAndName(below, parent, name);
     LinkFreeFolder aside;
     LinkFreeFolder home;
     // Its folder was there before the install: made again only should
@@ -221,7 +211,7 @@ void ReplacedFiles::RemoveAsideFolders()
     for (const std::wstring& below : deepestFirst) {
         std::wstring parent;
         std::wstring name;
-        SplitBelow(JoinBelow(m_asideBelow, below), parent, name);
+        SplitParentAndName(JoinBelow(m_asideBelow, below), parent, name);
         LinkFreeFolder folder;
         if (folder.Open(m_folder, parent, false, false, &m_folderIdentity))
             folder.RemoveEmptyFolder(name);
@@ -234,7 +224,7 @@ void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
     CloseHeld();
     std::wstring parent;
     std::wstring name;
-    SplitBelow(m_asideBelow, parent, name);
+    SplitParentAndName(m_asideBelow, parent, name);
     LinkFreeFolder folder;
     if (m_folderKnown && !name.empty() && folder.Open(m_folder, parent, false, false, &m_folderIdentity)) {
         std::vector<std::wstring> left;

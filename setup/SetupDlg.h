@@ -412,7 +412,12 @@ public:
     std::atomic<int> eInstall{E_Install_Welcome};
     int nSectorPercent = 0;
     std::wstring strSetupFile;
-    std::wstring strInstallPath;
+    // The install folder's path: the folder offered (shown in the path edit
+    // box) until the install's check accepts one, then the folder accepted.
+    // It is the path of installFolder, which names either; a copy, as the
+    // token checker reads it from its own thread while the folder may be
+    // named anew.
+    std::wstring strInstallPath() const { return installFolder.PathCopy(); }
     // What the install folder held when the check accepted it, for a failed
     // install to take back what it wrote.
     InstallTakeBack installTakeBack;

@@ -270,11 +270,12 @@ int SetupDlg::ReportAndWait()
 
 int SetupDlg::CheckCookieToken()
 {
-    if (strInstallPath.empty())
+    const std::wstring installPath = strInstallPath();
+    if (installPath.empty())
         return 0;
     bTokenDone = 0;
     std::string folder;
-    WideToAnsiString(strInstallPath, folder);
+    WideToAnsiString(installPath, folder);
     if (folder.empty() || folder.back() != '\\')
         folder += '\\';
 

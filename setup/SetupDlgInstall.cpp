@@ -66,21 +66,11 @@ std::wstring ReadWindowText(HWND window)
     return text;
 }
 
-// <folder>\InstallerTemp\<guid>; empty when the folder is not a full path
-// or the result does not fit in MAX_PATH.
-std::wstring MakeAsideFolder(const std::wstring& folder, const std::wstring& guid)
-{
-    if (!IsFullPath(folder))
-        return std::wstring();
-    const std::wstring parent = PathJoin(folder, kAsideFolderName);
-    return parent.empty() ? parent : PathJoin(parent, guid);
-}
-
 // The install steps work below the folder: it must be a full path with room
 // for the deepest folder they make themselves.
 bool HasRoomForInstallSteps(const std::wstring& folder)
 {
-    return !MakeAsideFolder(folder, AnsiToWide(CreateGuidString())).empty();
+    return !MakeAsideFolderPath(folder, AnsiToWide(CreateGuidString())).empty();
 }
 
 // Why the folder cannot take this setup's install, judged before anything
@@ -254,10 +244,13 @@ void SetupDlg::WaitWhileInstallHeld()
 bool SetupDlg::CheckInstallTarget()
 {
     const std::wstring title = AnsiToWide(packageHeader.GetProductName());
+    // The folder offered until now; a refused candidate leaves it offered.
+    const std::wstring offered = strInstallPath();
     // A silent run has nobody to press a button: the reason goes to the log,
     // the result report says the run failed and why, and the run closes
     // itself.
     auto refuse = [&](int textId, const char* error, const std::string& reason) {
+        installFolder.Name(offered);
         LogPrintf("Install target refused: %s.\n", reason.c_str());
         if (IsSilentOption())
             ReportRefusedInstall(error);
@@ -286,7 +279,7 @@ bool SetupDlg::CheckInstallTarget()
         return refuse(E_Text_OsNotSupported, "InstallNotAllowedError", "install not allowed");
     }
 
-    std::wstring candidate = strInstallPath;
+    std::wstring candidate = offered;
     if (!IsSilentOption() && hPathEdit)
         candidate = ReadWindowText(hPathEdit);
     // A path is refused whole rather than cut to a folder nobody chose.
@@ -323,7 +316,6 @@ bool SetupDlg::CheckInstallTarget()
     if (!verdict.allowed)
         return refuse(E_Text_InvalidPath, verdict.error.c_str(), verdict.reason);
 
-    const std::wstring previous = strInstallPath;
     // Folders made for a target that is then refused are taken back.
     CreatedFolders created;
     created.Create(folder.Path());
@@ -341,23 +333,17 @@ bool SetupDlg::CheckInstallTarget()
     // mounted in a folder of another drive has room of its own.
     const long long freeMB = GetDiskFreeMB(folder.Path());
     LogPrintf("FreeSpace Info : %lld MB in %s .", freeMB, candidateText.c_str());
-    if (!HasEnoughSpace(freeMB, requiredMB)) {
-        folder.Release();
+    if (!HasEnoughSpace(freeMB, requiredMB))
         return refuse(E_Text_NotEnoughSpace, "NotEnoughSpaceError", "not enough free space");
-    }
 
     // From here on the folders made are the install's, with those the
     // folder dialog made on the way to it: a failed or cancelled install
     // takes them back.
     created.TakeOverOnPathOf(browseMadeFolders, folder.Path());
     RecordTakeBack(folder, created);
-    // The token checker may be reading the folder right now: it is only
-    // replaced when it really changes.
-    if (strInstallPath != folder.Path())
-        strInstallPath = folder.Path();
     // The folder the user named, by the name given or by the one it is
     // reached by: another name of the folder offered is no change.
-    if (named != previous && folder.Path() != previous)
+    if (named != offered && folder.Path() != offered)
         g_ChangeInstallPath = 1;
     return true;
 }
@@ -390,24 +376,24 @@ InstallTargetVerdict SetupDlg::JudgeInstallFolder(const InstallFolder& chosen)
 
 std::string SetupDlg::FallBackToDefaultFolder()
 {
-    strInstallPath = GetDefaultInstallPath();
-    // The chosen folder is no longer the install's: a default that is not
-    // named below leaves none for the worker's steps.
+    const std::wstring fallback = GetDefaultInstallPath();
+    // The chosen folder is no longer the install's: the default takes its
+    // place as it stands, and is resolved and judged below.
     InstallFolder& folder = installFolder;
-    folder.Name(std::wstring());
+    folder.Name(fallback);
     // A default folder without room for the install steps fails the package
     // step itself, as any such folder does.
-    if (!HasRoomForInstallSteps(strInstallPath)) {
+    if (!HasRoomForInstallSteps(fallback)) {
         installTakeBack.Forget();
         return std::string();
     }
-    const std::string unnamed = folder.Resolve(strInstallPath);
+    const std::string unnamed = folder.Resolve(fallback);
     if (!unnamed.empty()) {
+        folder.Name(fallback);
         LogPrintf("Install target refused: %s.\n", unnamed.c_str());
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    strInstallPath = folder.Path();
     const std::string overflow = DescribeStepPathOverflow(strSetupFile, folder.Path());
     if (!overflow.empty()) {
         LogPrintf("Install target refused: %s.\n", overflow.c_str());
@@ -482,7 +468,7 @@ void SetupDlg::TakeBackFailedInstall()
         return;
     }
     std::string folderText;
-    WideToAnsiString(strInstallPath, folderText);
+    WideToAnsiString(strInstallPath(), folderText);
     std::vector<std::wstring> madeFoldersLeft;
     // What the step wrote goes while the folders are still held; the folders
     // made for the install can only go once they are not.
@@ -501,7 +487,7 @@ void SetupDlg::PutBackReplacedFiles()
     const size_t count = replacedFiles.Count();
     std::vector<std::wstring> notBack;
     const bool allBack = replacedFiles.PutBack(notBack);
-    const std::string folderText = WideToAnsi(strInstallPath);
+    const std::string folderText = WideToAnsi(strInstallPath());
     if (allBack) {
         if (count != 0)
             LogPrintf("Put back the %u files that the failed install had replaced in (%s).\n",
@@ -566,7 +552,7 @@ void SetupDlg::InstallWorker()
         bool isNew = false;
         const std::wstring& folder = installFolder.Path();
         std::string folderText;
-        WideToAnsiString(strInstallPath, folderText);
+        WideToAnsiString(strInstallPath(), folderText);
         // An empty folder (the chosen one gone and Program Files unknown),
         // a relative one, or one whose step paths overflow would make the
         // steps below work in the current folder: the package step ends as
@@ -652,16 +638,15 @@ void SetupDlg::InstallWorker()
 HRESULT SetupDlg::InstallPackage(std::wstring setupFile, std::wstring installPath)
 {
     (void)setupFile; // the same text as strSetupFile, which is what is unpacked
-    wchar_t folder[MAX_PATH] = {};
-    lstrcpynW(folder, installPath.c_str(), MAX_PATH);
+    // The folder as it is, whatever its length: the step refuses one whose
+    // path does not fit rather than install into a folder cut short.
     UnpackCallback callback = [this](int kind, unsigned value, long extra) {
         return OnInstallProgress(kind, value, extra);
     };
     // The take-back learns what the step writes as it writes it: only that
     // is its to remove should the install fail.
-    const HRESULT result =
-        UnpackPackage(strSetupFile.c_str(), callback, folder, true, WritesUninstaller(), &installTakeBack,
-                      &replacedFiles);
+    const HRESULT result = UnpackPackage(strSetupFile.c_str(), callback, installPath.c_str(), true, WritesUninstaller(),
+                                         &installTakeBack, &replacedFiles);
     // The folders its last move held stay in nobody's way: neither the
     // take-back's nor the removal of what was moved aside.
     replacedFiles.EndOfStep();
@@ -726,7 +711,7 @@ bool SetupDlg::MoveLockedFilesAside(const InstallFolder& chosen, BYTE& restart)
     // Never a relative folder: an empty or overflowing path would move the
     // files into the current folder.
     const std::wstring guid = AnsiToWide(CreateGuidString());
-    const std::wstring target = MakeAsideFolder(folder, guid);
+    const std::wstring target = MakeAsideFolderPath(folder, guid);
     if (target.empty()) {
         LogPrintf("No folder for the files in use: the install folder is empty, not a full path or too long.\n");
         return false;

@@ -102,13 +102,12 @@ void SetupDlg::ChooseInstallPath()
             return AnsiToWide(old);
         return GetDefaultInstallPath();
     };
-    strInstallPath = choose();
+    const std::wstring chosen = choose();
     // Shown, and compared with the folder finally chosen, in the form the
     // install uses; one without a form stays as given, for the install's
-    // check to refuse.
-    const InstallPathForm form = MakeInstallPathForm(strInstallPath);
-    if (!form.path.empty())
-        strInstallPath = form.path;
+    // check to refuse.  Offered as it stands: the check judges it.
+    const InstallPathForm form = MakeInstallPathForm(chosen);
+    installFolder.Name(form.path.empty() ? chosen : form.path);
 }
 
 bool SetupDlg::IsNewInstall(const std::wstring& folder)

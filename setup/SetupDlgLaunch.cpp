@@ -44,7 +44,7 @@ void SetupDlg::LaunchProduct(std::wstring parameters)
         LogPrintf("No product executable is configured: nothing to start.\n");
         return;
     }
-    const std::wstring exe = PathJoin(strInstallPath, exeName);
+    const std::wstring exe = PathJoin(strInstallPath(), exeName);
     if (exe.empty() || !IsExistingFile(exe)) {
         LogPrintf("Product executable %s not found: nothing started.\n", WideToOem(exe).c_str());
         return;

@@ -141,7 +141,7 @@ void SetupDlg::CreateOptionsPanel()
         GetClientRect(hPathEdit, &rcText);
         OffsetRect(&rcText, 4, 1);
         SendMessageW(hPathEdit, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&rcText));
-        SetWindowTextW(hPathEdit, strInstallPath.c_str());
+        SetWindowTextW(hPathEdit, strInstallPath().c_str());
     }
 
     pBtnBrowse = new ButtonCtrlEx(m_hWnd, 549, H + 43, 578, rb);
@@ -376,8 +376,9 @@ void SetupDlg::OnBtnBrower()
         LogPrintf("OnBtnBrower() ignored: the install folder is not chosen on page %d.\n", state);
         return;
     }
+    const std::wstring offered = strInstallPath();
     std::string pathText;
-    WideToOemString(strInstallPath, pathText);
+    WideToOemString(offered, pathText);
     LogPrintf("OnBtnBrower() path = %s", pathText.c_str());
 
     wchar_t displayName[MAX_PATH] = {};
@@ -396,8 +397,8 @@ void SetupDlg::OnBtnBrower()
     // takes it back should it fail, or to the run, which takes it back at
     // its end should no install take it over.
     CreatedFolders created;
-    created.Create(strInstallPath);
-    lstrcpynW(path, NearestExistingFolder(strInstallPath).c_str(), MAX_PATH);
+    created.Create(offered);
+    lstrcpynW(path, NearestExistingFolder(offered).c_str(), MAX_PATH);
     WideToOemString(path, pathText);
     LogPrintf("OnBtnBrower() opens at %s", pathText.c_str());
 
@@ -422,7 +423,7 @@ void SetupDlg::OnBtnBrower()
         return;
     }
     browseMadeFolders.TakeOverOnPathOf(created, folder);
-    strInstallPath = folder;
+    installFolder.Name(folder);
     if (hPathEdit)
         SetWindowTextW(hPathEdit, folder.c_str());
 }

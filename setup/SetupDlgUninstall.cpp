@@ -86,16 +86,12 @@ void LogFolderStays(const std::wstring& folder, const std::string& why)
 // name.
 bool RemoveHeldFolder(LinkFreeFolder& held)
 {
-    const std::wstring final = held.FinalPath();
-    const size_t cut = final.find_last_of(L'\\');
-    // A drive's root keeps its separator: "\\?\C:" is the volume itself,
-    // no folder, and "C:" that drive's current folder.
-    const std::wstring parentPath =
-        cut == std::wstring::npos ? std::wstring() : final.substr(0, cut > 0 && final[cut - 1] == L':' ? cut + 1 : cut);
+    std::wstring parentPath, name;
+    SplitParentAndName(held.FinalPath(), parentPath, name);
     LinkFreeFolder parent;
-    const bool parentHeld = !parentPath.empty() && cut + 1 < final.size() && parent.Open(parentPath, L"", false, true);
+    const bool parentHeld = !parentPath.empty() && !name.empty() && parent.Open(parentPath, L"", false, true);
     held.Close();
-    return parentHeld && parent.RemoveEmptyFolder(final.substr(cut + 1));
+    return parentHeld && parent.RemoveEmptyFolder(name);
 }
 
 // The install folder once the product's files, its uninstaller and (when it

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/PathUtil.h"
 #include "foundation/libhelmkit/HelmPathText.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/libhelmkit/HelmSystemLibrary.h"
@@ -32,8 +33,7 @@ std::string FolderTestPath(const std::string& strPath)
     std::string strTest = strPath;
     if (strTest.size() == 2)
         return strTest[1] == ':' ? strTest + '/' : std::string();
-    if (strTest.back() == '/')
-        strTest.pop_back();
+    strTest = WithoutTrailingSeparatorsA(strTest);
     if (strTest.size() > MAX_PATH)
         return std::string();
     return strTest;

@@ -19,6 +19,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "OptionsTestSupport.h"
+#include "../package/PackageTestSupport.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
@@ -161,7 +162,6 @@ public:
         bInstallMode = 1;
         strSetupFile = L"C:\\stub\\setup.exe";
         // As the check that accepted the folder leaves it: named, not held.
-        strInstallPath = folder;
         installFolder.Name(folder);
         eInstall = E_Install_Installing;
         packageEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -1050,6 +1050,32 @@ TEST(InstallCancel, AnInstallFolderWhosePathsOverflowEndsInDirWriteError)
     EXPECT_EQ(dialog.packageCalls, 0);
     EXPECT_TRUE(Entries(here.Path()).empty());
     EXPECT_NE(GetFileAttributesW((folder + L"\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The package step gets the folder whole: one whose path does not fit is
+// refused before anything is made, never installed into under its path cut
+// short to a folder nobody chose.
+TEST(InstallCancel, ThePackageStepGetsTheFolderUncut)
+{
+    SilentRun silent;
+    Scratch base(L"cancel_uncut");
+    std::wstring folder = base.Path();
+    while (folder.size() < MAX_PATH + 5)
+        folder += L"\\" + std::wstring(std::min<size_t>(40, MAX_PATH + 5 - folder.size()), L'u');
+    const std::wstring cutShort = folder.substr(0, MAX_PATH - 1);
+    // No archive: the step fails whatever folder it reaches, and shows
+    // which one by what it made.
+    packagetest::SetupImage image;
+    image.strPayload = "no archive";
+    const std::wstring setupFile = base.Path() + L"\\setup.exe";
+    ASSERT_TRUE(packagetest::WriteBytes(setupFile, image.Build()));
+
+    RillvaneDazadSetupDlg dialog;
+    dialog.strSetupFile = setupFile;
+    EXPECT_TRUE(FAILED(dialog.InstallPackage(setupFile, folder)));
+    EXPECT_EQ(GetPackageErrorCode(), static_cast<int>(PackageError::DirWriteError));
+    EXPECT_EQ(GetFileAttributesW(cutShort.c_str()), INVALID_FILE_ATTRIBUTES) << "made the folder cut short";
+    EXPECT_EQ(Entries(base.Path()), std::vector<std::wstring>{L"setup.exe"});
 }
 
 TEST(InstallCancel, FilesInUseGoBelowAFullFolderOnly)

@@ -132,13 +132,13 @@ TEST(InstallFolder, ChoiceOrder)
         OptionsFromArgs options({L"setup.exe", L"/install", L"/very_silent", L"/install_pathD:\\Given"});
         RillvaneDazadSetupDlg dialog;
         dialog.ChooseInstallPath();
-        EXPECT_EQ(dialog.strInstallPath, L"D:\\Given");
+        EXPECT_EQ(dialog.strInstallPath(), L"D:\\Given");
     }
     {
         OptionsFromArgs options({L"setup.exe", L"/install", L"/install_pathD:\\Given"});
         RillvaneDazadSetupDlg dialog;
         dialog.ChooseInstallPath();
-        EXPECT_EQ(dialog.strInstallPath, earlier);
+        EXPECT_EQ(dialog.strInstallPath(), earlier);
     }
     DeleteDirectoryTree(earlier);
     {
@@ -146,7 +146,7 @@ TEST(InstallFolder, ChoiceOrder)
         OptionsFromArgs options({L"setup.exe", L"/install"});
         RillvaneDazadSetupDlg dialog;
         dialog.ChooseInstallPath();
-        EXPECT_EQ(dialog.strInstallPath, dialog.GetDefaultInstallPath());
+        EXPECT_EQ(dialog.strInstallPath(), dialog.GetDefaultInstallPath());
     }
 }
 

@@ -125,8 +125,8 @@ TEST_F(OptionsPanel, OpeningGrowsTheWindowAndShowsThePanel)
         EXPECT_FALSE(ctrl->IsVisible());
     EXPECT_FALSE(IsWindowVisible(dialog.hPathEdit));
     EXPECT_FALSE(IsWindowEnabled(dialog.hPathEdit));
-    EXPECT_EQ(EditText(dialog.hPathEdit), dialog.strInstallPath);
-    ASSERT_FALSE(dialog.strInstallPath.empty());
+    EXPECT_EQ(EditText(dialog.hPathEdit), dialog.strInstallPath());
+    ASSERT_FALSE(dialog.strInstallPath().empty());
     // A multi-line box takes no password mask: the path shows as typed.
     EXPECT_EQ(SendMessageW(dialog.hPathEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
 
@@ -141,8 +141,8 @@ TEST_F(OptionsPanel, OpeningGrowsTheWindowAndShowsThePanel)
     // The posted caret message put the caret after the path.
     DWORD start = 0, end = 0;
     SendMessageW(dialog.hPathEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    EXPECT_EQ(start, dialog.strInstallPath.size());
-    EXPECT_EQ(end, dialog.strInstallPath.size());
+    EXPECT_EQ(start, dialog.strInstallPath().size());
+    EXPECT_EQ(end, dialog.strInstallPath().size());
 
     dialog.OnCommand(ID_BTN_CUSTOM, 0);
     EXPECT_EQ(dialog.WindowHeight(), 405);
@@ -296,7 +296,7 @@ TEST_F(OptionsPanel, RefusedTargetLeavesNoFolderBehind)
     WindowedDlg dialog(true);
     dialog.CreateMainControls();
 
-    dialog.strInstallPath = scratch / L"made\\bad|name";
+    dialog.installFolder.Name(scratch / L"made\\bad|name");
     EXPECT_FALSE(dialog.CheckInstallTarget());
     EXPECT_TRUE(LogRecorder::Contains("Install target refused: install folder cannot be created."));
     EXPECT_FALSE(Exists(scratch / L"made"));
@@ -304,11 +304,11 @@ TEST_F(OptionsPanel, RefusedTargetLeavesNoFolderBehind)
     // A path of MAX_PATH characters or more is refused whole, never cut.
     std::wstring tooLong = scratch / L"long\\";
     tooLong.append(MAX_PATH - tooLong.size(), L'x');
-    dialog.strInstallPath = tooLong;
+    dialog.installFolder.Name(tooLong);
     EXPECT_FALSE(dialog.CheckInstallTarget());
     EXPECT_TRUE(LogRecorder::Contains("Install target refused: install folder path too long."));
     EXPECT_FALSE(Exists(scratch / L"long"));
-    EXPECT_EQ(dialog.strInstallPath, tooLong);
+    EXPECT_EQ(dialog.strInstallPath(), tooLong);
 }
 
 // The typed folder is taken in the one form the install uses: no folder is
@@ -321,7 +321,7 @@ TEST_F(OptionsPanel, TypedFolderIsTakenInItsFullForm)
     SetWindowTextW(dialog.hPathEdit, (scratch / L"typed.\\.\\A\\..\\Rillvane ").c_str());
 
     ASSERT_TRUE(dialog.CheckInstallTarget());
-    EXPECT_EQ(dialog.strInstallPath, scratch / L"typed\\Rillvane");
+    EXPECT_EQ(dialog.strInstallPath(), scratch / L"typed\\Rillvane");
     EXPECT_TRUE(Exists(scratch / L"typed\\Rillvane"));
     dialog.TakeBackFailedInstall();
     EXPECT_FALSE(Exists(scratch / L"typed"));
@@ -400,7 +400,7 @@ TEST_F(OptionsPanel, TypedPathTooLongIsRefusedWithAMessage)
     ScratchFolder scratch(L"pages-typed-path");
     WindowedDlg dialog(true);
     dialog.CreateMainControls();
-    const std::wstring before = dialog.strInstallPath;
+    const std::wstring before = dialog.strInstallPath();
     std::wstring typed = scratch / L"typed\\";
     typed.append(300, L'y');
     SetWindowTextW(dialog.hPathEdit, typed.c_str());
@@ -408,7 +408,7 @@ TEST_F(OptionsPanel, TypedPathTooLongIsRefusedWithAMessage)
     BoxDriver closer(WM_CLOSE, 0);
     EXPECT_FALSE(dialog.CheckInstallTarget());
     EXPECT_TRUE(closer.Seen()) << "the user was told";
-    EXPECT_EQ(dialog.strInstallPath, before);
+    EXPECT_EQ(dialog.strInstallPath(), before);
     EXPECT_FALSE(Exists(scratch / L"typed"));
 }
 
@@ -458,7 +458,7 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
     std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
 
     const std::wstring start = scratch / L"Apps\\Start";
-    dialog.strInstallPath = start;
+    dialog.installFolder.Name(start);
     {
         FolderDialogRequests asked;
         ASSERT_TRUE(asked.Watching());
@@ -467,7 +467,7 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
         EXPECT_TRUE(cancel.Seen());
         EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{start}) << "the dialog opens on the install folder";
     }
-    EXPECT_EQ(dialog.strInstallPath, start);
+    EXPECT_EQ(dialog.strInstallPath(), start);
     EXPECT_FALSE(Exists(scratch / L"Apps")) << "the folder made for the dialog is gone";
 
     // Chosen: the folder the dialog opened on, with the product's folder
@@ -479,7 +479,7 @@ TEST_F(OptionsPanel, FolderDialogTakesBackWhatItMadeWhenCancelled)
         EXPECT_TRUE(choose.Seen());
         EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{start}) << "the dialog opens on the install folder";
     }
-    EXPECT_EQ(dialog.strInstallPath, start + L"\\Demo");
+    EXPECT_EQ(dialog.strInstallPath(), start + L"\\Demo");
     EXPECT_EQ(EditText(dialog.hPathEdit), start + L"\\Demo");
     EXPECT_TRUE(Exists(start));
 
@@ -504,7 +504,7 @@ TEST_F(OptionsPanel, FolderDialogOpensAtTheNearestFolderThatExists)
     CloseHandle(file);
     WindowedDlg dialog(true);
     dialog.CreateMainControls();
-    dialog.strInstallPath = scratch / L"Blocked\\Apps";
+    dialog.installFolder.Name(scratch / L"Blocked\\Apps");
     {
         FolderDialogRequests asked;
         BoxDriver cancel(WM_COMMAND, IDCANCEL);
@@ -512,7 +512,7 @@ TEST_F(OptionsPanel, FolderDialogOpensAtTheNearestFolderThatExists)
         EXPECT_TRUE(cancel.Seen());
         EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{scratch.Path()});
     }
-    EXPECT_EQ(dialog.strInstallPath, scratch / L"Blocked\\Apps");
+    EXPECT_EQ(dialog.strInstallPath(), scratch / L"Blocked\\Apps");
 }
 
 constexpr WPARAM kSecondButton = 1630;
@@ -542,7 +542,7 @@ TEST_F(OptionsPanel, FolderDialogHoldsTheWindowAndItsFoldersGoWithIt)
         WindowedDlg dialog(true);
         dialog.CreateMainControls();
         std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
-        dialog.strInstallPath = start;
+        dialog.installFolder.Name(start);
         std::atomic<HWND> owner{nullptr};
         std::atomic<bool> windowEnabled{true};
         std::atomic<bool> closeSent{false};
@@ -574,7 +574,7 @@ TEST_F(OptionsPanel, FolderDialogHoldsTheWindowAndItsFoldersGoWithIt)
         EXPECT_FALSE(questionSeen.load()) << "a question over the open folder dialog";
         EXPECT_EQ(owner.load(), dialog.GetHwnd());
         EXPECT_FALSE(windowEnabled.load());
-        EXPECT_EQ(dialog.strInstallPath, start + L"\\Demo");
+        EXPECT_EQ(dialog.strInstallPath(), start + L"\\Demo");
         MSG msg;
         EXPECT_TRUE(PeekMessageW(&msg, dialog.GetHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE))
             << "the close request comes again once the dialog is closed";
@@ -601,7 +601,7 @@ TEST_F(OptionsPanel, FolderDialogPutsTheProductInAFolderOfItsOwn)
         WindowedDlg dialog(true);
         dialog.CreateMainControls();
         std::strcpy(reinterpret_cast<char*>(dialog.packageHeader.bytes + PackageHeader::kFolderName), "Demo");
-        dialog.strInstallPath = scratch / c.chosen;
+        dialog.installFolder.Name(scratch / c.chosen);
         {
             FolderDialogRequests asked;
             BoxDriver choose(WM_COMMAND, IDOK, TreeSelectionReaches(scratch / c.chosen));
@@ -609,7 +609,7 @@ TEST_F(OptionsPanel, FolderDialogPutsTheProductInAFolderOfItsOwn)
             EXPECT_TRUE(choose.Seen());
             EXPECT_EQ(asked.Folders(), std::vector<std::wstring>{scratch / c.chosen}) << "opened on the folder";
         }
-        EXPECT_EQ(dialog.strInstallPath, scratch / c.expected);
+        EXPECT_EQ(dialog.strInstallPath(), scratch / c.expected);
         EXPECT_EQ(EditText(dialog.hPathEdit), scratch / c.expected);
         EXPECT_TRUE(Exists(scratch / c.chosen));
     }

@@ -631,7 +631,7 @@ TEST_F(MainWindow, CommandsOfTheControlsObeyTheClickRule)
         dialog.CreateMainControls();
         // The install button's handler stops after its log line: no worker.
         dialog.eInstall = c.page;
-        dialog.strInstallPath = folder;
+        dialog.installFolder.Name(folder);
         const HWND owner = dialog.GetHwnd();
         // A folder dialog that opens is cancelled, so that a fault fails the
         // row instead of holding it.
