@@ -359,7 +359,7 @@ TEST_F(OptionsPanel, AnotherNameOfTheOfferedFolderIsNoChangeOfFolder)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         g_ChangeInstallPath = 0;
-        dialog.strInstallPath = c.offered;
+        dialog.installFolder.Name(c.offered);
         SetWindowTextW(dialog.hPathEdit, c.typed.c_str());
         BoxDriver refusal(WM_CLOSE, 0);
         ASSERT_TRUE(dialog.CheckInstallTarget());
