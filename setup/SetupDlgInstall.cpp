@@ -83,16 +83,6 @@ bool HasRoomForInstallSteps(const std::wstring& folder)
     return !MakeAsideFolder(folder, AnsiToWide(CreateGuidString())).empty();
 }
 
-// Why the folder cannot take this setup's install, judged before anything
-// is made: a path below it would not fit. Empty when all fit.
-std::string DescribeStepPathOverflow(const std::wstring& setupFile, const std::wstring& folder)
-{
-    const PayloadItems items = ListPayloadItems(setupFile);
-    if (!items.bListed && !setupFile.empty())
-        LogPrintf("The package's items could not be listed; the package step judges the package.\n");
-    return DescribeInstallPathOverflow(folder, items.strLongestItem);
-}
-
 // The worker's own close request is posted, never sent: the close waits for
 // the worker, which must not wait for the close. A close already under way
 // (it waits for the worker too) keeps its reason.
@@ -273,6 +263,18 @@ bool SetupDlg::CheckInstallTarget()
         LogPrintf("Broken package: its product name (%s) cannot name an uninstall entry.\n", entry.c_str());
         return RefuseBrokenPackage();
     }
+    // The folder is judged against the items the extraction writes, read by
+    // the handler that extracts them: a package that handler cannot list
+    // would fail the step, so nothing is made for it.
+    strPackageLongestItem.clear();
+    if (!strSetupFile.empty()) {
+        const PayloadItems payload = ListPayloadItems(strSetupFile);
+        if (!payload.bListed) {
+            LogPrintf("Broken package: its items cannot be listed.\n");
+            return RefuseBrokenPackage(static_cast<int>(payload.eError));
+        }
+        strPackageLongestItem = payload.LongestItem();
+    }
     if (packageHeader.Is64Bit() && !Is64BitWindows()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
         return refuse(E_Text_Need64BitOs, "Need64BitOsError", "64-bit Windows required");
@@ -315,7 +317,7 @@ bool SetupDlg::CheckInstallTarget()
     }
     // Before anything is created: what the install writes below the folder
     // must be removable again by its path.
-    const std::string overflow = DescribeStepPathOverflow(strSetupFile, folder.Path());
+    const std::string overflow = DescribeInstallPathOverflow(folder.Path(), strPackageLongestItem);
     if (!overflow.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", overflow);
     // Before anything is created: the uninstall deletes this folder whole.
@@ -408,7 +410,7 @@ std::string SetupDlg::FallBackToDefaultFolder()
         return "InvalidPathError";
     }
     strInstallPath = folder.Path();
-    const std::string overflow = DescribeStepPathOverflow(strSetupFile, folder.Path());
+    const std::string overflow = DescribeInstallPathOverflow(folder.Path(), strPackageLongestItem);
     if (!overflow.empty()) {
         LogPrintf("Install target refused: %s.\n", overflow.c_str());
         installTakeBack.Forget();
@@ -456,9 +458,9 @@ void SetupDlg::ReportRefusedInstall(const std::string& error, int errorCode)
     pStats->OnWorkFinished(false, errorCode, error, false);
 }
 
-bool SetupDlg::RefuseBrokenPackage()
+bool SetupDlg::RefuseBrokenPackage(int errorCode)
 {
-    SetPackageErrorCode(PackageError::SetupFileError);
+    SetPackageErrorCode(errorCode);
     LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(), GetPackageErrorName().c_str());
     if (!IsSilentOption())
         MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);

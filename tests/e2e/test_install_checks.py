@@ -38,14 +38,23 @@ def test_windows_version_outside_the_mask_is_refused(fresh_prefix, setup_exe, tm
     assert not (prefix.drive_c / "Flows" / "OldWindows").exists()
 
 
-def test_not_enough_free_space_is_refused(prefix, setup_exe, tmp_path, service):
-    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Huge Payload")
-    # Claim a payload of 16 TiB in the header: no disk of the test machine
-    # holds 3.7 times that.
+def claim_payload_size(package, size):
+    """The header claims a payload of that many bytes: the file grows to
+    hold them (sparse, with the archive at their start, which still lists),
+    so the package's range is sound and only its size is large."""
     data = bytearray(package.read_bytes())
     header = struct.unpack_from("<Q", data, 32)[0]
-    struct.pack_into("<Q", data, header + 32, 16 << 40)
-    package.write_bytes(bytes(data))
+    payload_offset = struct.unpack_from("<Q", data, header + 24)[0]
+    struct.pack_into("<Q", data, header + 32, size)
+    with open(package, "r+b") as f:
+        f.write(bytes(data))
+        f.truncate(max(len(data), payload_offset + size))
+
+
+def test_not_enough_free_space_is_refused(prefix, setup_exe, tmp_path, service):
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Huge Payload")
+    # A payload of 4 TiB: no disk of the test machine holds 3.7 times that.
+    claim_payload_size(package, 4 << 40)
     log = refused_run(prefix, package, "C:\\Flows\\Huge", "Huge Payload", env=service.env)
     assert "FreeSpace Info : " in log
     assert "Install target refused: not enough free space." in log
@@ -74,10 +83,7 @@ def test_free_space_is_measured_where_the_folder_is(prefix, setup_exe, tmp_path,
         # drive C holds: about 4.67 times its size below C:\ (FreeSpaceRule).
         required_mb = (small_free_mb + drive_free_mb) // 2
         package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Small Disk")
-        data = bytearray(package.read_bytes())
-        header = struct.unpack_from("<Q", data, 32)[0]
-        struct.pack_into("<Q", data, header + 32, int(required_mb * 1024 * 1024 * 0.3 / 1.4))
-        package.write_bytes(bytes(data))
+        claim_payload_size(package, int(required_mb * 1024 * 1024 * 0.3 / 1.4))
         log = refused_run(prefix, package, "C:\\Flows Small Disk\\Rillvane", "Small Disk", env=service.env)
         assert "Install target refused: not enough free space." in log, log
         measured = int(re.search(r"FreeSpace Info : (-?\d+) MB", log).group(1))
