@@ -109,6 +109,10 @@ bool ReadItem(IInArchive& archive, UInt32 nIndex, PayloadItem& item)
     if (!property.Read(archive, nIndex, kpidIsDir))
         return false;
     item.bFolder = property.Value().vt == VT_BOOL && property.Value().boolVal != VARIANT_FALSE;
+    // An item whose size the archive does not give writes nothing.
+    if (!property.Read(archive, nIndex, kpidSize))
+        return false;
+    item.nSize = property.Value().vt == VT_UI8 ? property.Value().uhVal.QuadPart : 0;
     return true;
 }
 
@@ -174,6 +178,14 @@ std::wstring PayloadItems::LongestItem() const
             pLongest = &item;
     }
     return pLongest ? pLongest->strPath : std::wstring();
+}
+
+uint64_t PayloadItems::UnpackedSize() const
+{
+    uint64_t nTotal = 0;
+    for (const PayloadItem& item : items)
+        nTotal += item.nSize;
+    return nTotal;
 }
 
 PayloadItems ListPayloadItems(const std::wstring& strSetupPath)

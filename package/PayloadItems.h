@@ -4,6 +4,7 @@
 // an install folder can be judged against the paths the extraction will
 // write.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 struct PayloadItem {
     std::wstring strPath;  // relative to the install folder, "\" between names
     bool bFolder = false;
+    uint64_t nSize = 0;    // the bytes the extraction writes for it
 };
 
 struct PayloadItems {
@@ -24,6 +26,9 @@ struct PayloadItems {
     // The item whose path is the longest (the first of equals); empty when
     // there is none.
     std::wstring LongestItem() const;
+    // The bytes the extraction writes, all items together: the payload in
+    // full.
+    uint64_t UnpackedSize() const;
 };
 
 // Lists the payload that the package header of the setup file locates.

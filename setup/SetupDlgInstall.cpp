@@ -267,8 +267,9 @@ bool SetupDlg::CheckInstallTarget()
     // the handler that extracts them: a package that handler cannot list
     // would fail the step, so nothing is made for it.
     strPackageLongestItem.clear();
+    PayloadItems payload;
     if (!strSetupFile.empty()) {
-        const PayloadItems payload = ListPayloadItems(strSetupFile);
+        payload = ListPayloadItems(strSetupFile);
         if (!payload.bListed) {
             LogPrintf("Broken package: its items cannot be listed.\n");
             return RefuseBrokenPackage(static_cast<int>(payload.eError));
@@ -338,7 +339,15 @@ bool SetupDlg::CheckInstallTarget()
     if (!unheld.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", unheld);
 
-    const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), folder.Path());
+    // The files in the folder (an earlier install's) stay on the drive until
+    // the install has succeeded: the payload goes beside them in full.
+    const bool keepsFiles = HoldsAnything(folder.Path(), GetProductFiles());
+    const uint64_t payloadSize = packageHeader.GetPayloadSize();
+    const uint64_t requiredMB =
+        keepsFiles ? GetRequiredSpaceKeepingFilesMB(payloadSize, payload.UnpackedSize(), folder.Path())
+                   : GetRequiredSpaceMB(payloadSize, folder.Path());
+    LogPrintf("FreeSpace Need : %llu MB%s .", static_cast<unsigned long long>(requiredMB),
+              keepsFiles ? " beside the folder's files, which stay until the install has succeeded" : "");
     // Measured on the folder itself: a share, a device path or a volume
     // mounted in a folder of another drive has room of its own.
     const long long freeMB = GetDiskFreeMB(folder.Path());

@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import tempfile
 from pathlib import Path
 
@@ -93,6 +94,86 @@ def test_free_space_is_measured_where_the_folder_is(prefix, setup_exe, tmp_path,
         for path in links:
             path.unlink(missing_ok=True)
         shutil.rmtree(small, ignore_errors=True)
+
+
+@pytest.fixture
+def small_drive(prefix, tmp_path):
+    """Drive Q: of the prefix: a file system of 140 MB of the test's own."""
+    mount = tmp_path / "small-drive"
+    mount.mkdir()
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=140m", "tmpfs", str(mount)], check=True)
+    letter = prefix.path / "dosdevices" / "q:"
+    try:
+        letter.unlink(missing_ok=True)
+        letter.symlink_to(mount, target_is_directory=True)
+        yield mount
+    finally:
+        letter.unlink(missing_ok=True)
+        prefix.wait_idle()
+        if subprocess.run(["umount", str(mount)]).returncode != 0:
+            subprocess.run(["umount", "-l", str(mount)], check=True)
+
+
+def write_add_on(root, version, megabytes):
+    """An add-on of that many files of 1 MiB each that pack into a small
+    payload: the packed size tells little of the room its files take."""
+    root.mkdir(parents=True)
+    block = (version.encode() + b" ") * (1024 * 1024 // (len(version) + 1) + 1)
+    for i in range(megabytes):
+        (root / f"part{i:03}.bin").write_bytes(block[:1024 * 1024])
+    return root
+
+
+# (case, whether an earlier install of 87 MB is in the folder, whether the
+# update is refused).  An update keeps the earlier files until it has
+# succeeded: 87 MB more do not fit beside them on a drive of 140 MB, and it
+# is refused before it touches anything.  The same package as a new install
+# fits, and installs.
+SMALL_DRIVE = [
+    ("update-over-an-earlier-install", True, True),
+    ("new-install", False, False),
+]
+
+
+@pytest.mark.parametrize("case,earlier,refused", SMALL_DRIVE, ids=[c[0] for c in SMALL_DRIVE])
+def test_the_room_an_update_needs_is_known_before_it_starts(prefix, setup_exe, tmp_path, service, small_drive, case,
+                                                           earlier, refused):
+    product = "Small Drive " + case
+    folder_win = "Q:\\Rillvane"
+    folder = small_drive / "Rillvane"
+    update = write_add_on(tmp_path / "update", "2.0.0.2", 87)
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", source=update, product_name=product, version="2.0.0.2",
+                         seven_zip_options=["-mx=1"])
+    # The stub twice (setup and uninstaller) and a payload of less than 1 MB.
+    assert package.stat().st_size - 2 * setup_exe.stat().st_size < (1 << 20)
+    if earlier:
+        write_add_on(folder, "1.0.0.1", 87)
+        prefix.reg_add(uninstall_key(product), "InstallLocation", folder_win)
+        prefix.reg_add(uninstall_key(product), "DisplayVersion", "1.0.0.1")
+        prefix.reg_add(uninstall_key(product), "DisplayName", product)
+        assert shutil.disk_usage(small_drive).free >> 20 < 87
+    before = tree_digests(small_drive)
+    log_before = len(read_log(prefix))
+
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win],
+                              env=service.env)
+
+    log = read_log(prefix)[log_before:]
+    assert elapsed < RUN_BOUND_S
+    if not refused:
+        assert proc.returncode == 0, log[-3000:]
+        assert tree_digests(folder) == tree_digests(update)
+        return
+    assert proc.returncode == 1, log[-3000:]
+    assert "Install target refused: not enough free space." in log, log[-3000:]
+    assert "Do Install File" not in log
+    needed = int(re.search(r"FreeSpace Need : (\d+) MB", log).group(1))
+    free = int(re.search(r"FreeSpace Info : (-?\d+) MB", log).group(1))
+    assert needed >= 87 and free < needed, (needed, free)
+    assert tree_digests(small_drive) == before
+    assert prefix.reg_query(uninstall_key(product), "DisplayVersion") == "1.0.0.1"
+    results = result_reports(service)
+    assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "NotEnoughSpaceError")]
 
 
 def test_install_folder_that_cannot_be_made_is_refused(shared_prefix, setup_exe, tmp_path):
