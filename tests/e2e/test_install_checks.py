@@ -176,6 +176,29 @@ def test_the_room_an_update_needs_is_known_before_it_starts(prefix, setup_exe, t
     assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "NotEnoughSpaceError")]
 
 
+def test_a_drive_that_fills_during_the_step_names_the_file_it_struck(prefix, setup_exe, tmp_path, small_drive):
+    """A new install whose files take more room than the drive has, though
+    the packed payload is small: the step fails once the drive is full, its
+    failure line names the file being written then, and the failed install
+    takes back what it wrote."""
+    product = "Small Drive Full"
+    addon = tmp_path / "addon"
+    addon.mkdir()
+    (addon / "big.bin").write_bytes(b"0123456789abcdef" * (150 << 16))
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", source=addon, product_name=product,
+                         seven_zip_options=["-mx=1"])
+    log_before = len(read_log(prefix))
+
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_pathQ:\\Rillvane"])
+
+    log = read_log(prefix)[log_before:]
+    assert proc.returncode == 1 and elapsed < RUN_BOUND_S, log[-3000:]
+    assert "UnZip failed at item Q:\\Rillvane\\big.bin, system error 112." in log, log[-3000:]
+    assert "Took back what the failed install wrote into (Q:\\Rillvane)." in log, log[-3000:]
+    assert not (small_drive / "Rillvane").exists()
+    assert prefix.reg_query(uninstall_key(product)) is None
+
+
 def test_install_folder_that_cannot_be_made_is_refused(shared_prefix, setup_exe, tmp_path):
     prefix = shared_prefix
     package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Bad Folder")
