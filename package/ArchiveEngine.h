@@ -62,3 +62,9 @@ enum ArchiveEngineExitCode : int {
     EngineExitMemoryError = 8,
     EngineExitUserBreak = 255,
 };
+
+// The engine's handler of an archive format ("7z"), the one its extraction
+// makes, for reading an archive's list of items; null for a format that is
+// not built in. It comes without a reference: the caller takes the first.
+struct IInArchive;
+extern "C" IInArchive* ArchiveHost_CreateInArchive(const char* szFormatName);

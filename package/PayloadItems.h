@@ -1,13 +1,34 @@
 #pragma once
-// The item paths of the 7z payload appended to a setup file, read from the
-// archive's own list before anything is extracted, so that an install
-// folder can be judged against the paths the extraction will write.
+// The items of the 7z payload appended to a setup file, listed before
+// anything is extracted by the archive handler that extracts them, so that
+// an install folder can be judged against the paths the extraction will
+// write.
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "package/PackageError.h"
+
+struct PayloadItem {
+    std::wstring strPath;  // relative to the install folder, "\" between names
+    bool bFolder = false;
+    uint64_t nSize = 0;    // the bytes the extraction writes for it
+};
 
 struct PayloadItems {
-    bool bListed = false;         // false: no list could be read (the package step then finds out why)
-    std::wstring strLongestItem;  // the longest item path, relative to the install folder, "\" between names
+    // False: the package holds no payload the extraction could open; eError
+    // says why, as the package step would.
+    bool bListed = false;
+    PackageError eError = PackageError::NoError;
+    std::vector<PayloadItem> items;  // in the archive's order
+
+    // The item whose path is the longest (the first of equals); empty when
+    // there is none.
+    std::wstring LongestItem() const;
+    // The bytes the extraction writes, all items together: the payload in
+    // full.
+    uint64_t UnpackedSize() const;
 };
 
 // Lists the payload that the package header of the setup file locates.

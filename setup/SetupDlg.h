@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "package/PackageError.h"
 #include "package/PackageHeader.h"
 #include "setup/InstallFolder.h"
 #include "setup/InstallTakeBack.h"
@@ -226,8 +227,9 @@ public:
     // code when the package is at fault).
     void ReportRefusedInstall(const std::string& error, int errorCode = 0);
     // A package that cannot be installed as it is: the run fails before
-    // anything is written, reported as a package step that failed would be.
-    bool RefuseBrokenPackage();
+    // anything is written, reported as a package step that failed would be
+    // (with errorCode, the package error that step would give).
+    bool RefuseBrokenPackage(int errorCode = static_cast<int>(PackageError::SetupFileError));
     // The end of an install that did not finish: what it wrote into a folder
     // found empty is taken back with the folders made for it, the finished page shows the failure, the
     // statistics learn the error and the run ends failed (cancelled when a
@@ -443,6 +445,10 @@ public:
     // The header was read from the setup file (install mode); one that
     // could not be read fails the package step with its own error.
     bool bPackageHeaderRead = false;
+    // The package's longest item path, relative to the install folder, as
+    // the check listed it: the folder that takes the install, the chosen
+    // one or the default one after it, must have room for it.
+    std::wstring strPackageLongestItem;
     CWndShadow shadow;
     BMData bmProduct;
     BMData bmProductWhite;

@@ -73,16 +73,6 @@ bool HasRoomForInstallSteps(const std::wstring& folder)
     return !MakeAsideFolderPath(folder, AnsiToWide(CreateGuidString())).empty();
 }
 
-// Why the folder cannot take this setup's install, judged before anything
-// is made: a path below it would not fit. Empty when all fit.
-std::string DescribeStepPathOverflow(const std::wstring& setupFile, const std::wstring& folder)
-{
-    const PayloadItems items = ListPayloadItems(setupFile);
-    if (!items.bListed && !setupFile.empty())
-        LogPrintf("The package's items could not be listed; the package step judges the package.\n");
-    return DescribeInstallPathOverflow(folder, items.strLongestItem);
-}
-
 // The worker's own close request is posted, never sent: the close waits for
 // the worker, which must not wait for the close. A close already under way
 // (it waits for the worker too) keeps its reason.
@@ -266,6 +256,19 @@ bool SetupDlg::CheckInstallTarget()
         LogPrintf("Broken package: its product name (%s) cannot name an uninstall entry.\n", entry.c_str());
         return RefuseBrokenPackage();
     }
+    // The folder is judged against the items the extraction writes, read by
+    // the handler that extracts them: a package that handler cannot list
+    // would fail the step, so nothing is made for it.
+    strPackageLongestItem.clear();
+    PayloadItems payload;
+    if (!strSetupFile.empty()) {
+        payload = ListPayloadItems(strSetupFile);
+        if (!payload.bListed) {
+            LogPrintf("Broken package: its items cannot be listed.\n");
+            return RefuseBrokenPackage(static_cast<int>(payload.eError));
+        }
+        strPackageLongestItem = payload.LongestItem();
+    }
     if (packageHeader.Is64Bit() && !Is64BitWindows()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
         return refuse(E_Text_Need64BitOs, "Need64BitOsError", "64-bit Windows required");
@@ -308,7 +311,7 @@ bool SetupDlg::CheckInstallTarget()
     }
     // Before anything is created: what the install writes below the folder
     // must be removable again by its path.
-    const std::string overflow = DescribeStepPathOverflow(strSetupFile, folder.Path());
+    const std::string overflow = DescribeInstallPathOverflow(folder.Path(), strPackageLongestItem);
     if (!overflow.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", overflow);
     // Before anything is created: the uninstall deletes this folder whole.
@@ -328,7 +331,15 @@ bool SetupDlg::CheckInstallTarget()
     if (!unheld.empty())
         return refuse(E_Text_InvalidPath, "InvalidPathError", unheld);
 
-    const uint64_t requiredMB = GetRequiredSpaceMB(packageHeader.GetPayloadSize(), folder.Path());
+    // The files in the folder (an earlier install's) stay on the drive until
+    // the install has succeeded: the payload goes beside them in full.
+    const bool keepsFiles = HoldsAnything(folder.Path(), GetProductFiles());
+    const uint64_t payloadSize = packageHeader.GetPayloadSize();
+    const uint64_t requiredMB =
+        keepsFiles ? GetRequiredSpaceKeepingFilesMB(payloadSize, payload.UnpackedSize(), folder.Path())
+                   : GetRequiredSpaceMB(payloadSize, folder.Path());
+    LogPrintf("FreeSpace Need : %llu MB%s .", static_cast<unsigned long long>(requiredMB),
+              keepsFiles ? " beside the folder's files, which stay until the install has succeeded" : "");
     // Measured on the folder itself: a share, a device path or a volume
     // mounted in a folder of another drive has room of its own.
     const long long freeMB = GetDiskFreeMB(folder.Path());
@@ -394,7 +405,7 @@ std::string SetupDlg::FallBackToDefaultFolder()
         installTakeBack.Forget();
         return "InvalidPathError";
     }
-    const std::string overflow = DescribeStepPathOverflow(strSetupFile, folder.Path());
+    const std::string overflow = DescribeInstallPathOverflow(folder.Path(), strPackageLongestItem);
     if (!overflow.empty()) {
         LogPrintf("Install target refused: %s.\n", overflow.c_str());
         installTakeBack.Forget();
@@ -442,9 +453,9 @@ void SetupDlg::ReportRefusedInstall(const std::string& error, int errorCode)
     pStats->OnWorkFinished(false, errorCode, error, false);
 }
 
-bool SetupDlg::RefuseBrokenPackage()
+bool SetupDlg::RefuseBrokenPackage(int errorCode)
 {
-    SetPackageErrorCode(PackageError::SetupFileError);
+    SetPackageErrorCode(errorCode);
     LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(), GetPackageErrorName().c_str());
     if (!IsSilentOption())
         MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);

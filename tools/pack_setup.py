@@ -52,6 +52,7 @@ BROKEN_KINDS = (
     "garbage-payload",     # the payload is not an archive at all
     "damaged-payload",     # a real archive with damaged packed data
     "wrapping-range",      # payload offset + size wraps around 2^64 to a small value
+    "zeroed-start-header", # a 7z archive whose start header (bytes 8 to 31) reads as never written
 )
 
 
@@ -109,6 +110,17 @@ def damage(payload):
     return bytes(data)
 
 
+def zero_start_header(payload):
+    """Zeroes the 7z start header (the CRC, offset, size and CRC of the file
+    list at the archive's end), as a writer that stopped before it wrote
+    them would leave it; the signature and the list stay."""
+    data = bytearray(payload)
+    if data[:6] != b"7z\xbc\xaf\x27\x1c":
+        raise PackError("the payload is not a 7z archive")
+    data[8:32] = bytes(24)
+    return bytes(data)
+
+
 def garbage(size):
     """Bytes that no archive format recognises."""
     return bytes((i * 131 + 7) & 0xFF for i in range(size))
@@ -126,6 +138,8 @@ def write_setup(out, stub, payload_path, uninstaller, texts, is_64bit=False, bro
         replacement = garbage(payload_size)
     elif broken == "damaged-payload":
         replacement = damage(Path(payload_path).read_bytes())
+    elif broken == "zeroed-start-header":
+        replacement = zero_start_header(Path(payload_path).read_bytes())
 
     header_offset = len(stub)
     payload_offset = header_offset + HEADER_SIZE

@@ -28,7 +28,7 @@ def demo_setup(setup_exe, tmp_path_factory):
 @pytest.fixture(scope="module")
 def broken_setup(setup_exe, tmp_path_factory):
     return pack_setup(setup_exe, tmp_path_factory.mktemp("pkg") / "link-broken-setup.exe",
-                      broken="garbage-payload", product_name=PRODUCT)
+                      broken="damaged-payload", product_name=PRODUCT)
 
 
 @pytest.fixture

@@ -15,17 +15,19 @@ from flows_support import (RUN_BOUND_S, pack_setup, read_log, run_setup, run_wit
                            uninstall_key)
 
 CASES = [
-    # (broken kind, package error code, its name)
-    ("truncated-payload", 10007, "ReadFileError"),
-    ("header-offset", 10006, "OffsetError"),
-    ("wrapping-range", 10007, "ReadFileError"),
-    ("garbage-payload", 10008, "UnzipFileError"),
-    ("damaged-payload", 10008, "UnzipFileError"),
+    # (broken kind, package error code, its name, whether it is refused up
+    # front: a package whose items the engine cannot list fails before
+    # anything is made, with the error its package step would give)
+    ("truncated-payload", 10007, "ReadFileError", True),
+    ("header-offset", 10006, "OffsetError", True),
+    ("wrapping-range", 10007, "ReadFileError", True),
+    ("garbage-payload", 10008, "UnzipFileError", True),
+    ("damaged-payload", 10008, "UnzipFileError", False),
 ]
 
 
-@pytest.mark.parametrize("kind,code,name", CASES)
-def test_broken_package_fails_cleanly(shared_prefix, setup_exe, tmp_path, kind, code, name):
+@pytest.mark.parametrize("kind,code,name,up_front", CASES)
+def test_broken_package_fails_cleanly(shared_prefix, setup_exe, tmp_path, kind, code, name, up_front):
     prefix = shared_prefix
     product = f"Broken {kind}"
     package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken=kind, product_name=product)
@@ -40,7 +42,11 @@ def test_broken_package_fails_cleanly(shared_prefix, setup_exe, tmp_path, kind, 
     assert lines[-1] == "exit:1", lines
     assert elapsed < RUN_BOUND_S
     log = read_log(prefix)[log_before:]
-    assert f"Install File FAILED error code = 80004005, last error = {code}." in log
+    if up_front:
+        assert "Broken package: its items cannot be listed." in log, log
+        assert "Do Install File" not in log, log
+    else:
+        assert f"Install File FAILED error code = 80004005, last error = {code}." in log
     assert f"package error {code} ({name})" in log
     assert "Finish(AfterInstall)" not in log
     assert "UpdateCtrlStatus(AfterInstall)" not in log
@@ -53,7 +59,7 @@ def test_silent_run_with_a_window_does_not_wait_on_a_box(shared_prefix, setup_ex
     """"/silent" shows the window; a failure still only goes to the log and
     the run closes itself instead of waiting for a click."""
     prefix = shared_prefix
-    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload",
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="damaged-payload",
                          product_name="Broken Visible")
     log_before = len(read_log(prefix))
     values, lines, elapsed = run_with_progress(
@@ -71,9 +77,9 @@ def test_silent_run_with_a_window_does_not_wait_on_a_box(shared_prefix, setup_ex
 # None, the package's broken kind or None for a sound one).
 MADE_FOLDERS = [
     ("below-a-users-folder", "C:\\Kept Users\\One\\Two", "C:\\Kept Users\\One", "C:\\Kept Users",
-     "garbage-payload"),
+     "damaged-payload"),
     # The drive's name in a device path is no folder of the chain.
-    ("by-a-device-path", "\\\\?\\C:\\Left Device\\One\\Two", "C:\\Left Device", None, "truncated-payload"),
+    ("by-a-device-path", "\\\\?\\C:\\Left Device\\One\\Two", "C:\\Left Device", None, "damaged-payload"),
 ]
 
 

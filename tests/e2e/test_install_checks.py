@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import tempfile
 from pathlib import Path
 
@@ -38,14 +39,23 @@ def test_windows_version_outside_the_mask_is_refused(fresh_prefix, setup_exe, tm
     assert not (prefix.drive_c / "Flows" / "OldWindows").exists()
 
 
-def test_not_enough_free_space_is_refused(prefix, setup_exe, tmp_path, service):
-    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Huge Payload")
-    # Claim a payload of 16 TiB in the header: no disk of the test machine
-    # holds 3.7 times that.
+def claim_payload_size(package, size):
+    """The header claims a payload of that many bytes: the file grows to
+    hold them (sparse, with the archive at their start, which still lists),
+    so the package's range is sound and only its size is large."""
     data = bytearray(package.read_bytes())
     header = struct.unpack_from("<Q", data, 32)[0]
-    struct.pack_into("<Q", data, header + 32, 16 << 40)
-    package.write_bytes(bytes(data))
+    payload_offset = struct.unpack_from("<Q", data, header + 24)[0]
+    struct.pack_into("<Q", data, header + 32, size)
+    with open(package, "r+b") as f:
+        f.write(bytes(data))
+        f.truncate(max(len(data), payload_offset + size))
+
+
+def test_not_enough_free_space_is_refused(prefix, setup_exe, tmp_path, service):
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Huge Payload")
+    # A payload of 4 TiB: no disk of the test machine holds 3.7 times that.
+    claim_payload_size(package, 4 << 40)
     log = refused_run(prefix, package, "C:\\Flows\\Huge", "Huge Payload", env=service.env)
     assert "FreeSpace Info : " in log
     assert "Install target refused: not enough free space." in log
@@ -74,10 +84,7 @@ def test_free_space_is_measured_where_the_folder_is(prefix, setup_exe, tmp_path,
         # drive C holds: about 4.67 times its size below C:\ (FreeSpaceRule).
         required_mb = (small_free_mb + drive_free_mb) // 2
         package = pack_setup(setup_exe, tmp_path / "setup.exe", product_name="Small Disk")
-        data = bytearray(package.read_bytes())
-        header = struct.unpack_from("<Q", data, 32)[0]
-        struct.pack_into("<Q", data, header + 32, int(required_mb * 1024 * 1024 * 0.3 / 1.4))
-        package.write_bytes(bytes(data))
+        claim_payload_size(package, int(required_mb * 1024 * 1024 * 0.3 / 1.4))
         log = refused_run(prefix, package, "C:\\Flows Small Disk\\Rillvane", "Small Disk", env=service.env)
         assert "Install target refused: not enough free space." in log, log
         measured = int(re.search(r"FreeSpace Info : (-?\d+) MB", log).group(1))
@@ -87,6 +94,109 @@ def test_free_space_is_measured_where_the_folder_is(prefix, setup_exe, tmp_path,
         for path in links:
             path.unlink(missing_ok=True)
         shutil.rmtree(small, ignore_errors=True)
+
+
+@pytest.fixture
+def small_drive(prefix, tmp_path):
+    """Drive Q: of the prefix: a file system of 140 MB of the test's own."""
+    mount = tmp_path / "small-drive"
+    mount.mkdir()
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=140m", "tmpfs", str(mount)], check=True)
+    letter = prefix.path / "dosdevices" / "q:"
+    try:
+        letter.unlink(missing_ok=True)
+        letter.symlink_to(mount, target_is_directory=True)
+        yield mount
+    finally:
+        letter.unlink(missing_ok=True)
+        prefix.wait_idle()
+        if subprocess.run(["umount", str(mount)]).returncode != 0:
+            subprocess.run(["umount", "-l", str(mount)], check=True)
+
+
+def write_add_on(root, version, megabytes):
+    """An add-on of that many files of 1 MiB each that pack into a small
+    payload: the packed size tells little of the room its files take."""
+    root.mkdir(parents=True)
+    block = (version.encode() + b" ") * (1024 * 1024 // (len(version) + 1) + 1)
+    for i in range(megabytes):
+        (root / f"part{i:03}.bin").write_bytes(block[:1024 * 1024])
+    return root
+
+
+# (case, whether an earlier install of 87 MB is in the folder, whether the
+# update is refused).  An update keeps the earlier files until it has
+# succeeded: 87 MB more do not fit beside them on a drive of 140 MB, and it
+# is refused before it touches anything.  The same package as a new install
+# fits, and installs.
+SMALL_DRIVE = [
+    ("update-over-an-earlier-install", True, True),
+    ("new-install", False, False),
+]
+
+
+@pytest.mark.parametrize("case,earlier,refused", SMALL_DRIVE, ids=[c[0] for c in SMALL_DRIVE])
+def test_the_room_an_update_needs_is_known_before_it_starts(prefix, setup_exe, tmp_path, service, small_drive, case,
+                                                           earlier, refused):
+    product = "Small Drive " + case
+    folder_win = "Q:\\Rillvane"
+    folder = small_drive / "Rillvane"
+    update = write_add_on(tmp_path / "update", "2.0.0.2", 87)
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", source=update, product_name=product, version="2.0.0.2",
+                         seven_zip_options=["-mx=1"])
+    # The stub twice (setup and uninstaller) and a payload of less than 1 MB.
+    assert package.stat().st_size - 2 * setup_exe.stat().st_size < (1 << 20)
+    if earlier:
+        write_add_on(folder, "1.0.0.1", 87)
+        prefix.reg_add(uninstall_key(product), "InstallLocation", folder_win)
+        prefix.reg_add(uninstall_key(product), "DisplayVersion", "1.0.0.1")
+        prefix.reg_add(uninstall_key(product), "DisplayName", product)
+        assert shutil.disk_usage(small_drive).free >> 20 < 87
+    before = tree_digests(small_drive)
+    log_before = len(read_log(prefix))
+
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win],
+                              env=service.env)
+
+    log = read_log(prefix)[log_before:]
+    assert elapsed < RUN_BOUND_S
+    if not refused:
+        assert proc.returncode == 0, log[-3000:]
+        assert tree_digests(folder) == tree_digests(update)
+        return
+    assert proc.returncode == 1, log[-3000:]
+    assert "Install target refused: not enough free space." in log, log[-3000:]
+    assert "Do Install File" not in log
+    needed = int(re.search(r"FreeSpace Need : (\d+) MB", log).group(1))
+    free = int(re.search(r"FreeSpace Info : (-?\d+) MB", log).group(1))
+    assert needed >= 87 and free < needed, (needed, free)
+    assert tree_digests(small_drive) == before
+    assert prefix.reg_query(uninstall_key(product), "DisplayVersion") == "1.0.0.1"
+    results = result_reports(service)
+    assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "NotEnoughSpaceError")]
+
+
+def test_a_drive_that_fills_during_the_step_names_the_file_it_struck(prefix, setup_exe, tmp_path, small_drive):
+    """A new install whose files take more room than the drive has, though
+    the packed payload is small: the step fails once the drive is full, its
+    failure line names the file being written then, and the failed install
+    takes back what it wrote."""
+    product = "Small Drive Full"
+    addon = tmp_path / "addon"
+    addon.mkdir()
+    (addon / "big.bin").write_bytes(b"0123456789abcdef" * (150 << 16))
+    package = pack_setup(setup_exe, tmp_path / "setup.exe", source=addon, product_name=product,
+                         seven_zip_options=["-mx=1"])
+    log_before = len(read_log(prefix))
+
+    proc, elapsed = run_setup(prefix, package, ["/install", "/very_silent", "/install_pathQ:\\Rillvane"])
+
+    log = read_log(prefix)[log_before:]
+    assert proc.returncode == 1 and elapsed < RUN_BOUND_S, log[-3000:]
+    assert "UnZip failed at item Q:\\Rillvane\\big.bin, system error 112." in log, log[-3000:]
+    assert "Took back what the failed install wrote into (Q:\\Rillvane)." in log, log[-3000:]
+    assert not (small_drive / "Rillvane").exists()
+    assert prefix.reg_query(uninstall_key(product)) is None
 
 
 def test_install_folder_that_cannot_be_made_is_refused(shared_prefix, setup_exe, tmp_path):

@@ -224,6 +224,20 @@ def long_item_source(tmp_path_factory):
     return source
 
 
+# The name of the only item of the only-item package: 64 characters.
+ONLY_ITEM = "o" * 60 + ".txt"
+
+
+@pytest.fixture(scope="module")
+def only_item_source(tmp_path_factory):
+    """A package source of one file, ONLY_ITEM: the archive's first item is
+    its longest."""
+    source = tmp_path_factory.mktemp("only-item") / "addon"
+    source.mkdir()
+    (source / ONLY_ITEM).write_text("the only item")
+    return source
+
+
 # (case, the install folder's length, the package's source: "demo" or
 # "long-item").  Every path the install writes fits: it installs, installs
 # again over itself and uninstalls, whatever the folder's length.
@@ -271,6 +285,11 @@ def test_an_install_whose_paths_fit_installs_again_and_uninstalls(prefix, setup_
 NO_ROOM = [
     ("long-item-below-199", 199, "long-item", None, "the package's item " + LONG_ITEM),
     ("damaged-long-item-below-199", 199, "long-item", "damaged-payload", "the package's item " + LONG_ITEM),
+    # The start header zeroed: the engine finds the archive's list at its end
+    # all the same, and so does the check.
+    ("zeroed-start-header-long-item-below-199", 199, "long-item", "zeroed-start-header",
+     "the package's item " + LONG_ITEM),
+    ("only-item-below-199", 199, "only-item", None, "the package's item " + ONLY_ITEM),
     ("folder-of-240", 240, "demo", None, "the setup's folder for files in use"),
     ("folder-of-259", 259, "demo", None, "the setup's folder for files in use"),
 ]
@@ -278,15 +297,17 @@ NO_ROOM = [
 
 @pytest.mark.parametrize("case,length,source,broken,what", NO_ROOM, ids=[c[0] for c in NO_ROOM])
 def test_a_folder_without_room_for_the_install_is_refused_before_anything_is_made(prefix, setup_exe, tmp_path,
-                                                                                   service, long_item_source, case,
-                                                                                   length, source, broken, what):
+                                                                                   service, long_item_source,
+                                                                                   only_item_source, case, length,
+                                                                                   source, broken, what):
     top_win = "C:\\No Room " + case
     folder_win = folder_of_length(top_win, length)
     top = prefix.unix_path(top_win)
     shutil.rmtree(top, ignore_errors=True)
     product = "No Room " + case
+    sources = {"long-item": long_item_source, "only-item": only_item_source, "demo": DEMO_ADDON}
     package = pack_setup(setup_exe, tmp_path / "setup.exe", broken=broken, product_name=product,
-                         source=long_item_source if source == "long-item" else DEMO_ADDON)
+                         source=sources[source])
 
     log = refused_up_front(prefix, service, package, folder_win)
 

@@ -75,7 +75,7 @@ def test_successful_install_sends_start_and_one_success(prefix, demo_setup, serv
 
 @pytest.mark.parametrize("with_devcon", [True, False])
 def test_failed_install_sends_the_zipped_logs(prefix, setup_exe, tmp_path, service, with_devcon):
-    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload",
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="damaged-payload",
                          product_name="Stats Broken")
     devcon = prefix.temp / "devcon.log"
     if with_devcon:
@@ -208,7 +208,7 @@ def test_result_report_cut_off_at_the_deadline_leaves_no_zip(prefix, setup_exe, 
     that never answers holds its uploads until the close's deadline, and the
     zip still goes with the run."""
     service.default_mode = "hang"
-    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload",
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="damaged-payload",
                          product_name="Stats Cut Off")
     log_before = len(read_log(prefix))
     silent_install(prefix, package, "C:\\Stats\\Cut Off", service, exit_code=1)

@@ -191,7 +191,7 @@ def test_no_folder_made_for_the_dialog_outlives_the_run(screen_prefix, setup_exe
     prefix = screen_prefix
     elsewhere = prefix.drive_c / "Flows" / "Browse Elsewhere"
     clean(prefix, elsewhere)
-    broken = {"broken": "garbage-payload"} if end == "failed elsewhere" else {}
+    broken = {"broken": "damaged-payload"} if end == "failed elsewhere" else {}
     proc = start(prefix, [pack_setup(setup_exe, tmp_path / "end-setup.exe", **broken), "/install"])
     try:
         window, dialog = open_folder_dialog(prefix, main_window(prefix))

@@ -159,7 +159,7 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen
                                                                           shots):
     prefix = screen_prefix
     clean_default_folder(prefix)
-    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="garbage-payload")
+    package = pack_setup(setup_exe, tmp_path / "broken-setup.exe", broken="damaged-payload")
     log_before = len(read_log(prefix))
     proc = start(prefix, [package, "/install"])
     try:

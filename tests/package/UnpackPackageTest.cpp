@@ -7,6 +7,7 @@
 #include "foundation/ShellFolders.h"
 #include "foundation/TextConv.h"
 #include "package/PackageUnpacker.h"
+#include "package/PayloadItems.h"
 #include "PackageTestSupport.h"
 
 using namespace packagetest;
@@ -605,6 +606,21 @@ TEST_F(UnpackPackageTest, ReplacedFilesAreHandedOverInsteadOfDeleted)
     }
 }
 
+namespace {
+
+// Of the given items, the one the package's archive lists first: the first
+// the engine extracts.
+std::wstring FirstListed(const PayloadItems& payload, const std::vector<std::wstring>& names)
+{
+    for (const PayloadItem& item : payload.items) {
+        if (std::find(names.begin(), names.end(), item.strPath) != names.end())
+            return item.strPath;
+    }
+    return std::wstring();
+}
+
+} // namespace
+
 // A failed extraction keeps its line, and beside it the item that failed
 // and why: the system's error number, or the item's damaged data.
 TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
@@ -618,28 +634,49 @@ TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
     damaged.strPayload = strDamagedArchive;
 
     const std::wstring strFolder = m_work / L"dest";
+    // A folder with a file in it at the name of a file of the package: the
+    // engine cannot remove it to write the file.
+    const auto blockName = [&](const wchar_t* szName) {
+        WriteBytes(strFolder + L"\\" + szName + L"\\mine.txt", "the user's");
+    };
+    // Of three such items the first the engine reaches is the cause; the
+    // others are counted.
+    const std::vector<std::wstring> blocked = {L"readme.txt", L"bin\\addon.dll", L"res\\lang\\en.ini"};
+    const std::wstring strFirstBlocked = FirstListed(ListPayloadItems(WriteSetup(m_image.Build())), blocked);
+    ASSERT_FALSE(strFirstBlocked.empty());
     const struct {
         const char* szName;
         std::string strFile;
         // What stands in the install folder before the step.
         std::function<void()> before;
         std::string strCause;
+        bool bFileRoute;
     } kCases[] = {
-        {"damaged data", damaged.Build(), [] {}, ", damaged data (engine result "},
-        // A folder with a file in it at the name of a file of the package:
-        // the engine cannot remove it to write the file.
-        {"a folder at a file's name", m_image.Build(),
-         [&] { WriteBytes(strFolder + L"\\readme.txt\\mine.txt", "the user's"); },
-         "readme.txt, system error 145"},
+        {"damaged data", damaged.Build(), [] {}, ", damaged data (engine result ", false},
+        {"a folder at a file's name", m_image.Build(), [&] { blockName(L"readme.txt"); },
+         "readme.txt, system error 145.", false},
+        {"a folder at a file's name, through the file route", m_image.Build(), [&] { blockName(L"readme.txt"); },
+         "readme.txt, system error 145.", true},
+        {"folders at three files' names", m_image.Build(),
+         [&] {
+             for (const std::wstring& name : blocked)
+                 blockName(name.c_str());
+         },
+         "item " + Narrow(strFolder + L"\\" + strFirstBlocked) + ", system error 145 (and 2 more failed items).",
+         false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szName);
         c.before();
+        if (c.bFileRoute)
+            UnpackFileRoute().nBufferLimit = 1000;
         LogRecorder log;
         ExpectFailure(Unpack(WriteSetup(c.strFile), strFolder.c_str()), 10008);
+        UnpackFileRoute() = UnpackFileRouteSettings();
+        EXPECT_TRUE(LogRecorder::Contains(c.bFileRoute ? "Unpack file use File." : "Unpack file use buffer."));
         EXPECT_TRUE(LogRecorder::Contains("UnZip error :Read 7z file error."));
         EXPECT_TRUE(LogRecorder::Contains("UnZip failed at item "));
-        EXPECT_TRUE(LogRecorder::Contains(c.strCause));
+        EXPECT_TRUE(LogRecorder::Contains(c.strCause)) << c.strCause;
         ScratchFolder::RemoveTree(strFolder);
         m_reports.events.clear();
     }

@@ -883,6 +883,28 @@ TEST(InstallCancel, AGoneFolderFallsBackToADefaultFolderThatMeetsTheSameCheck)
     EXPECT_TRUE(LogRecorder::Contains("already holds files and is no install of this product."));
 }
 
+// The default folder meets the room check too: the package's longest item,
+// as the check listed it, must fit below it.  One that leaves no room is
+// refused before anything is made there.
+TEST(InstallCancel, AGoneFolderFallsBackToADefaultFolderThatMustHaveRoomForThePackagesItems)
+{
+    SilentRun silent;
+    LogRecorder log;
+    Scratch base(L"cancel_default_room");
+    StubInstallDlg dialog(base.Path() + L"\\gone\\Rillvane");
+    dialog.defaultPath = base.Path() + L"\\Programs\\Tarnix\\Rillvane";
+    // One character too long below the default folder.
+    dialog.strPackageLongestItem = std::wstring(MAX_PATH - dialog.defaultPath.size(), L'i');
+    dialog.packageSpins = 0;
+    dialog.InstallWorker();
+
+    EXPECT_EQ(dialog.packageCalls, 0);
+    EXPECT_FALSE(dialog.afterInstallStarted);
+    EXPECT_EQ(dialog.eInstall, E_Install_Finished);
+    EXPECT_TRUE(Entries(base.Path()).empty());
+    EXPECT_TRUE(LogRecorder::Contains("leaves no room for the package's item iii"));
+}
+
 // What the package step wrote into a folder that the check found empty is
 // taken back, whether the step failed or a close cancelled it: the same
 // command can then install there.  The run is a cancelled one only when the

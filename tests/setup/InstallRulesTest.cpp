@@ -50,6 +50,35 @@ TEST(FreeSpaceRule, NeedGrowsWithThePayloadAndTheSystemDrive)
     EXPECT_EQ(GetRequiredSpaceMB(6ull * 1024 * mib, L"D:\\x"), 22528u);
 }
 
+// Beside the files an update keeps, the payload goes in full: never less
+// than its unpacked bytes (a part of a MiB rounded up), with the packed
+// payload once more on the system drive, and never less than the rule
+// for a new install.
+TEST(FreeSpaceRule, BesideKeptFilesThePayloadGoesInFull)
+{
+    const uint64_t mib = 1024 * 1024;
+    const struct {
+        uint64_t packed;
+        uint64_t unpacked;
+        const wchar_t* folder;
+        uint64_t needMB;
+    } kCases[] = {
+        // 87 MiB of files that pack into 20 KiB: the rule alone asks 0 MiB.
+        {20 * 1024, 87 * mib, L"Q:\\Rillvane", 87},
+        {20 * 1024, 87 * mib + 1, L"Q:\\Rillvane", 88},
+        {20 * 1024, 87 * mib, L"C:\\Rillvane", 88},
+        // Files that pack poorly: the rule asks more than their size.
+        {30 * mib, 31 * mib, L"D:\\Apps", 109},
+        {30 * mib, 31 * mib, L"C:\\Apps", 139},
+        {0, 0, L"D:\\Apps", 0},
+        {6ull * 1024 * mib, 30ull * 1024 * mib, L"D:\\x", 30720},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(GetRequiredSpaceKeepingFilesMB(c.packed, c.unpacked, c.folder), c.needMB)
+            << c.packed << " packed, " << c.unpacked << " unpacked, in " << static_cast<const void*>(c.folder);
+    }
+}
+
 TEST(FreeSpaceRule, FreeSpaceMustExceedTheNeed)
 {
     EXPECT_FALSE(HasEnoughSpace(109, 109));
