@@ -185,6 +185,29 @@ void InstallTakeBack::OnFolderMade(const std::wstring& path)
         m_lost = true;
 }
 
+bool InstallTakeBack::HasWrittenName(const std::wstring& path) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::wstring below;
+    return !m_folder.empty() && NamesBelowFolder(path, below) && m_writtenAt.count(LowerCase(below)) != 0;
+}
+
+bool InstallTakeBack::IsWrittenByStep(const std::wstring& path, HANDLE file) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::wstring below;
+    if (m_folder.empty() || !m_folderKnown || !NamesBelowFolder(path, below))
+        return false;
+    const auto found = m_writtenAt.find(LowerCase(below));
+    if (found == m_writtenAt.end())
+        return false;
+    const Written& written = m_written[found->second];
+    // Read through the asker's handle, which it reached from the folder
+    // without passing a link: the file is on the folder's volume.
+    FileState state;
+    return written.known && ReadFileStateOnVolume(file, m_folderIdentity.volume, state) && state == written.state;
+}
+
 bool InstallTakeBack::Run(std::vector<std::wstring>* madeFoldersLeft, const std::function<void()>& beforeMadeFolders)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -25,8 +25,9 @@
 #include "package/PackageWrites.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
+#include "setup/WrittenByStep.h"
 
-class InstallTakeBack : public IPackageWrites
+class InstallTakeBack : public IPackageWrites, public IWrittenByStep
 {
 public:
     InstallTakeBack() = default;
@@ -54,6 +55,11 @@ public:
     void OnFileCreated(const std::wstring& path, HANDLE file) override;
     void OnFileWritten(const std::wstring& path, HANDLE file) override;
     void OnFolderMade(const std::wstring& path) override;
+
+    // Whether a file at a name the step replaces is its own: by the record
+    // of the latest file written at the name, below the recorded folder.
+    bool HasWrittenName(const std::wstring& path) const override;
+    bool IsWrittenByStep(const std::wstring& path, HANDLE file) const override;
 
     // Removes what the install wrote; true when all of it is gone.  The
     // made folders go afterwards, deepest first: those that stay (a user's

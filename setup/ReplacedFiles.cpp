@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "foundation/FolderIdentity.h"
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 
@@ -74,6 +76,12 @@ void ReplacedFiles::Begin(const InstallFolder& folder, const std::wstring& aside
     m_made.TakeOver(made);
 }
 
+void ReplacedFiles::AskWrittenBy(const IWrittenByStep* written)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_writtenByStep = written;
+}
+
 void ReplacedFiles::Reset()
 {
     CloseHeld();
@@ -127,9 +135,13 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
         return Fail(source.GetLastError());
     const std::wstring actual = NameOnDisk(source, name);
     const std::wstring moved = JoinBelow(parent, actual);
-    // Written by this very step already (a package may name a file twice):
-    // the file that was there first is aside, and this one is the step's
-    // own.
+    // Written by this very step already (a package may name a file twice,
+    // or two names that are one here): it is the step's to replace, and
+    // only an earlier install's file goes aside to come back after a
+    // failure.
+    const int own = DeleteIfWrittenByStep(source, path, actual);
+    if (own != 0)
+        return own > 0;
     if (m_movedKeys.count(Key(moved)))
         return source.DeleteFile(actual) || Fail(source.GetLastError());
     LinkFreeFolder& aside = m_aside;
@@ -140,6 +152,27 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     m_moved.push_back(moved);
     m_movedKeys.insert(Key(moved));
     return true;
+}
+
+int ReplacedFiles::DeleteIfWrittenByStep(LinkFreeFolder& source, const std::wstring& path, const std::wstring& name)
+{
+    // Only a name the step has written is worth an open.
+    if (!m_writtenByStep || !m_writtenByStep->HasWrittenName(path))
+        return 0;
+    FileIdentity identity;
+    {
+        const libhelmkit::ScopedHandle file(source.OpenFile(
+            name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            LinkFreeCreate::OpenExisting));
+        if (!file.IsValid() || !m_writtenByStep->IsWrittenByStep(path, file.Get()) ||
+            !GetHandleIdentity(file.Get(), identity))
+            return 0;
+    }
+    // That very file, should another have taken its name meanwhile.
+    if (source.DeleteFile(name, &identity))
+        return 1;
+    SetLastError(source.GetLastError());
+    return -1;
 }
 
 // The step writes a folder's files one after another: the folders of one

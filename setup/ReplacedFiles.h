@@ -25,6 +25,7 @@
 #include "package/PackageReplaced.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
+#include "setup/WrittenByStep.h"
 
 class ReplacedFiles : public IPackageReplaced
 {
@@ -39,6 +40,9 @@ public:
     // file of a folder that is not held is moved.  Whatever an earlier run
     // moved is forgotten.
     void Begin(const InstallFolder& folder, const std::wstring& asideBelow, CreatedFolders& made);
+    // The record of what the step writes: a file it wrote itself is never
+    // taken for an earlier install's.  Kept across runs; null for none.
+    void AskWrittenBy(const IWrittenByStep* written);
     // Refused (false, with the last error set) for a path outside the
     // folder or before Begin: such a file is never deleted.
     bool MoveAside(const std::wstring& path) override;
@@ -61,6 +65,9 @@ public:
 
 private:
     bool MoveAsideLocked(const std::wstring& path);
+    // 1 when the file at the name is the step's own and is deleted, -1 when
+    // it is and cannot be, 0 when it is not the step's.
+    int DeleteIfWrittenByStep(LinkFreeFolder& source, const std::wstring& path, const std::wstring& name);
     bool OpenHeld(LinkFreeFolder& folder, std::wstring& openBelow, const std::wstring& below, bool create);
     void CloseHeld();
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
@@ -69,6 +76,7 @@ private:
     void Reset();
 
     mutable std::mutex m_lock;
+    const IWrittenByStep* m_writtenByStep = nullptr;
     std::wstring m_folder;
     std::wstring m_folderComparable;
     FileIdentity m_folderIdentity;

@@ -737,6 +737,9 @@ bool SetupDlg::MoveLockedFilesAside(const InstallFolder& chosen, BYTE& restart)
     // back, with the folders made for it.
     CreatedFolders made;
     made.Create(target);
+    // A file the step wrote itself (a package may name one file twice) is
+    // never taken for one of the earlier install's.
+    replacedFiles.AskWrittenBy(&installTakeBack);
     replacedFiles.Begin(chosen, std::wstring(kAsideFolderName) + L"\\" + guid, made);
     LogPrintf("Begin move file of delay remove.\n");
     const std::vector<std::wstring> files = GetProductFiles();
