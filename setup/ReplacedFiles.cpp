@@ -198,18 +198,47 @@ void ReplacedFiles::CloseHeld()
     m_asideParentBelow.clear();
 }
 
-bool ReplacedFiles::PutBackOne(const std::wstring& below)
+std::vector<std::vector<std::wstring>> ReplacedFiles::MovedByFolder() const
+{
+    // The latest first within a folder, as they were moved; the folders in
+    // the order of their names.
+    std::vector<std::pair<std::wstring, const std::wstring*>> moved;
+    moved.reserve(m_moved.size());
+    for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
+        std::wstring parent;
+        std::wstring name;
+        SplitBelow(*it, parent, name);
+        moved.emplace_back(Key(parent), &*it);
+    }
+    std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<std::wstring>> groups;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        if (i == 0 || moved[i].first != moved[i - 1].first)
+            groups.emplace_back();
+        groups.back().push_back(*moved[i].second);
+    }
+    return groups;
+}
+
+void ReplacedFiles::PutBackFolder(const std::vector<std::wstring>& moved, std::vector<std::wstring>& notBack)
 {
     std::wstring parent;
     std::wstring name;
-    SplitBelow(below, parent, name);
+    SplitBelow(moved.front(), parent, name);
+    // Both folders held from the install folder down while their files
+    // move: one walk each for all of them.  Its folder was there before
+    // the install: made again only should someone have removed it
+    // meanwhile.
     LinkFreeFolder aside;
     LinkFreeFolder home;
-    // Its folder was there before the install: made again only should
-    // someone have removed it meanwhile.
-    return aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, true, &m_folderIdentity) &&
-           home.Open(m_folder, parent, true, true, &m_folderIdentity) &&
-           MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0);
+    const bool open = aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, true, &m_folderIdentity) &&
+                      home.Open(m_folder, parent, true, true, &m_folderIdentity);
+    for (const std::wstring& below : moved) {
+        SplitBelow(below, parent, name);
+        if (!open ||
+            !MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0))
+            notBack.push_back(below);
+    }
 }
 
 bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
@@ -220,13 +249,10 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
     // The held folders would keep the aside folders from going.
     CloseHeld();
     // Nothing was moved where the folder is not known.
-    bool all = m_folderKnown || m_moved.empty();
-    for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
-        if (!PutBackOne(*it)) {
-            notBack.push_back(*it);
-            all = false;
-        }
-    }
+    const size_t before = notBack.size();
+    for (const std::vector<std::wstring>& moved : MovedByFolder())
+        PutBackFolder(moved, notBack);
+    const bool all = (m_folderKnown || m_moved.empty()) && notBack.size() == before;
     if (all) {
         RemoveAsideFolders();
         m_made.Remove();
@@ -261,6 +287,20 @@ void ReplacedFiles::RemoveAsideFolders()
     }
 }
 
+void ReplacedFiles::DeleteMovedFolder(const std::vector<std::wstring>& moved)
+{
+    std::wstring parent;
+    std::wstring name;
+    SplitBelow(moved.front(), parent, name);
+    LinkFreeFolder aside;
+    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, false, &m_folderIdentity))
+        return;
+    for (const std::wstring& below : moved) {
+        SplitBelow(below, parent, name);
+        aside.DeleteFile(name);
+    }
+}
+
 void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -268,6 +308,14 @@ void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
     std::wstring parent;
     std::wstring name;
     SplitBelow(m_asideBelow, parent, name);
+    // The files moved, a folder's at a time through one handle of it, and
+    // then their folders: the walk of the whole aside folder below, which
+    // opens every entry as a folder first, is left only what else is there.
+    if (m_folderKnown) {
+        for (const std::vector<std::wstring>& moved : MovedByFolder())
+            DeleteMovedFolder(moved);
+        RemoveAsideFolders();
+    }
     LinkFreeFolder folder;
     if (m_folderKnown && !name.empty() && folder.Open(m_folder, parent, false, false, &m_folderIdentity)) {
         std::vector<std::wstring> left;

@@ -71,7 +71,11 @@ private:
     bool OpenHeld(LinkFreeFolder& folder, std::wstring& openBelow, const std::wstring& below, bool create);
     void CloseHeld();
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
-    bool PutBackOne(const std::wstring& below);
+    // The moved files (below the folder) grouped by their folder.
+    std::vector<std::vector<std::wstring>> MovedByFolder() const;
+    void PutBackFolder(const std::vector<std::wstring>& moved, std::vector<std::wstring>& notBack);
+    // Deletes moved files of one folder from the aside folder.
+    void DeleteMovedFolder(const std::vector<std::wstring>& moved);
     void RemoveAsideFolders();
     void Reset();
 
