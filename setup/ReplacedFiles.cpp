@@ -241,7 +241,7 @@ void ReplacedFiles::PutBackFolder(const std::vector<std::wstring>& moved, std::v
     }
 }
 
-bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
+bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std::wstring>* atRestart)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_folder.empty())
@@ -255,7 +255,17 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
     const bool all = (m_folderKnown || m_moved.empty()) && notBack.size() == before;
     if (all) {
         RemoveAsideFolders();
-        m_made.Remove();
+        // What the take-back moved out of the way goes with the aside
+        // folder, or, still held by another program, at the next restart,
+        // with the folders made for it.
+        std::vector<std::wstring> stays;
+        RemoveAsideFolder(stays);
+        for (const std::wstring& made : m_made.Remove()) {
+            if (!stays.empty() && MoveFileExW(MovablePath(made).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+                stays.push_back(made);
+        }
+        if (atRestart)
+            atRestart->insert(atRestart->end(), stays.begin(), stays.end());
     }
     Reset();
     return all;
@@ -301,13 +311,30 @@ void ReplacedFiles::DeleteMovedFolder(const std::vector<std::wstring>& moved)
     }
 }
 
+void ReplacedFiles::RemoveAsideFolder(std::vector<std::wstring>& atRestart)
+{
+    std::wstring parent;
+    std::wstring name;
+    SplitBelow(m_asideBelow, parent, name);
+    LinkFreeFolder folder;
+    if (!m_folderKnown || name.empty() || !folder.Open(m_folder, parent, false, false, &m_folderIdentity))
+        return;
+    std::vector<std::wstring> left;
+    if (folder.DeleteTree(name, left))
+        return;
+    // Each is removed at the restart as it would be now: a folder only
+    // once it is empty.
+    for (const std::wstring& stays : left) {
+        const std::wstring path = folder.PathOf(stays);
+        if (MoveFileExW(MovablePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            atRestart.push_back(path);
+    }
+}
+
 void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     CloseHeld();
-    std::wstring parent;
-    std::wstring name;
-    SplitBelow(m_asideBelow, parent, name);
     // The files moved, a folder's at a time through one handle of it, and
     // then their folders: the walk of the whole aside folder below, which
     // opens every entry as a folder first, is left only what else is there.
@@ -316,19 +343,7 @@ void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
             DeleteMovedFolder(moved);
         RemoveAsideFolders();
     }
-    LinkFreeFolder folder;
-    if (m_folderKnown && !name.empty() && folder.Open(m_folder, parent, false, false, &m_folderIdentity)) {
-        std::vector<std::wstring> left;
-        if (!folder.DeleteTree(name, left)) {
-            // Each is removed at the restart as it would be now: a folder
-            // only once it is empty.
-            for (const std::wstring& stays : left) {
-                const std::wstring path = folder.PathOf(stays);
-                if (MoveFileExW(MovablePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-                    atRestart.push_back(path);
-            }
-        }
-    }
+    RemoveAsideFolder(atRestart);
     // The folders made for the aside folder stay, as every install's do.
     m_made.KeepAll();
     Reset();

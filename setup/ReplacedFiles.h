@@ -55,8 +55,11 @@ public:
     // removes the aside folder and the folders made for it.  True when all
     // are back; the names below the folder of those that are not (something
     // else has their name, their folder is a link now) go to notBack and
-    // they stay aside, with the aside folder.
-    bool PutBack(std::vector<std::wstring>& notBack);
+    // they stay aside, with the aside folder.  What else is in the aside
+    // folder goes with it (the take-back moves there what another program
+    // holds open); what cannot go now goes at the next restart, with the
+    // folders made for it, and its path is added to atRestart.
+    bool PutBack(std::vector<std::wstring>& notBack, std::vector<std::wstring>* atRestart = nullptr);
     // The install has succeeded: removes the aside folder with all in it.
     // What cannot be removed now (a file still in use) goes at the next
     // restart; its path is added to atRestart.  The folders made for the
@@ -77,6 +80,9 @@ private:
     // Deletes moved files of one folder from the aside folder.
     void DeleteMovedFolder(const std::vector<std::wstring>& moved);
     void RemoveAsideFolders();
+    // Removes the aside folder with all in it; what cannot go now goes at
+    // the next restart and its path is added to atRestart.
+    void RemoveAsideFolder(std::vector<std::wstring>& atRestart);
     void Reset();
 
     mutable std::mutex m_lock;
