@@ -53,6 +53,16 @@ With --take-back N, it instead times the take-back of a damaged update of
 N small files over a sound install of the same names: from the package
 step's failure to the take-back's last log line, against the step's own
 time (its first log line to its result); the target is a ratio of at most 1.
+It also times the removal of the moved-aside files after a sound update of
+the same names (from the step's result to the removal's log line).
+Measured on a busy machine (load 13 to 17), this build against f916c43,
+which walked from the install folder twice for every file put back, run
+side by side:
+
+                                   step s  take-back s  ratio  removal s
+  20,000 files, f916c43 (2 runs)    37.91        60.62   1.60       7.54
+  20,000 files, this    (2 runs)    44.76        14.70   0.33       6.98
+  50,000 files, this    (1 run)     85.82        50.66   0.59      23.47
 
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
