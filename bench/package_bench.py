@@ -62,7 +62,13 @@ side by side:
                                    step s  take-back s  ratio  removal s
   20,000 files, f916c43 (2 runs)    37.91        60.62   1.60       7.54
   20,000 files, this    (2 runs)    44.76        14.70   0.33       6.98
-  50,000 files, this    (1 run)     85.82        50.66   0.59      23.47
+  50,000 files, f916c43 (1 run)    103.78       124.10   1.20      17.01
+  50,000 files, this    (run 1)     85.82        50.66   0.59      23.47
+  50,000 files, this    (run 2)    186.82       133.61   0.72      45.70
+
+The removal is one delete per file through one handle of its folder; its
+figures follow the machine's load (the deletes themselves dominate), and
+no run showed it cheaper or dearer than f916c43's beyond that.
 
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
