@@ -49,6 +49,27 @@ Measured against bc54498 (this build's median against the earlier one's,
   50,000 files, damaged: to exit           133.97 s against 109.84 s  1.22
                                            (nothing left by either)
 
+With --take-back N, it instead times the take-back of a damaged update of
+N small files over a sound install of the same names: from the package
+step's failure to the take-back's last log line, against the step's own
+time (its first log line to its result); the target is a ratio of at most 1.
+It also times the removal of the moved-aside files after a sound update of
+the same names (from the step's result to the removal's log line).
+Measured on a busy machine (load 13 to 17), this build against f916c43,
+which walked from the install folder twice for every file put back, run
+side by side:
+
+                                   step s  take-back s  ratio  removal s
+  20,000 files, f916c43 (2 runs)    37.91        60.62   1.60       7.54
+  20,000 files, this    (2 runs)    44.76        14.70   0.33       6.98
+  50,000 files, f916c43 (1 run)    103.78       124.10   1.20      17.01
+  50,000 files, this    (run 1)     85.82        50.66   0.59      23.47
+  50,000 files, this    (run 2)    186.82       133.61   0.72      45.70
+
+The removal is one delete per file through one handle of its folder; its
+figures follow the machine's load (the deletes themselves dominate), and
+no run showed it cheaper or dearer than f916c43's beyond that.
+
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
 import argparse
@@ -386,6 +407,93 @@ def compare_builds(args, work, prefix, env, tree, expected, last):
     return 0
 
 
+def log_marks(prefix: Path, lines):
+    """Conditions for run_measured's marks: each holds once the install log
+    has a line holding its text after what it held before the run."""
+    users = prefix / "drive_c" / "users"
+    logs = [d / "Documents" / "Tarnix" / "Rillvane" / "Log" / "install.log" for d in users.iterdir() if d.is_dir()]
+    start = {log: log.stat().st_size if log.exists() else 0 for log in logs}
+
+    def text():
+        return "".join(log.read_bytes()[start[log]:].decode("cp1252", errors="replace")
+                       for log in logs if log.exists())
+
+    return {name: (lambda line=line: line in text()) for name, line in lines.items()}
+
+
+def take_back_rows(args, work, prefix, env):
+    """A sound install of --take-back small files, then a damaged update of
+    the same names over it: the damaged run's package step against its
+    take-back (the replaced files put back included)."""
+    count = args.take_back
+    small = work / f"take-back-tree-{count}"
+    print(f"small tree ({count} files) ...", flush=True)
+    make_small_tree(small, count)
+    expected = tree_stats(small)
+    setups = {}
+    for kind, broken in (("sound", None), ("damaged", "damaged-payload")):
+        out = work / f"take-back-{kind}-{count}.exe"
+        cmd = [sys.executable, str(ROOT / "tools" / "pack_setup.py"), "--stub", str(args.build / "setup.exe"),
+               "--source", str(small), "--out", str(out), "--folder-name", "Tarnix\\Bench"]
+        if broken:
+            # Stored: the damage falls into the files' data, and the engine
+            # writes every file before it fails.
+            cmd += ["--broken", broken, "--7z-option=-m0=Copy"]
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+        setups[kind] = out
+    out = "C:\\bench\\takeback"
+    folder = prefix_path(prefix, out)
+    steps, takebacks, removals = [], [], []
+    for round_no in range(args.repeat):
+        print(f"round {round_no + 1} of {args.repeat} ...", flush=True)
+        shutil.rmtree(folder, ignore_errors=True)
+        _, _, _, rc, _ = run_measured(["wine", win(setups["sound"]), "/install", "/very_silent",
+                                       "/install_path" + out], env)
+        if rc != 0 or tree_stats(folder) != expected:
+            print(f"  the earlier install failed (exit {rc})")
+            continue
+        before = tree_stats(folder)
+        marks = log_marks(prefix, {"step": "Begin depack file.", "failed": "Install File Result",
+                                   "took back": "Took back what the failed install"})
+        _, t_exit, _, rc, _ = run_measured(["wine", win(setups["damaged"]), "/install", "/very_silent",
+                                            "/install_path" + out], env, marks=marks)
+        left_aside = (folder / "InstallerTemp").exists() and any(p.is_file() for p in
+                                                                 (folder / "InstallerTemp").rglob("*"))
+        if rc != 1 or None in marks.values() or tree_stats(folder) != before or left_aside:
+            print(f"  the damaged update exited {rc}, marks {marks}, files aside: {left_aside}")
+            continue
+        step = marks["failed"] - marks["step"]
+        takeback = marks["took back"] - marks["failed"]
+        print(f"  step {step:.2f} s, take-back {takeback:.2f} s, to exit {t_exit:.2f} s", flush=True)
+        steps.append(step)
+        takebacks.append(takeback)
+        # The sound update over the same install: the files it moved aside
+        # are removed once it has succeeded.
+        marks = log_marks(prefix, {"step": "Begin depack file.", "ended": "Install File Result",
+                                   "removed": "files that the install replaced"})
+        _, t_exit, _, rc, _ = run_measured(["wine", win(setups["sound"]), "/install", "/very_silent",
+                                            "/install_path" + out], env, marks=marks)
+        if rc == 0 and None not in marks.values():
+            removal = marks["removed"] - marks["ended"]
+            print(f"  sound update: step {marks['ended'] - marks['step']:.2f} s, removal of the replaced files "
+                  f"{removal:.2f} s, to exit {t_exit:.2f} s", flush=True)
+            removals.append(removal)
+        else:
+            print(f"  the sound update exited {rc}, marks {marks}")
+    shutil.rmtree(folder, ignore_errors=True)
+    if not steps:
+        print("MISS  no damaged update ran to its end")
+        return 1
+    step, takeback = statistics.median(steps), statistics.median(takebacks)
+    print()
+    print(f"{count} files, damaged update over an earlier install: medians of {len(steps)}")
+    print(f"  package step {step:.2f} s, take-back and put-back {takeback:.2f} s, ratio {takeback / step:.2f}")
+    if removals:
+        print(f"  sound update: removal of the replaced files {statistics.median(removals):.2f} s")
+    print(f"{'PASS' if takeback <= step else 'MISS'}  take-back no longer than the step: {takeback / step:.2f}")
+    return 0
+
+
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     if argv[:2] == ["--measure", "--"]:
@@ -399,6 +507,8 @@ def main(argv=None):
     parser.add_argument("--against-build", type=Path, help="the build of an earlier commit to alternate with")
     parser.add_argument("--against", default="the earlier build", help="that commit's name, for the report")
     parser.add_argument("--small-files", type=int, default=50000)
+    parser.add_argument("--take-back", type=int, metavar="N",
+                        help="time the take-back of a damaged update of N small files instead")
     args = parser.parse_args(argv)
 
     build = args.build.resolve()
@@ -409,6 +519,11 @@ def main(argv=None):
     seven_za = args.deps / "bin" / "7zr.exe"
     driver = build / "tests" / "package" / "package_driver.exe"
     setup_exe = build / "setup.exe"
+
+    if args.take_back:
+        for _ in range(2):
+            run_measured(["wine", "cmd", "/c", "exit"], env)
+        return take_back_rows(args, work, prefix, env)
 
     tree = work / "tree"
     print("reference tree ...", flush=True)

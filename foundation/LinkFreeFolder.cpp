@@ -5,6 +5,9 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "foundation/FinalPath.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
@@ -392,6 +395,29 @@ bool LinkFreeFolder::RemoveEmptyFolder(const std::wstring& strName, const FileId
     // The system refuses to delete a folder that holds anything, as
     // RemoveDirectoryW does.
     return DeleteChild(strName, FILE_DIRECTORY_FILE, pIdentity);
+}
+
+bool LinkFreeFolder::MoveInto(HANDLE hFile, const std::wstring& strName)
+{
+    if (!IsOpen() || !IsPlainName(strName)) {
+        m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
+        return false;
+    }
+    // The new name relative to the folder's handle: no path of it is
+    // resolved again.  (The Windows layer's FileRenameInfo would make a
+    // full path of a relative name.)
+    const ULONG nNameBytes = static_cast<ULONG>(strName.size() * sizeof(wchar_t));
+    std::vector<BYTE> buffer(offsetof(FILE_RENAME_INFORMATION, FileName) + nNameBytes + sizeof(wchar_t));
+    auto* pRename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    pRename->ReplaceIfExists = FALSE;
+    pRename->RootDirectory = m_hFolder;
+    pRename->FileNameLength = nNameBytes;
+    memcpy(pRename->FileName, strName.data(), nNameBytes);
+    IO_STATUS_BLOCK status = {};
+    const NTSTATUS nStatus = NtSetInformationFile(hFile, &status, pRename, static_cast<ULONG>(buffer.size()),
+                                                  FileRenameInformation);
+    m_dwError = NT_SUCCESS(nStatus) ? ERROR_SUCCESS : RtlNtStatusToDosError(nStatus);
+    return m_dwError == ERROR_SUCCESS;
 }
 
 bool LinkFreeFolder::GetIdentity(FileIdentity& identity) const

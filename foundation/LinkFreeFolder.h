@@ -87,6 +87,12 @@ public:
     // is a link, it holds anything or it cannot be removed; with pIdentity
     // also when it is another folder than that one.
     bool RemoveEmptyFolder(const std::wstring& strName, const FileIdentity* pIdentity = nullptr);
+    // Moves an open file into the open folder under a new name, by the
+    // file's own handle (opened with DELETE access), so that whatever its
+    // old name leads to by now is not touched; the folder must be on the
+    // file's volume.  False when the name is taken (ERROR_ALREADY_EXISTS)
+    // or the file cannot be moved.
+    bool MoveInto(HANDLE hFile, const std::wstring& strName);
     // The identity of the open folder.
     bool GetIdentity(FileIdentity& identity) const;
 

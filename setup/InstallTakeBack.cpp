@@ -108,7 +108,14 @@ void InstallTakeBack::Forget()
     m_written.clear();
     m_writtenAt.clear();
     m_lost = false;
+    m_heldFilesBelow.clear();
     m_made.KeepAll();
+}
+
+void InstallTakeBack::MoveHeldFilesInto(const std::wstring& asideBelow)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_heldFilesBelow = asideBelow;
 }
 
 bool InstallTakeBack::IsRecorded() const
@@ -187,6 +194,29 @@ void InstallTakeBack::OnFolderMade(const std::wstring& path)
         m_lost = true;
 }
 
+bool InstallTakeBack::HasWrittenName(const std::wstring& path) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::wstring below;
+    return !m_folder.empty() && NamesBelowFolder(path, below) && m_writtenAt.count(LowerCase(below)) != 0;
+}
+
+bool InstallTakeBack::IsWrittenByStep(const std::wstring& path, HANDLE file) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::wstring below;
+    if (m_folder.empty() || !m_folderKnown || !NamesBelowFolder(path, below))
+        return false;
+    const auto found = m_writtenAt.find(LowerCase(below));
+    if (found == m_writtenAt.end())
+        return false;
+    const Written& written = m_written[found->second];
+    // Read through the asker's handle, which it reached from the folder
+    // without passing a link: the file is on the folder's volume.
+    FileState state;
+    return written.known && ReadFileStateOnVolume(file, m_folderIdentity.volume, state) && state == written.state;
+}
+
 bool InstallTakeBack::Run(std::vector<std::wstring>* madeFoldersLeft, const std::function<void()>& beforeMadeFolders)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -219,13 +249,14 @@ bool InstallTakeBack::TakeBackWritten()
                      [](const Written* a, const Written* b) { return Depth(a->below) > Depth(b->below); });
 
     bool clean = !m_lost;
+    OutOfTheWay away;
     std::vector<const Written*> group;
     for (size_t first = 0; first < files.size();) {
         group.clear();
         size_t end = first;
         for (; end < files.size() && files[end].first == files[first].first; ++end)
             group.push_back(files[end].second);
-        clean = TakeBackFiles(ParentOf(files[first].second->below), group) && clean;
+        clean = TakeBackFiles(ParentOf(files[first].second->below), group, away) && clean;
         first = end;
     }
     for (const Written* folder : folders)
@@ -233,7 +264,8 @@ bool InstallTakeBack::TakeBackWritten()
     return clean;
 }
 
-bool InstallTakeBack::TakeBackFiles(const std::wstring& parentBelow, const std::vector<const Written*>& files) const
+bool InstallTakeBack::TakeBackFiles(const std::wstring& parentBelow, const std::vector<const Written*>& files,
+                                    OutOfTheWay& away) const
 {
     if (!m_folderKnown)
         return false;
@@ -242,15 +274,21 @@ bool InstallTakeBack::TakeBackFiles(const std::wstring& parentBelow, const std::
         return !parentBelow.empty() && IsGoneFromFolder(parent.GetLastError());
     bool clean = true;
     for (const Written* file : files)
-        clean = TakeBackFile(parent, *file) && clean;
+        clean = TakeBackFile(parent, *file, away) && clean;
     return clean;
 }
 
-bool InstallTakeBack::TakeBackFile(LinkFreeFolder& parent, const Written& written) const
+bool InstallTakeBack::TakeBackFile(LinkFreeFolder& parent, const Written& written, OutOfTheWay& away) const
 {
-    const libhelmkit::ScopedHandle file(parent.OpenFile(NameOf(written.below), DELETE | FILE_WRITE_ATTRIBUTES,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                        LinkFreeCreate::OpenExisting));
+    const std::wstring name = NameOf(written.below);
+    constexpr DWORD kAccess = DELETE | FILE_WRITE_ATTRIBUTES;
+    // Opened without sharing first: when nobody else has the file open, its
+    // name goes as soon as this handle closes.
+    libhelmkit::ScopedHandle file(parent.OpenFile(name, kAccess, 0, LinkFreeCreate::OpenExisting));
+    const bool held = !file.IsValid() && parent.GetLastError() == ERROR_SHARING_VIOLATION;
+    if (held)
+        file.Reset(parent.OpenFile(name, kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   LinkFreeCreate::OpenExisting));
     if (!file.IsValid())
         return IsGoneFromFolder(parent.GetLastError());
     // Anything else at the name (someone else's file, or a file that took
@@ -262,7 +300,31 @@ bool InstallTakeBack::TakeBackFile(LinkFreeFolder& parent, const Written& writte
     if (!written.known || !ReadFileStateOnVolume(file.Get(), m_folderIdentity.volume, state) ||
         !(state == written.state))
         return false;
-    return MarkForDeletion(file.Get());
+    // Another program reads it (a virus scanner, an indexer, a backup
+    // agent): deleted where it is, it would keep its name until that
+    // program lets go, and the earlier install's file could not go back
+    // there.  Moved out of the way first, it goes from there.  One that
+    // cannot be moved is still deleted, and stays at its name until then.
+    const bool nameFree = !held || MoveOutOfTheWay(file.Get(), away);
+    return MarkForDeletion(file.Get()) && nameFree;
+}
+
+bool InstallTakeBack::MoveOutOfTheWay(HANDLE file, OutOfTheWay& away) const
+{
+    if (m_heldFilesBelow.empty())
+        return false;
+    if (!away.folder.IsOpen() && !away.folder.Open(m_folder, m_heldFilesBelow, false, false, &m_folderIdentity))
+        return false;
+    // A name of its own there, beside the files moved aside (which keep the
+    // names of the install folder's own files).
+    constexpr unsigned kMostTries = 1000;
+    for (unsigned tries = 0; tries < kMostTries; ++tries) {
+        if (away.folder.MoveInto(file, L"taken back " + std::to_wstring(away.next++) + L".tmp"))
+            return true;
+        if (away.folder.GetLastError() != ERROR_ALREADY_EXISTS && away.folder.GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
 }
 
 bool InstallTakeBack::TakeBackFolder(const Written& written) const

@@ -25,8 +25,9 @@
 #include "package/PackageWrites.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
+#include "setup/WrittenByStep.h"
 
-class InstallTakeBack : public IPackageWrites
+class InstallTakeBack : public IPackageWrites, public IWrittenByStep
 {
 public:
     InstallTakeBack() = default;
@@ -45,6 +46,11 @@ public:
     // for it stay.
     void Forget();
     bool IsRecorded() const;
+    // The aside folder of the run (below the folder): a written file that
+    // another program holds open, sharing its delete, is moved there before
+    // it is deleted, so that its name is free at once for the earlier
+    // install's file.  Forget lets it go.
+    void MoveHeldFilesInto(const std::wstring& asideBelow);
 
     // What the install writes below the recorded folder, as it writes it.
     // A file is known by what its writer's handle shows once it is written
@@ -54,6 +60,11 @@ public:
     void OnFileCreated(const std::wstring& path, HANDLE file) override;
     void OnFileWritten(const std::wstring& path, HANDLE file) override;
     void OnFolderMade(const std::wstring& path) override;
+
+    // Whether a file at a name the step replaces is its own: by the record
+    // of the latest file written at the name, below the recorded folder.
+    bool HasWrittenName(const std::wstring& path) const override;
+    bool IsWrittenByStep(const std::wstring& path, HANDLE file) const override;
 
     // Removes what the install wrote; true when all of it is gone.  The
     // made folders go afterwards, deepest first: those that stay (a user's
@@ -91,9 +102,17 @@ private:
     static bool ReadWrittenFileState(HANDLE file, DWORD volume, FileState& state);
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
     void Note(const Written& written);
+    // Where the held files of one take-back go: the aside folder, opened
+    // when the first one needs it, and the next name to try there.
+    struct OutOfTheWay {
+        LinkFreeFolder folder;
+        unsigned next = 1;
+    };
     bool TakeBackWritten();
-    bool TakeBackFiles(const std::wstring& parentBelow, const std::vector<const Written*>& files) const;
-    bool TakeBackFile(LinkFreeFolder& parent, const Written& written) const;
+    bool TakeBackFiles(const std::wstring& parentBelow, const std::vector<const Written*>& files,
+                       OutOfTheWay& away) const;
+    bool TakeBackFile(LinkFreeFolder& parent, const Written& written, OutOfTheWay& away) const;
+    bool MoveOutOfTheWay(HANDLE file, OutOfTheWay& away) const;
     bool TakeBackFolder(const Written& written) const;
     bool IsGoneFromFolder(DWORD error) const;
 
@@ -107,5 +126,6 @@ private:
     // backslash) to their place in m_written.
     std::unordered_map<std::wstring, size_t> m_writtenAt;
     bool m_lost = false; // something was written that cannot be taken back
+    std::wstring m_heldFilesBelow; // the aside folder, below the folder
     CreatedFolders m_made;
 };

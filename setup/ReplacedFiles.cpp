@@ -4,10 +4,11 @@
 
 #include <algorithm>
 
+#include "foundation/FolderIdentity.h"
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
-#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ void ReplacedFiles::Begin(const InstallFolder& folder, const std::wstring& aside
     m_made.TakeOver(made);
 }
 
+void ReplacedFiles::AskWrittenBy(const IWrittenByStep* written)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_writtenByStep = written;
+}
+
 void ReplacedFiles::Reset()
 {
     CloseHeld();
@@ -117,9 +124,13 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
         return Fail(source.GetLastError());
     const std::wstring actual = NameOnDisk(source, name);
     const std::wstring moved = JoinBelow(parent, actual);
-    // Written by this very step already (a package may name a file twice):
-    // the file that was there first is aside, and this one is the step's
-    // own.
+    // Written by this very step already (a package may name a file twice,
+    // or two names that are one here): it is the step's to replace, and
+    // only an earlier install's file goes aside to come back after a
+    // failure.
+    const int own = DeleteIfWrittenByStep(source, path, actual);
+    if (own != 0)
+        return own > 0;
     if (m_movedKeys.count(Key(moved)))
         return source.DeleteFile(actual) || Fail(source.GetLastError());
     LinkFreeFolder& aside = m_aside;
@@ -130,6 +141,27 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     m_moved.push_back(moved);
     m_movedKeys.insert(Key(moved));
     return true;
+}
+
+int ReplacedFiles::DeleteIfWrittenByStep(LinkFreeFolder& source, const std::wstring& path, const std::wstring& name)
+{
+    // Only a name the step has written is worth an open.
+    if (!m_writtenByStep || !m_writtenByStep->HasWrittenName(path))
+        return 0;
+    FileIdentity identity;
+    {
+        const libhelmkit::ScopedHandle file(source.OpenFile(
+            name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            LinkFreeCreate::OpenExisting));
+        if (!file.IsValid() || !m_writtenByStep->IsWrittenByStep(path, file.Get()) ||
+            !GetHandleIdentity(file.Get(), identity))
+            return 0;
+    }
+    // That very file, should another have taken its name meanwhile.
+    if (source.DeleteFile(name, &identity))
+        return 1;
+    SetLastError(source.GetLastError());
+    return -1;
 }
 
 // The step writes a folder's files one after another: the folders of one
@@ -155,21 +187,50 @@ void ReplacedFiles::CloseHeld()
     m_asideParentBelow.clear();
 }
 
-bool ReplacedFiles::PutBackOne(const std::wstring& below)
+std::vector<std::vector<std::wstring>> ReplacedFiles::MovedByFolder() const
+{
+    // The latest first within a folder, as they were moved; the folders in
+    // the order of their names.
+    std::vector<std::pair<std::wstring, const std::wstring*>> moved;
+    moved.reserve(m_moved.size());
+    for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
+        std::wstring parent;
+        std::wstring name;
+        SplitParentAndName(*it, parent, name);
+        moved.emplace_back(Key(parent), &*it);
+    }
+    std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<std::wstring>> groups;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        if (i == 0 || moved[i].first != moved[i - 1].first)
+            groups.emplace_back();
+        groups.back().push_back(*moved[i].second);
+    }
+    return groups;
+}
+
+void ReplacedFiles::PutBackFolder(const std::vector<std::wstring>& moved, std::vector<std::wstring>& notBack)
 {
     std::wstring parent;
     std::wstring name;
-    SplitParentAndName(below, parent, name);
+    SplitParentAndName(moved.front(), parent, name);
+    // Both folders held from the install folder down while their files
+    // move: one walk each for all of them.  Its folder was there before
+    // the install: made again only should someone have removed it
+    // meanwhile.
     LinkFreeFolder aside;
     LinkFreeFolder home;
-    // Its folder was there before the install: made again only should
-    // someone have removed it meanwhile.
-    return aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, true, &m_folderIdentity) &&
-           home.Open(m_folder, parent, true, true, &m_folderIdentity) &&
-           MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0);
+    const bool open = aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, true, &m_folderIdentity) &&
+                      home.Open(m_folder, parent, true, true, &m_folderIdentity);
+    for (const std::wstring& below : moved) {
+        SplitParentAndName(below, parent, name);
+        if (!open ||
+            !MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0))
+            notBack.push_back(below);
+    }
 }
 
-bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
+bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std::wstring>* atRestart)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_folder.empty())
@@ -177,16 +238,23 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack)
     // The held folders would keep the aside folders from going.
     CloseHeld();
     // Nothing was moved where the folder is not known.
-    bool all = m_folderKnown || m_moved.empty();
-    for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
-        if (!PutBackOne(*it)) {
-            notBack.push_back(*it);
-            all = false;
-        }
-    }
+    const size_t before = notBack.size();
+    for (const std::vector<std::wstring>& moved : MovedByFolder())
+        PutBackFolder(moved, notBack);
+    const bool all = (m_folderKnown || m_moved.empty()) && notBack.size() == before;
     if (all) {
         RemoveAsideFolders();
-        m_made.Remove();
+        // What the take-back moved out of the way goes with the aside
+        // folder, or, still held by another program, at the next restart,
+        // with the folders made for it.
+        std::vector<std::wstring> stays;
+        RemoveAsideFolder(stays);
+        for (const std::wstring& made : m_made.Remove()) {
+            if (!stays.empty() && MoveFileExW(MovablePath(made).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+                stays.push_back(made);
+        }
+        if (atRestart)
+            atRestart->insert(atRestart->end(), stays.begin(), stays.end());
     }
     Reset();
     return all;
@@ -218,26 +286,53 @@ void ReplacedFiles::RemoveAsideFolders()
     }
 }
 
-void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
+void ReplacedFiles::DeleteMovedFolder(const std::vector<std::wstring>& moved)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    CloseHeld();
+    std::wstring parent;
+    std::wstring name;
+    SplitParentAndName(moved.front(), parent, name);
+    LinkFreeFolder aside;
+    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, false, &m_folderIdentity))
+        return;
+    for (const std::wstring& below : moved) {
+        SplitParentAndName(below, parent, name);
+        aside.DeleteFile(name);
+    }
+}
+
+void ReplacedFiles::RemoveAsideFolder(std::vector<std::wstring>& atRestart)
+{
     std::wstring parent;
     std::wstring name;
     SplitParentAndName(m_asideBelow, parent, name);
     LinkFreeFolder folder;
-    if (m_folderKnown && !name.empty() && folder.Open(m_folder, parent, false, false, &m_folderIdentity)) {
-        std::vector<std::wstring> left;
-        if (!folder.DeleteTree(name, left)) {
-            // Each is removed at the restart as it would be now: a folder
-            // only once it is empty.
-            for (const std::wstring& stays : left) {
-                const std::wstring path = folder.PathOf(stays);
-                if (MoveFileExW(MovablePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-                    atRestart.push_back(path);
-            }
-        }
+    if (!m_folderKnown || name.empty() || !folder.Open(m_folder, parent, false, false, &m_folderIdentity))
+        return;
+    std::vector<std::wstring> left;
+    if (folder.DeleteTree(name, left))
+        return;
+    // Each is removed at the restart as it would be now: a folder only
+    // once it is empty.
+    for (const std::wstring& stays : left) {
+        const std::wstring path = folder.PathOf(stays);
+        if (MoveFileExW(MovablePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            atRestart.push_back(path);
     }
+}
+
+void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    CloseHeld();
+    // The files moved, a folder's at a time through one handle of it, and
+    // then their folders: the walk of the whole aside folder below, which
+    // opens every entry as a folder first, is left only what else is there.
+    if (m_folderKnown) {
+        for (const std::vector<std::wstring>& moved : MovedByFolder())
+            DeleteMovedFolder(moved);
+        RemoveAsideFolders();
+    }
+    RemoveAsideFolder(atRestart);
     // The folders made for the aside folder stay, as every install's do.
     m_made.KeepAll();
     Reset();

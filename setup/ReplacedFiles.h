@@ -25,6 +25,7 @@
 #include "package/PackageReplaced.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
+#include "setup/WrittenByStep.h"
 
 class ReplacedFiles : public IPackageReplaced
 {
@@ -39,6 +40,9 @@ public:
     // file of a folder that is not held is moved.  Whatever an earlier run
     // moved is forgotten.
     void Begin(const InstallFolder& folder, const std::wstring& asideBelow, CreatedFolders& made);
+    // The record of what the step writes: a file it wrote itself is never
+    // taken for an earlier install's.  Kept across runs; null for none.
+    void AskWrittenBy(const IWrittenByStep* written);
     // Refused (false, with the last error set) for a path outside the
     // folder or before Begin: such a file is never deleted.
     bool MoveAside(const std::wstring& path) override;
@@ -51,8 +55,11 @@ public:
     // removes the aside folder and the folders made for it.  True when all
     // are back; the names below the folder of those that are not (something
     // else has their name, their folder is a link now) go to notBack and
-    // they stay aside, with the aside folder.
-    bool PutBack(std::vector<std::wstring>& notBack);
+    // they stay aside, with the aside folder.  What else is in the aside
+    // folder goes with it (the take-back moves there what another program
+    // holds open); what cannot go now goes at the next restart, with the
+    // folders made for it, and its path is added to atRestart.
+    bool PutBack(std::vector<std::wstring>& notBack, std::vector<std::wstring>* atRestart = nullptr);
     // The install has succeeded: removes the aside folder with all in it.
     // What cannot be removed now (a file still in use) goes at the next
     // restart; its path is added to atRestart.  The folders made for the
@@ -61,14 +68,25 @@ public:
 
 private:
     bool MoveAsideLocked(const std::wstring& path);
+    // 1 when the file at the name is the step's own and is deleted, -1 when
+    // it is and cannot be, 0 when it is not the step's.
+    int DeleteIfWrittenByStep(LinkFreeFolder& source, const std::wstring& path, const std::wstring& name);
     bool OpenHeld(LinkFreeFolder& folder, std::wstring& openBelow, const std::wstring& below, bool create);
     void CloseHeld();
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
-    bool PutBackOne(const std::wstring& below);
+    // The moved files (below the folder) grouped by their folder.
+    std::vector<std::vector<std::wstring>> MovedByFolder() const;
+    void PutBackFolder(const std::vector<std::wstring>& moved, std::vector<std::wstring>& notBack);
+    // Deletes moved files of one folder from the aside folder.
+    void DeleteMovedFolder(const std::vector<std::wstring>& moved);
     void RemoveAsideFolders();
+    // Removes the aside folder with all in it; what cannot go now goes at
+    // the next restart and its path is added to atRestart.
+    void RemoveAsideFolder(std::vector<std::wstring>& atRestart);
     void Reset();
 
     mutable std::mutex m_lock;
+    const IWrittenByStep* m_writtenByStep = nullptr;
     std::wstring m_folder;
     std::wstring m_folderComparable;
     FileIdentity m_folderIdentity;

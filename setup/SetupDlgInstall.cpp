@@ -497,8 +497,11 @@ void SetupDlg::PutBackReplacedFiles()
 {
     const size_t count = replacedFiles.Count();
     std::vector<std::wstring> notBack;
-    const bool allBack = replacedFiles.PutBack(notBack);
+    std::vector<std::wstring> atRestart;
+    const bool allBack = replacedFiles.PutBack(notBack, &atRestart);
     const std::string folderText = WideToAnsi(strInstallPath());
+    for (const std::wstring& path : atRestart)
+        LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
     if (allBack) {
         if (count != 0)
             LogPrintf("Put back the %u files that the failed install had replaced in (%s).\n",
@@ -733,7 +736,11 @@ bool SetupDlg::MoveLockedFilesAside(const InstallFolder& chosen, BYTE& restart)
     // back, with the folders made for it.
     CreatedFolders made;
     made.Create(target);
+    // A file the step wrote itself (a package may name one file twice) is
+    // never taken for one of the earlier install's.
+    replacedFiles.AskWrittenBy(&installTakeBack);
     replacedFiles.Begin(chosen, std::wstring(kAsideFolderName) + L"\\" + guid, made);
+    installTakeBack.MoveHeldFilesInto(std::wstring(kAsideFolderName) + L"\\" + guid);
     LogPrintf("Begin move file of delay remove.\n");
     const std::vector<std::wstring> files = GetProductFiles();
     LogPrintf("move file %d\n", static_cast<int>(files.size()));

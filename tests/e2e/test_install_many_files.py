@@ -5,13 +5,15 @@ and while its package step runs, other Windows programs still open files:
 the step's record of what it wrote holds no handle per file.  A package
 holding two items of one name installs the later one, as a reinstall does,
 and never reports success with the file missing."""
+import os
+import shutil
 import subprocess
 
 import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, find_window, post
-from flows_support import RUN_BOUND_S, pack_setup, read_log, uninstall_key
+from flows_support import RUN_BOUND_S, pack_setup, read_log, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
 
@@ -152,3 +154,71 @@ def test_a_package_naming_one_file_twice_installs_the_later_item(shared_prefix, 
             assert prefix.reg_query(uninstall_key(product)) is None
     finally:
         prefix.reg_delete(uninstall_key(product))
+
+
+def with_a_damaged_item_after(archive):
+    """Appends the item z.bin, stored, and damages its data only: the engine
+    writes both copies of the name whole, then fails on z.bin."""
+    source = archive.parent / "src"
+    (source / "z.bin").write_bytes(os.urandom(256 * 1024))
+    subprocess.run(["7zz", "a", "-bd", "-m0=Copy", str(archive), "z.bin"], cwd=source, check=True,
+                   capture_output=True)
+    listing = subprocess.run(["7zz", "l", "-ba", "-slt", str(archive)], check=True, capture_output=True,
+                             text=True).stdout
+    paths = [line[len("Path = "):] for line in listing.splitlines() if line.startswith("Path = ")]
+    assert len(paths) == 3 and paths[-1] == "z.bin", listing
+    data = bytearray(archive.read_bytes())
+    # z.bin's data ends where the archive's header begins.
+    header_at = 32 + int.from_bytes(data[12:20], "little")
+    for i in range(header_at - 200 * 1024, header_at - 8 * 1024, 4096):
+        data[i] ^= 0x5A
+    archive.write_bytes(bytes(data))
+    return archive
+
+
+def every_name(folder):
+    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*")) if folder.exists() else None
+
+
+# (where the damaged package goes: a new folder, or an earlier install's
+# folder that holds other files)
+INTO = ["new folder", "earlier install"]
+
+
+@pytest.mark.parametrize("into", INTO)
+@pytest.mark.parametrize("case,make,name", ONE_NAME_TWICE, ids=[c[0] for c in ONE_NAME_TWICE])
+def test_a_failed_install_naming_one_file_twice_takes_back_both_copies(shared_prefix, setup_exe, tmp_path, case,
+                                                                        make, name, into):
+    """The step's own first copy, replaced by its later one, is the step's:
+    the take-back removes what it wrote and puts back only the earlier
+    install's files."""
+    prefix = shared_prefix
+    product = "Twice damaged " + case
+    archive = with_a_damaged_item_after(make(tmp_path))
+    package = pack(setup_exe, tmp_path / "setup.exe", payload=archive, extra=["--product-name", product])
+    target_win = f"C:\\Twice damaged\\{case} {into}"
+    folder = prefix.unix_path(target_win)
+    key = uninstall_key(product)
+    shutil.rmtree(folder, ignore_errors=True)
+    if into == "earlier install":
+        folder.mkdir(parents=True)
+        (folder / "readme.txt").write_text("the earlier install's")
+        prefix.reg_add(key, "InstallLocation", target_win)
+        prefix.reg_add(key, "DisplayVersion", "1.0.0.1")
+        prefix.reg_add(key, "DisplayName", product)
+    names_before, digests_before = every_name(folder), tree_digests(folder) if folder.exists() else None
+    entry_before = prefix.reg_query(key)
+    log_before = len(read_log(prefix))
+    try:
+        proc = prefix.run([package, "/install", "/very_silent", "/install_path" + target_win])
+        log = read_log(prefix)[log_before:]
+        assert proc.returncode == 1, log[-3000:]
+        assert "z.bin" in log, log[-3000:]
+        assert every_name(folder) == names_before, log[-3000:]
+        if digests_before is not None:
+            assert tree_digests(folder) == digests_before
+        assert prefix.reg_query(key) == entry_before
+        assert "Could not put back" not in log and "Could not take back" not in log, log[-3000:]
+    finally:
+        prefix.reg_delete(key)
+        shutil.rmtree(prefix.unix_path("C:\\Twice damaged"), ignore_errors=True)

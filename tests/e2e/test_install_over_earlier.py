@@ -39,6 +39,15 @@ def write_version(root, version, files, file_size):
     return root
 
 
+def write_scanned_version(root, version):
+    """a.txt, which the package writes first, and 300 files of 100 KB."""
+    root.mkdir(parents=True)
+    (root / "a.txt").write_bytes(b"a.txt of " + version.encode())
+    for i in range(300):
+        (root / f"f{i:03}.txt").write_bytes(version.encode() + os.urandom(100 * 1024))
+    return root
+
+
 def every_name(folder):
     """Every file and folder below folder, by its relative path: a folder
     the run left, or a name whose case it changed, shows here."""
@@ -48,9 +57,10 @@ def every_name(folder):
 @pytest.fixture(scope="module")
 def versions(setup_exe, tmp_path_factory):
     """(earlier tree, update tree, sound update, damaged update) of 43 small
-    files, and (earlier tree, update tree, update) of many large files
-    behind a slow codec, whose package step runs long enough to be
-    cancelled."""
+    files, (earlier tree, update tree, update) of many large files behind a
+    slow codec, whose package step runs long enough to be cancelled, and
+    (earlier tree, damaged update) of a.txt and 300 files of 100 KB behind
+    the slow codec, the update's a.txt written first."""
     base = tmp_path_factory.mktemp("over")
     earlier = write_version(base / "earlier", EARLIER, 40, 4096)
     update = write_version(base / "update", UPDATE, 40, 4096)
@@ -75,9 +85,14 @@ def versions(setup_exe, tmp_path_factory):
     slow_update = write_version(base / "slow-update", UPDATE, 400, 256 * 1024)
     slow = pack_setup(setup_exe, base / "slow.exe", source=slow_update, seven_zip_options=["-m0=PPMd"],
                       product_name=PRODUCT, version=UPDATE)
+    scanned_earlier = write_scanned_version(base / "scanned-earlier", EARLIER)
+    scanned = pack_setup(setup_exe, base / "scanned.exe", source=write_scanned_version(base / "scanned-update", UPDATE),
+                         broken="damaged-payload", seven_zip_options=["-m0=PPMd"], product_name=PRODUCT,
+                         version=UPDATE)
     return {"earlier": earlier, "update": update, "sound": sound, "damaged": damaged,
             "note-earlier": note_earlier, "note-full-earlier": note_full_earlier, "note-update": note_update,
-            "note-sound": note_sound, "note-damaged": note_damaged, "slow-earlier": slow_earlier, "slow": slow}
+            "note-sound": note_sound, "note-damaged": note_damaged, "slow-earlier": slow_earlier, "slow": slow,
+            "scanned-earlier": scanned_earlier, "scanned": scanned}
 
 
 def place_earlier_install(prefix, folder_win, tree):
@@ -116,6 +131,28 @@ def update_beside_a_held_file(prefix, versions, folder_win, log_before):
     try:
         assert wait_for(ready.exists, timeout=60), "the holder opened the file"
         return run_setup(prefix, versions["sound"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
+    finally:
+        release.write_text("")
+        holder.wait(timeout=60)
+        shutil.rmtree(markers, ignore_errors=True)
+
+
+def damaged_update_read_by_a_scanner(prefix, versions, folder_win, log_before):
+    """The damaged update while another program, as a virus scanner does,
+    opens the update's a.txt as soon as it is written, reading with every
+    sharing, and holds it past the run's end."""
+    folder = prefix.unix_path(folder_win)
+    markers = folder.parent / "markers"
+    markers.mkdir(exist_ok=True)
+    watching, ready, release = markers / "watching", markers / "ready", markers / "release"
+    holder = prefix.start([HOLD_FILE, "--share-delete", "--starting-with", "a.txt of " + UPDATE,
+                           prefix.to_win(watching), folder_win + "\\a.txt", prefix.to_win(ready),
+                           prefix.to_win(release), "600"])
+    try:
+        assert wait_for(watching.exists, timeout=60), "the reader watches a.txt"
+        proc = run_setup(prefix, versions["scanned"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
+        assert ready.exists(), "the reader held the update's a.txt"
+        return proc
     finally:
         release.write_text("")
         holder.wait(timeout=60)
@@ -161,6 +198,8 @@ def gone_folder(prefix, folder_win):
 PUT_BACK = "files that the failed install had replaced in (C:\\Over\\"
 TOOK_BACK = "Took back what the failed install wrote into (C:\\Over\\"
 
+AT_RESTART = "In use, removed at the next restart: (C:\\Over\\"
+
 # (case, what is changed before the run, the run, the earlier tree, its exit
 # code, lines of the run's log)
 CASES = [
@@ -175,12 +214,23 @@ CASES = [
     ("main-products-folder", main_products_folder, damaged_addon_found_by_the_main_product, "earlier", 1,
      [PUT_BACK, TOOK_BACK]),
     ("gone-folder", gone_folder, damaged_update, "earlier", 1, [TOOK_BACK]),
+    # The update's a.txt, held, goes out of the way into the aside folder:
+    # the aside folder, empty once the reader has let go, goes at the next
+    # restart.
+    ("read-by-a-scanner", None, damaged_update_read_by_a_scanner, "scanned-earlier", 1,
+     [PUT_BACK, TOOK_BACK, AT_RESTART]),
 ]
 
 
-def folder_state(folder):
-    """Whether the folder is there, every name below it, every file's digest."""
-    return folder.exists(), every_name(folder), tree_digests(folder)
+def folder_state(folder, log):
+    """Whether the folder is there, every name below it, every file's digest;
+    an aside folder without a file in it is left out when the log says it
+    goes at the next restart."""
+    names = every_name(folder)
+    aside = folder / "InstallerTemp"
+    if AT_RESTART in log and aside.is_dir() and not any(p.is_file() for p in aside.rglob("*")):
+        names = [n for n in names if n != "InstallerTemp" and not n.startswith("InstallerTemp/")]
+    return folder.exists(), names, tree_digests(folder)
 
 
 @pytest.mark.parametrize("case,prepare,run,earlier,code,lines", CASES, ids=[c[0] for c in CASES])
@@ -193,7 +243,7 @@ def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_p
     try:
         if prepare:
             prepare(prefix, folder_win)
-        before = folder_state(folder)
+        before = folder_state(folder, "")
         entries_before = [prefix.reg_query(key) for key in entries]
         log_before = len(read_log(prefix))
 
@@ -201,7 +251,7 @@ def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_p
 
         log = read_log(prefix)[log_before:]
         assert proc.returncode == code, log[-3000:]
-        after = folder_state(folder)
+        after = folder_state(folder, log)
         changed = sorted(name for name, digest in after[2].items() if before[2].get(name) != digest)
         assert changed == [], log[-3000:]
         assert after[:2] == before[:2], log[-3000:]

@@ -502,3 +502,68 @@ TEST(InstallTakeBack, TakesBackTheFilesBeforeTheHoldIsLetGo)
     EXPECT_TRUE(madeLeft.empty());
     EXPECT_FALSE(PathExists(root / L"made"));
 }
+
+// Another program reading a written file (a virus scanner, an indexer)
+// would keep a deleted file at its name until it lets go, and the earlier
+// install's file could not go back there: a file it shares the delete of is
+// moved into the aside folder first and deleted there, so its name is free
+// at once.  One it does not share the delete of cannot be moved or deleted:
+// it stays, and the take-back says so.
+TEST(InstallTakeBack, AFileAnotherProgramHoldsLeavesItsNameAtOnceWhenItCan)
+{
+    const std::wstring aside = L"InstallerTemp\\0123456789ABCDEF0123456789ABCDEF";
+    const struct {
+        const char* name;
+        DWORD share; // the other program's
+        bool clean;
+        bool nameFree;
+    } kCases[] = {
+        {"read with every sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, true},
+        {"read without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, false, false},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder root(L"take_back_held");
+        const std::wstring folder = root / L"target";
+        CreateDirectoryTree(folder + L"\\" + aside);
+        // The earlier install's folder, which stays.
+        CreateDirectoryTree(folder + L"\\data");
+        InstallTakeBack takeBack;
+        CreatedFolders nothingMade;
+        RecordFromHold(takeBack, folder, nothingMade);
+        takeBack.MoveHeldFilesInto(aside);
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"data\\a.txt")) << c.name;
+        ASSERT_TRUE(WriteAsThePackage(takeBack, folder, L"data\\b.txt")) << c.name;
+        HANDLE reader = CreateFileW((folder + L"\\data\\a.txt").c_str(), GENERIC_READ, c.share, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE) << c.name;
+
+        EXPECT_EQ(takeBack.Run(), c.clean) << c.name;
+
+        // The earlier file goes back at the name while the reader still
+        // reads the one written.
+        HANDLE earlier = CreateFileW((folder + L"\\data\\a.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                                     nullptr);
+        EXPECT_EQ(earlier != INVALID_HANDLE_VALUE, c.nameFree) << c.name << " error " << GetLastError();
+        if (earlier != INVALID_HANDLE_VALUE)
+            CloseHandle(earlier);
+        EXPECT_FALSE(PathExists(folder + L"\\data\\b.txt")) << c.name;
+        char text[8] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(reader, text, 7, &read, nullptr) && std::string(text, read) == "package") << c.name;
+        CloseHandle(reader);
+        // Once the reader has let go, nothing of the written file is left
+        // anywhere below the folder: only the one at its name.
+        std::vector<std::wstring> files;
+        for (const std::wstring& below : {std::wstring(L"data"), aside}) {
+            WIN32_FIND_DATAW data;
+            HANDLE find = FindFirstFileW((folder + L"\\" + below + L"\\*").c_str(), &data);
+            for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &data))
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    files.push_back(below + L"\\" + data.cFileName);
+            if (find != INVALID_HANDLE_VALUE)
+                FindClose(find);
+        }
+        EXPECT_EQ(files, std::vector<std::wstring>{L"data\\a.txt"}) << c.name;
+        EXPECT_EQ(ReadWholeFile(folder + L"\\data\\a.txt"), c.nameFree ? "" : "package") << c.name;
+    }
+}

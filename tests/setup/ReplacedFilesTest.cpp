@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "foundation/TextConv.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
+#include "setup/InstallTakeBack.h"
 #include "setup/ReplacedFiles.h"
 #include "../foundation/ScratchFolder.h"
 #include "../package/PackageTestSupport.h"
@@ -293,6 +295,71 @@ TEST_F(ReplacedFilesTest, AFileThatCannotBeMovedIsRefusedAndStays)
     std::vector<std::wstring> atRestart;
     replaced.Discard(atRestart);
     EXPECT_EQ(ReadWhole(users + L"\\data\\readme.txt"), "the user's readme");
+}
+
+// A package may name one file twice, or two names that are one here: the
+// file at the name is then the step's own, which it replaces as any
+// install replaces a file, and only an earlier install's file goes aside
+// to come back after a failure.  Whether it is the step's own is told by
+// the record of what the step wrote, never by the name alone.
+TEST_F(ReplacedFilesTest, AFileTheStepWroteItselfIsDeletedNeverMovedAside)
+{
+    InstallTakeBack takeBack;
+    CreatedFolders nothingMade;
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "");
+    takeBack.Record(held, nothingMade);
+    replaced.AskWrittenBy(&takeBack);
+    // The step writes a file, as the engine writes it: told while its
+    // handle is open.
+    const auto writeAsTheStep = [&](const std::wstring& below, const char* text) {
+        const std::wstring path = folder + L"\\" + below;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << WideToAnsi(below);
+        takeBack.OnFileCreated(path, file);
+        DWORD written = 0;
+        WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+        takeBack.OnFileWritten(path, file);
+        CloseHandle(file);
+    };
+
+    // (case, the name the step writes first, what happens then, the name
+    // replaced, whether the file there goes aside)
+    struct Case {
+        const char* name;
+        std::wstring written;
+        std::function<void()> meanwhile;
+        std::wstring replacedAs;
+        bool aside;
+    };
+    const Case cases[] = {
+        {"a new name written twice", L"d1.txt", [] {}, L"d1.txt", false},
+        {"two names that are one", L"data\\Case.TXT", [] {}, L"data\\case.txt", false},
+        {"someone else's file at the name since", L"d2.txt",
+         [&] {
+             ASSERT_TRUE(DeleteFileW((folder + L"\\d2.txt").c_str()));
+             PlantFile(folder + L"\\d2.txt", "the user's");
+         },
+         L"d2.txt", true},
+    };
+    size_t aside = 0;
+    for (const Case& c : cases) {
+        writeAsTheStep(c.written, "first copy");
+        c.meanwhile();
+        ReplaceAsThePackage(replaced, folder + L"\\" + c.replacedAs);
+        aside += c.aside ? 1 : 0;
+        EXPECT_EQ(replaced.Count(), aside) << c.name;
+    }
+    for (const Case& c : cases)
+        ASSERT_TRUE(DeleteFileW((folder + L"\\" + c.replacedAs).c_str())) << c.name;
+
+    std::vector<std::wstring> notBack;
+    EXPECT_TRUE(replaced.PutBack(notBack));
+
+    std::map<std::wstring, std::string> expected = earlier;
+    expected[L"d2.txt"] = "the user's";
+    EXPECT_EQ(packagetest::Tree(folder), expected) << "a copy the step wrote came back, or a user's file was lost";
 }
 
 TEST(ReplacedFiles, NothingIsMovedBeforeARunBeginsFromAHeldFolder)
