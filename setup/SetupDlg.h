@@ -24,6 +24,7 @@
 #include "setup/Ripple.h"
 #include "setup/RunOutcome.h"
 #include "setup/SetupDlgItems.h"
+#include "setup/TakeBackWatch.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/SkinBitmap.h"
 #include "skinui/WndShadow.h"
@@ -288,6 +289,10 @@ public:
     // last step, at most until the GetTickCount64 value; true when it has
     // (or none runs).
     bool WaitForWorkers(ULONGLONG until);
+    // Past the close's deadline: waits for an install worker whose
+    // take-back has begun, for as long as it moves on (TakeBackWatch); true
+    // when the worker has ended.
+    bool WaitForTakeBack();
     // Lets another install or uninstall start: this run's work, and any
     // take-back of it, has made its last change.
     void LetGoOfRunLock();
@@ -520,6 +525,9 @@ public:
     // How the work ended, written where its end is decided; until then a
     // close cancels the run.
     std::atomic<RunOutcome> eRunOutcome{RunOutcome::Cancelled};
+    // Whether the take-back of a failed or cancelled install has begun and
+    // when it last moved on: a close waits for it past its deadline.
+    TakeBackWatch takeBackWatch;
     // The one-run lock of this process (null when there is none, as in
     // tests): the close lets it go once the work is over.
     SingleRunLock* pRunLock = nullptr;
