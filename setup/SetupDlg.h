@@ -24,6 +24,7 @@
 #include "setup/Ripple.h"
 #include "setup/RunOutcome.h"
 #include "setup/SetupDlgItems.h"
+#include "setup/ShutdownBlockReason.h"
 #include "setup/TakeBackWatch.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/SkinBitmap.h"
@@ -85,6 +86,9 @@ enum SetupCommandId
 // Private message posted by the options panel: put the caret at the end of
 // the install-path edit box.
 constexpr UINT WM_SETUP_PATH_CARET_END = 1624;
+// Private message posted by the install worker: the window's reason for
+// holding back the end of the session is set or removed to match.
+constexpr UINT WM_SETUP_SESSION_END_HOLD = 1625;
 
 // Timers of the main window (all 1000 ms).
 enum SetupTimerId
@@ -260,6 +264,17 @@ public:
     void ReleaseInstallHold(bool cancel);
     void WaitWhileInstallHeld();
     int OnInstallProgress(int kind, unsigned value, long extra);
+    // The end of the session while the package step or its take-back
+    // changes the folder.  HoldSessionEnd (the worker's): from the step's
+    // start until its take-back has ended or the step has succeeded, the
+    // session may not end.  ShowSessionEndReason (the window's thread):
+    // the reason the user sees goes and comes with that hold.
+    // AnswerSessionEndQuery: the answer to the query, true when it may end.
+    // OnSessionEnd: the session ends (ending) or goes on.
+    void HoldSessionEnd(bool hold);
+    void ShowSessionEndReason();
+    bool AnswerSessionEndQuery();
+    void OnSessionEnd(bool ending);
 
     // Uninstall flow.
     void StartUninstall();
@@ -528,6 +543,11 @@ public:
     // Whether the take-back of a failed or cancelled install has begun and
     // when it last moved on: a close waits for it past its deadline.
     TakeBackWatch takeBackWatch;
+    // Set while the package step or its take-back changes the folder: the
+    // session may not end meanwhile.  The reason the window gives for it
+    // is set and removed on the window's thread.
+    std::atomic<bool> bSessionEndHeld{false};
+    ShutdownBlockReason sessionEndReason;
     // The one-run lock of this process (null when there is none, as in
     // tests): the close lets it go once the work is over.
     SingleRunLock* pRunLock = nullptr;

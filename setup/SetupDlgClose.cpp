@@ -70,6 +70,20 @@ bool WaitForThread(HANDLE thread, ULONGLONG until)
     }
 }
 
+// A pause that still answers what other programs send this thread's
+// windows (the end of the session is asked that way).
+void AnswerSentMessagesFor(DWORD ms)
+{
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_SENDMESSAGE) !=
+            WAIT_OBJECT_0)
+            return;
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 // The same for a worker, which may have ended (or never started): true at
 // once.  A worker's own close request (a silent uninstall closes from its
 // worker) never waits for itself.
@@ -186,7 +200,7 @@ int SetupDlg::OnCloseRequest()
         _beginthreadex(nullptr, 0, ReportThreadProc, this, 0, nullptr);
     }
     while (!bReportDone && GetTickCount64() < hardStop)
-        Sleep(kCloseWaitStepMs);
+        AnswerSentMessagesFor(kCloseWaitStepMs);
     if (!bReportDone)
         LogPrintf("Final report not finished before the close deadline.\n");
     // Nothing of the worker (its log lines, its page update, its result)

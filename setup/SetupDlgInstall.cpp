@@ -541,6 +541,7 @@ void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName, boo
     } else {
         LogPrintf("The run ends before its take-back began: what the install changed is left to the next run.\n");
     }
+    HoldSessionEnd(false);
     ReleaseInstallFolder();
     // The page state goes before the controls: a late start frame that is
     // hiding the installing page's controls reads the state afterwards and
@@ -596,6 +597,7 @@ void SetupDlg::InstallWorker()
             isNew = IsNewInstall(folder);
             KillListedProcesses(folder);
             LogPrintf("Begin depack file.\n");
+            HoldSessionEnd(true);
             BYTE restart = 0;
             if (!MoveLockedFilesAside(installFolder, restart))
                 LogPrintf("process Before Install Error.\n");
@@ -628,6 +630,7 @@ void SetupDlg::InstallWorker()
             return;
         }
         installTakeBack.Forget();
+        HoldSessionEnd(false);
         DiscardReplacedFiles();
         ReleaseInstallFolder();
         nProgress = kProgressMax;

@@ -697,6 +697,36 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
     }
 }
 
+// The session may not end while the package step or its take-back changes
+// the folder; before the step, and once the install or its take-back has
+// ended, it may.
+TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
+{
+    const struct {
+        const char* held;
+        bool stepHeld;
+    } kCases[] = {
+        {"the package step", true},
+        {"the take-back", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.held);
+        HeldTakeBack run(L"cancel_session_end", true);
+        run.dialog.packageHeldUntilGo = c.stepHeld;
+        EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "before the step";
+        run.Start();
+        ASSERT_EQ(WaitForSingleObject(c.stepHeld ? run.dialog.packageEntered : run.entered, kHangGuardMs),
+                  WAIT_OBJECT_0);
+        EXPECT_FALSE(run.dialog.AnswerSessionEndQuery()) << "while it runs";
+
+        SetEvent(run.dialog.packageGo);
+        SetEvent(run.release);
+        ASSERT_EQ(WaitForSingleObject(run.dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
+        EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "once it has ended";
+        EXPECT_TRUE(LogRecorder::Contains("The session was asked to end while the install changes its folder"));
+    }
+}
+
 // The next install or uninstall may start as soon as this run's work, and
 // the take-back of a cancelled install, is over, while the final report
 // still waits for a service that does not answer; never while the worker
