@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "foundation/FileWorkProgress.h"
 #include "foundation/FinalPath.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
@@ -280,6 +281,7 @@ void LinkFreeFolder::Descend(HANDLE hChild, const std::wstring& strName)
 bool LinkFreeFolder::Open(const std::wstring& strBase, const std::wstring& strBelow, bool bCreate, bool bPin,
                           const FileIdentity* pBaseIdentity)
 {
+    const FileWorkStep step;
     Close();
     m_bWasLink = false;
     m_dwError = ERROR_SUCCESS;
@@ -347,6 +349,7 @@ void LinkFreeFolder::Close()
 
 HANDLE LinkFreeFolder::OpenFile(const std::wstring& strName, DWORD dwAccess, DWORD dwShare, LinkFreeCreate eCreate)
 {
+    const FileWorkStep step;
     if (!IsOpen()) {
         m_dwError = ERROR_INVALID_HANDLE;
         SetLastError(m_dwError);
@@ -427,6 +430,7 @@ bool LinkFreeFolder::GetIdentity(FileIdentity& identity) const
 
 bool LinkFreeFolder::DeleteChild(const std::wstring& strName, ULONG nKind, const FileIdentity* pIdentity)
 {
+    const FileWorkStep step;
     if (!IsOpen() || !IsPlainName(strName)) {
         m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
         return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/FileWorkProgress.h"
 #include "foundation/FolderIdentity.h"
 #include "foundation/LinkFreeFolder.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
@@ -223,6 +224,8 @@ void ReplacedFiles::PutBackFolder(const std::vector<std::wstring>& moved, std::v
     const bool open = aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, true, &m_folderIdentity) &&
                       home.Open(m_folder, parent, true, true, &m_folderIdentity);
     for (const std::wstring& below : moved) {
+        // Each rename is a step of the take-back that a close waits for.
+        const FileWorkStep step;
         SplitParentAndName(below, parent, name);
         if (!open ||
             !MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0))

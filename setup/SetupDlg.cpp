@@ -94,6 +94,16 @@ int SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OutputDebugStringW(L"SetupDlg::WM_LBUTTONUP\n");
         bMousePressed = 0;
         return DispatchLButtonUp(x, y);
+    case WM_QUERYENDSESSION:
+        // A dialog's answer goes through its result slot.
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, AnswerSessionEndQuery() ? TRUE : FALSE);
+        return 1;
+    case WM_ENDSESSION:
+        OnSessionEnd(wParam != FALSE);
+        return 0;
+    case WM_SETUP_SESSION_END_HOLD:
+        ShowSessionEndReason();
+        return 1;
     case WM_SETUP_PATH_CARET_END:
         if (hPathEdit) {
             const int length = GetWindowTextLengthW(hPathEdit);

@@ -25,6 +25,8 @@
 #include "setup/Ripple.h"
 #include "setup/RunOutcome.h"
 #include "setup/SetupDlgItems.h"
+#include "setup/ShutdownBlockReason.h"
+#include "setup/TakeBackWatch.h"
 #include "skinui/CommonDlg.h"
 #include "skinui/SkinBitmap.h"
 #include "skinui/WndShadow.h"
@@ -85,6 +87,9 @@ enum SetupCommandId
 // Private message posted by the options panel: put the caret at the end of
 // the install-path edit box.
 constexpr UINT WM_SETUP_PATH_CARET_END = 1624;
+// Private message posted by the install worker: the window's reason for
+// holding back the end of the session is set or removed to match.
+constexpr UINT WM_SETUP_SESSION_END_HOLD = 1625;
 
 // Timers of the main window (all 1000 ms).
 enum SetupTimerId
@@ -261,6 +266,17 @@ public:
     void ReleaseInstallHold(bool cancel);
     void WaitWhileInstallHeld();
     int OnInstallProgress(int kind, unsigned value, long extra);
+    // The end of the session while the package step or its take-back
+    // changes the folder.  HoldSessionEnd (the worker's): from the step's
+    // start until its take-back has ended or the step has succeeded, the
+    // session may not end.  ShowSessionEndReason (the window's thread):
+    // the reason the user sees goes and comes with that hold.
+    // AnswerSessionEndQuery: the answer to the query, true when it may end.
+    // OnSessionEnd: the session ends (ending) or goes on.
+    void HoldSessionEnd(bool hold);
+    void ShowSessionEndReason();
+    bool AnswerSessionEndQuery();
+    void OnSessionEnd(bool ending);
 
     // Uninstall flow.
     void StartUninstall();
@@ -290,6 +306,10 @@ public:
     // last step, at most until the GetTickCount64 value; true when it has
     // (or none runs).
     bool WaitForWorkers(ULONGLONG until);
+    // Past the close's deadline: waits for an install worker whose
+    // take-back has begun, for as long as it moves on (TakeBackWatch); true
+    // when the worker has ended.
+    bool WaitForTakeBack();
     // Lets another install or uninstall start: this run's work, and any
     // take-back of it, has made its last change.
     void LetGoOfRunLock();
@@ -531,6 +551,14 @@ public:
     // How the work ended, written where its end is decided; until then a
     // close cancels the run.
     std::atomic<RunOutcome> eRunOutcome{RunOutcome::Cancelled};
+    // Whether the take-back of a failed or cancelled install has begun and
+    // when it last moved on: a close waits for it past its deadline.
+    TakeBackWatch takeBackWatch;
+    // Set while the package step or its take-back changes the folder: the
+    // session may not end meanwhile.  The reason the window gives for it
+    // is set and removed on the window's thread.
+    std::atomic<bool> bSessionEndHeld{false};
+    ShutdownBlockReason sessionEndReason;
     // The one-run lock of this process (null when there is none, as in
     // tests): the close lets it go once the work is over.
     SingleRunLock* pRunLock = nullptr;

@@ -3,7 +3,9 @@
 // the report threads started at initialisation.
 //
 // Everything the close waits for shares one deadline: whatever the
-// statistics service does, the window ends and the process exits.
+// statistics service does, the window ends and the process exits.  A
+// take-back that has begun is the exception: the files it returns are the
+// user's, and it is waited for as long as it moves on (TakeBackWatch).
 
 #include "setup/SetupDlg.h"
 
@@ -48,17 +50,12 @@ bool HasWorkerEnded(HANDLE thread, unsigned threadId)
     return !thread || GetCurrentThreadId() == threadId || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
 }
 
-// Waits until a worker thread has ended, at most until the GetTickCount64
-// value; true when it has (or none was started).  A worker's own close
-// request (a silent uninstall closes from its worker) never waits for
-// itself.  Messages that other threads send to this thread's windows are
-// answered meanwhile: a silent uninstall's worker ends the dialog from its
-// own close, which waits for the dialog's thread.
-bool WaitForWorker(HANDLE thread, unsigned threadId, const char* name, ULONGLONG until)
+// Waits until a thread has ended, at most until the GetTickCount64 value;
+// true when it has.  Messages that other threads send to this thread's
+// windows are answered meanwhile: a silent uninstall's worker ends the
+// dialog from its own close, which waits for the dialog's thread.
+bool WaitForThread(HANDLE thread, ULONGLONG until)
 {
-    if (HasWorkerEnded(thread, threadId))
-        return true;
-    LogPrintf("Waiting for the %s worker to finish.\n", name);
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         const ULONGLONG left = until > now ? until - now : 0;
@@ -71,6 +68,31 @@ bool WaitForWorker(HANDLE thread, unsigned threadId, const char* name, ULONGLONG
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
+}
+
+// A pause that still answers what other programs send this thread's
+// windows (the end of the session is asked that way).
+void AnswerSentMessagesFor(DWORD ms)
+{
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_SENDMESSAGE) !=
+            WAIT_OBJECT_0)
+            return;
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// The same for a worker, which may have ended (or never started): true at
+// once.  A worker's own close request (a silent uninstall closes from its
+// worker) never waits for itself.
+bool WaitForWorker(HANDLE thread, unsigned threadId, const char* name, ULONGLONG until)
+{
+    if (HasWorkerEnded(thread, threadId))
+        return true;
+    LogPrintf("Waiting for the %s worker to finish.\n", name);
+    return WaitForThread(thread, until);
 }
 
 } // namespace
@@ -178,12 +200,13 @@ int SetupDlg::OnCloseRequest()
         _beginthreadex(nullptr, 0, ReportThreadProc, this, 0, nullptr);
     }
     while (!bReportDone && GetTickCount64() < hardStop)
-        Sleep(kCloseWaitStepMs);
+        AnswerSentMessagesFor(kCloseWaitStepMs);
     if (!bReportDone)
         LogPrintf("Final report not finished before the close deadline.\n");
     // Nothing of the worker (its log lines, its page update, its result)
-    // may run into the end of the dialog and of the process.
-    const bool workersDone = WaitForWorkers(hardStop);
+    // may run into the end of the dialog and of the process; a take-back
+    // under way is never cut off at the deadline.
+    const bool workersDone = WaitForWorkers(hardStop) || WaitForTakeBack();
     if (!workersDone)
         LogPrintf("The worker did not finish before the close deadline.\n");
     // A worker still running may leave its work half done: whatever it
@@ -217,6 +240,23 @@ void SetupDlg::LetGoOfRunLock()
 {
     if (pRunLock && pRunLock->LetGo())
         LogPrintf("The work is over: the one-run lock is let go.\n");
+}
+
+bool SetupDlg::WaitForTakeBack()
+{
+    if (HasWorkerEnded(hInstallThread, nInstallThreadId) || !takeBackWatch.HoldsClose())
+        return false;
+    LogPrintf("The close deadline has passed while the take-back runs: the close waits for it to end.\n");
+    for (;;) {
+        const DWORD untilStalled = takeBackWatch.MsUntilStalled();
+        if (untilStalled == 0) {
+            LogPrintf("The take-back has made no progress for %u s: the close stops waiting for it.\n",
+                      static_cast<unsigned>(takeBackWatch.StallBoundMs() / 1000));
+            return false;
+        }
+        if (WaitForThread(hInstallThread, GetTickCount64() + untilStalled))
+            return WaitForWorkers(GetTickCount64());
+    }
 }
 
 bool SetupDlg::WaitForWorkers(ULONGLONG until)

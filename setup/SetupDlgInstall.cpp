@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include "foundation/FileWorkProgress.h"
 #include "foundation/Folders.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Log.h"
@@ -152,6 +153,7 @@ void SetupDlg::StartInstallWorker()
         std::lock_guard<std::mutex> lock(mtxInstallCancel);
         bInstallCommitted = false;
     }
+    takeBackWatch.Rearm();
     unsigned threadId = 0;
     hInstallThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, InstallThreadProc, this, 0, &threadId));
     nInstallThreadId = hInstallThread ? threadId : 0;
@@ -529,7 +531,17 @@ void SetupDlg::DiscardReplacedFiles()
 
 void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled)
 {
-    TakeBackFailedInstall();
+    if (takeBackWatch.Begin()) {
+        {
+            // Each file and folder it reaches shows the close that it moves on.
+            const FileWorkWatch steps(takeBackWatch.LastStep());
+            TakeBackFailedInstall();
+        }
+        takeBackWatch.End();
+    } else {
+        LogPrintf("The run ends before its take-back began: what the install changed is left to the next run.\n");
+    }
+    HoldSessionEnd(false);
     ReleaseInstallFolder();
     // The page state goes before the controls: a late start frame that is
     // hiding the installing page's controls reads the state afterwards and
@@ -585,6 +597,7 @@ void SetupDlg::InstallWorker()
             isNew = IsNewInstall(folder);
             KillListedProcesses(folder);
             LogPrintf("Begin depack file.\n");
+            HoldSessionEnd(true);
             BYTE restart = 0;
             if (!MoveLockedFilesAside(installFolder, restart))
                 LogPrintf("process Before Install Error.\n");
@@ -617,6 +630,7 @@ void SetupDlg::InstallWorker()
             return;
         }
         installTakeBack.Forget();
+        HoldSessionEnd(false);
         DiscardReplacedFiles();
         ReleaseInstallFolder();
         nProgress = kProgressMax;

@@ -15,6 +15,7 @@ PRODUCT_NAME = "Rillvane Dazad"
 WINDOW_TITLE = PRODUCT_NAME + " Installer"
 SETUP_VERSION = "1.0.7.2"
 WM_CLOSE = 0x0010
+WM_QUERYENDSESSION = 0x0011
 WM_COMMAND = 0x0111
 BOX_FIRST_BUTTON = 1629
 BOX_SECOND_BUTTON = 1630
@@ -99,6 +100,14 @@ def screen_size(prefix):
 def post(prefix, window, message, wparam=0, lparam=0):
     code, _ = probe(prefix, "post", f"{window.hwnd:x}", message, wparam, lparam)
     assert code == 0, f"posting {message} to {window} failed"
+
+
+def send(prefix, window, message, wparam=0, lparam=0, wait_ms=30000):
+    """Sends a message to the window and returns its answer, or None when
+    the window did not answer within wait_ms."""
+    code, out = probe(prefix, "send", f"{window.hwnd:x}", message, wparam, lparam, wait_ms)
+    m = re.search(r"result=(-?\d+)", out)
+    return int(m.group(1)) if code == 0 and m else None
 
 
 def find_window(prefix, title=WINDOW_TITLE, cls="#32770", visible=None, timeout=RUN_BOUND_S):

@@ -10,8 +10,8 @@ import shutil
 import pytest
 
 from conftest import wait_for
-from entry_support import BOX_FIRST_BUTTON, BOX_SECOND_BUTTON, WM_CLOSE, WM_COMMAND, find_window, owned_windows, \
-    post, wait_exit
+from entry_support import BOX_FIRST_BUTTON, BOX_SECOND_BUTTON, WM_CLOSE, WM_COMMAND, WM_QUERYENDSESSION, \
+    find_window, owned_windows, post, send, wait_exit
 from flows_support import RUN_BOUND_S, default_install_dir, post_command, read_log, seed_main_product, tree_digests, \
     uninstall_key
 from package_support import pack, unpack
@@ -182,6 +182,56 @@ def test_the_question_holds_the_package_step_until_it_is_answered(shared_prefix,
         assert "Install cancelled" not in log
         assert entry is not None
         assert installed == tree_digests(source)
+
+
+def test_the_session_may_not_end_while_the_package_step_runs(shared_prefix, slow_package):
+    """The end of the session is asked, as Windows asks it at a logoff or a
+    restart, before the install, while its package step runs and once it
+    has finished: only while the step runs does the window answer that the
+    session may not end yet (0); before and after it may (1).  The install
+    goes on as if nothing was asked."""
+    prefix = shared_prefix
+    trust_test_ca(prefix)
+    package, source = slow_package
+    folder_win = "C:\\Cancel\\Session"
+    folder = prefix.unix_path(folder_win)
+    folder.mkdir(parents=True, exist_ok=True)
+    seed_main_product(prefix, folder_win, entry="Rillvane")
+    answers = {}
+    try:
+        with StatsService() as service:
+            log_before = len(read_log(prefix))
+            proc = prefix.start([package, "/install"], env=service.env)
+            try:
+                window = find_window(prefix, visible=True)
+                assert window, "no setup window"
+                answers["before the step"] = send(prefix, window, WM_QUERYENDSESSION)
+                assert post_command(prefix, 1614) == 0
+                assert wait_for(lambda: count_files(folder / "data") > 0, timeout=RUN_BOUND_S, step=0.02), \
+                    read_log(prefix)[log_before:][-3000:]
+                answers["during the step"] = send(prefix, window, WM_QUERYENDSESSION)
+                assert "Install File Result" not in read_log(prefix)[log_before:], "asked after the step"
+                assert wait_for(lambda: "Finish(AfterInstall)" in read_log(prefix)[log_before:],
+                                timeout=RUN_BOUND_S, step=0.2), read_log(prefix)[log_before:][-3000:]
+                answers["after it"] = send(prefix, window, WM_QUERYENDSESSION)
+                post(prefix, window, WM_CLOSE)
+                code = wait_exit(proc, timeout=RUN_BOUND_S)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+        installed = tree_digests(folder)
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        prefix.reg_delete(uninstall_key("Rillvane"))
+        shutil.rmtree(folder, ignore_errors=True)
+
+    log = read_log(prefix)[log_before:]
+    assert answers == {"before the step": 1, "during the step": 0, "after it": 1}, log[-3000:]
+    assert "The session was asked to end while the install changes its folder: not yet." in log
+    # Wine's stubs of the reason's calls count as a system without them.
+    assert "could not be shown" not in log, log[-3000:]
+    assert code == 0, log[-3000:]
+    assert installed == tree_digests(source)
 
 
 def test_a_cancelled_silent_install_leaves_no_folder_it_made(shared_prefix, slow_package):

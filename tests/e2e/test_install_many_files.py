@@ -2,9 +2,11 @@
 
 A failed or cancelled install of 50,000 files takes back every one of them,
 and while its package step runs, other Windows programs still open files:
-the step's record of what it wrote holds no handle per file.  A package
-holding two items of one name installs the later one, as a reinstall does,
-and never reports success with the file missing."""
+the step's record of what it wrote holds no handle per file.  An update of
+50,001 files closed late in its step puts every earlier file back, however
+long that takes past the close's deadline.  A package holding two items of
+one name installs the later one, as a reinstall does, and never reports
+success with the file missing."""
 import os
 import shutil
 import subprocess
@@ -12,8 +14,9 @@ import subprocess
 import pytest
 
 from conftest import wait_for
-from entry_support import WM_CLOSE, find_window, post
-from flows_support import RUN_BOUND_S, pack_setup, read_log, tree_digests, uninstall_key
+from entry_support import WM_CLOSE, close_install_window, find_window, post
+from flows_support import RUN_BOUND_S, pack_setup, post_command, read_log, seed_main_product, tree_digests, \
+    uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
 
@@ -87,6 +90,99 @@ def test_a_failed_install_of_50000_files_takes_back_all_of_them(shared_prefix, m
     assert code == (1 if case == "damaged" else 2), log[-3000:]
     assert "Took back what the failed install wrote into" in log, log[-3000:]
     assert not made.exists(), sorted(str(p) for p in made.rglob("*"))[:20]
+
+
+UPDATE_PRODUCT = "Rillvane Dazad"
+EARLIER = "1.0.0.1"
+UPDATE = "2.0.0.2"
+UPDATE_FOLDERS = 50
+# Earlier files aside when the close goes out: about three quarters of the
+# step, so many that putting them back takes longer than the close's
+# deadline allows (about two minutes here, against one).
+UPDATE_ASIDE_AT = 37500
+
+
+def write_many_files_version(root, version):
+    """50 folders of 1,000 small files and a readme, each naming the version."""
+    tag = version.encode()
+    for d in range(UPDATE_FOLDERS):
+        folder = root / f"d{d:02d}"
+        folder.mkdir(parents=True)
+        for i in range(1000):
+            (folder / f"f{i:03d}.txt").write_bytes(tag + b" %02d %03d\r\n" % (d, i))
+    (root / "readme.txt").write_bytes(b"readme " + tag)
+    return root
+
+
+@pytest.fixture(scope="module")
+def many_files_update(setup_exe, tmp_path_factory):
+    """(the earlier version's tree, an update of the same 50,001 names)."""
+    base = tmp_path_factory.mktemp("many-update")
+    earlier = write_many_files_version(base / "earlier", EARLIER)
+    update = write_many_files_version(base / "update", UPDATE)
+    package = pack_setup(setup_exe, base / "update.exe", source=update, product_name=UPDATE_PRODUCT, version=UPDATE)
+    return earlier, package
+
+
+def count_files_below(folder):
+    return sum(len(files) for _, _, files in os.walk(folder))
+
+
+def every_name(folder):
+    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*"))
+
+
+@pytest.mark.parametrize("road", ["silent", "interactive"])
+def test_a_close_late_in_an_update_of_50001_files_waits_for_every_file_to_go_back(shared_prefix, many_files_update,
+                                                                                    road):
+    prefix = shared_prefix
+    earlier, package = many_files_update
+    folder_win = f"C:\\Many update\\{road}\\Rillvane"
+    folder = prefix.unix_path(folder_win)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(earlier, folder)
+    key = uninstall_key(UPDATE_PRODUCT)
+    prefix.reg_add(key, "InstallLocation", folder_win)
+    prefix.reg_add(key, "DisplayVersion", EARLIER)
+    prefix.reg_add(key, "DisplayName", UPDATE_PRODUCT)
+    # The main product's folder, where the window offers to install.
+    seed_main_product(prefix, folder_win, entry="Rillvane")
+    before = every_name(folder), tree_digests(folder)
+    log_before = len(read_log(prefix))
+    try:
+        if road == "silent":
+            proc = prefix.start([package, "/install", "/silent", "/install_path" + folder_win])
+        else:
+            proc = prefix.start([package, "/install"])
+            assert post_command(prefix, 1614) == 0
+        try:
+            window = find_window(prefix, visible=True)
+            assert window, "no setup window"
+            aside = folder / "InstallerTemp"
+            # (A step that ends, or writes elsewhere, ends the wait too.)
+            reached = wait_for(lambda: count_files_below(aside) >= UPDATE_ASIDE_AT or proc.poll() is not None or
+                               "Install File Result" in read_log(prefix)[log_before:], timeout=MANY_BOUND_S, step=0.5)
+            assert reached and count_files_below(aside) >= UPDATE_ASIDE_AT, read_log(prefix)[log_before:][-3000:]
+            if road == "silent":
+                post(prefix, window, WM_CLOSE)
+            else:
+                close_install_window(prefix, window)
+            code = proc.wait(timeout=MANY_BOUND_S)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+
+        log = read_log(prefix)[log_before:]
+        assert code == 2, log[-3000:]
+        assert "The worker did not finish before the close deadline." not in log, log[-3000:]
+        assert "Put back the " in log and "Took back what the failed install wrote into" in log, log[-3000:]
+        # Byte for byte and name for name as it was: no InstallerTemp left.
+        assert (every_name(folder), tree_digests(folder)) == before, log[-3000:]
+        assert prefix.reg_query(key, "DisplayVersion") == EARLIER
+    finally:
+        prefix.reg_delete(key)
+        prefix.reg_delete(uninstall_key("Rillvane"))
+        shutil.rmtree(prefix.unix_path("C:\\Many update"), ignore_errors=True)
 
 
 def archive_with_one_name_twice(base, first, second):

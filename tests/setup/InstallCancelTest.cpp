@@ -636,6 +636,171 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     EXPECT_EQ(dialog.nExitCode, 1);
 }
 
+// The worker of a failed or cancelled install, held at the end of its
+// take-back (its "Took back" line) until the test lets it go: the close's
+// deadline passes meanwhile.  The folder is held and the take-back recorded
+// as the install's check leaves them; the step writes one file.
+struct HeldTakeBack
+{
+    HeldTakeBack(const wchar_t* tag, bool cancels)
+        : folder(tag), entered(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          release(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          log("Took back what the failed install wrote into",
+              [this] {
+                  SetEvent(entered);
+                  EXPECT_EQ(WaitForSingleObject(release, kHangGuardMs), WAIT_OBJECT_0) << "never let go";
+              }),
+          dialog(folder.Path()), lock(lockName)
+    {
+        dialog.pRunLock = &lock;
+        dialog.packageWrites = folder.Path() + L"\\product.dll";
+        dialog.packageCancels = cancels;
+        dialog.packageFails = !cancels;
+    }
+    ~HeldTakeBack()
+    {
+        SetEvent(release);
+        dialog.packageRelease = true;
+        SetEvent(dialog.packageGo);
+        if (dialog.hInstallThread)
+            WaitForSingleObject(dialog.hInstallThread, kHangGuardMs);
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+    void Start()
+    {
+        ASSERT_EQ(dialog.installFolder.Hold(), "");
+        CreatedFolders nothingMade;
+        dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
+        dialog.StartInstallWorker();
+    }
+    // A close whose deadline, set by an earlier request, is nearly spent.
+    std::future<void> CloseNearTheDeadline()
+    {
+        EXPECT_TRUE(StartCloseDeadline(100));
+        return std::async(std::launch::async, [this] { dialog.OnCloseRequest(); });
+    }
+
+    SilentRun silent;
+    Scratch folder;
+    HANDLE entered;
+    HANDLE release;
+    LogRecorder log;
+    StubInstallDlg dialog;
+    const std::wstring lockName = FreshLockName();
+    SingleRunLock lock;
+};
+
+bool IsReady(std::future<void>& done)
+{
+    return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// A close's deadline never cuts a take-back off: the close waits past it
+// until the take-back has ended, the one-run lock held meanwhile, and the
+// run ends as the take-back's install did, cancelled or failed.
+TEST(InstallCancel, AClosePastItsDeadlineWaitsForTheTakeBackAndItsOutcome)
+{
+    const struct {
+        const char* road;
+        bool cancels;
+        int exitCode;
+    } kCases[] = {
+        {"a cancelled install", true, 2},
+        {"a failed install", false, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.road);
+        HeldTakeBack run(L"cancel_long_take_back", c.cancels);
+        run.Start();
+        ASSERT_EQ(WaitForSingleObject(run.entered, kHangGuardMs), WAIT_OBJECT_0);
+        std::future<void> closed = run.CloseNearTheDeadline();
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            return IsReady(closed) || LogRecorder::Contains("the close waits for it to end");
+        }));
+        const bool closedDuringTakeBack = IsReady(closed);
+        EXPECT_FALSE(BeforeCloseDeadline());
+        EXPECT_FALSE(LockIsFree(run.lockName)) << "let go while the take-back ran";
+
+        SetEvent(run.release);
+        closed.wait();
+        EXPECT_FALSE(closedDuringTakeBack) << "the close cut the take-back off at its deadline";
+        EXPECT_EQ(run.dialog.nExitCode, c.exitCode);
+        EXPECT_TRUE(Entries(run.folder.Path()).empty());
+        EXPECT_FALSE(LogRecorder::Contains("The worker did not finish before the close deadline."));
+    }
+}
+
+// The close's patience has two bounds: a take-back that makes no progress
+// for the stall bound (a drive that no longer answers) is given up, and one
+// that has not begun when the deadline passes never begins in this run (a
+// take-back begun as the process ends would be cut off anywhere).  Either
+// way the run has failed, and the one-run lock stays until the process
+// ends.
+TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
+{
+    const struct {
+        const char* road;
+        bool begun;
+        const char* line;
+        std::vector<std::wstring> left;
+    } kCases[] = {
+        {"stalled", true, "The take-back has made no progress for", {}},
+        {"not begun", false, "The run ends before its take-back began", {L"InstallerTemp", L"product.dll"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.road);
+        HeldTakeBack run(L"cancel_stalled_take_back", true);
+        run.dialog.takeBackWatch.SetStallBound(300);
+        // Not begun: the step itself is held, and ends only after the close.
+        run.dialog.packageHeldUntilGo = !c.begun;
+        run.Start();
+        ASSERT_EQ(WaitForSingleObject(c.begun ? run.entered : run.dialog.packageEntered, kHangGuardMs),
+                  WAIT_OBJECT_0);
+        std::future<void> closed = run.CloseNearTheDeadline();
+        const bool gaveUp = closed.wait_for(std::chrono::milliseconds(kHangGuardMs)) == std::future_status::ready;
+        EXPECT_FALSE(LockIsFree(run.lockName)) << "let go while the worker could still write";
+
+        SetEvent(run.release);
+        SetEvent(run.dialog.packageGo);
+        ASSERT_EQ(WaitForSingleObject(run.dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
+        ASSERT_TRUE(gaveUp) << "the close waited on";
+        EXPECT_EQ(run.dialog.nExitCode, 1);
+        EXPECT_TRUE(LogRecorder::Contains(c.line));
+        EXPECT_EQ(Entries(run.folder.Path()), c.left);
+    }
+}
+
+// The session may not end while the package step or its take-back changes
+// the folder; before the step, and once the install or its take-back has
+// ended, it may.
+TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
+{
+    const struct {
+        const char* held;
+        bool stepHeld;
+    } kCases[] = {
+        {"the package step", true},
+        {"the take-back", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.held);
+        HeldTakeBack run(L"cancel_session_end", true);
+        run.dialog.packageHeldUntilGo = c.stepHeld;
+        EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "before the step";
+        run.Start();
+        ASSERT_EQ(WaitForSingleObject(c.stepHeld ? run.dialog.packageEntered : run.entered, kHangGuardMs),
+                  WAIT_OBJECT_0);
+        EXPECT_FALSE(run.dialog.AnswerSessionEndQuery()) << "while it runs";
+
+        SetEvent(run.dialog.packageGo);
+        SetEvent(run.release);
+        ASSERT_EQ(WaitForSingleObject(run.dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
+        EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "once it has ended";
+        EXPECT_TRUE(LogRecorder::Contains("The session was asked to end while the install changes its folder"));
+    }
+}
+
 // The next install or uninstall may start as soon as this run's work, and
 // the take-back of a cancelled install, is over, while the final report
 // still waits for a service that does not answer; never while the worker

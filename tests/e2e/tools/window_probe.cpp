@@ -7,6 +7,9 @@
 //   window_probe.exe screen          width and height of the primary screen
 //   window_probe.exe post <hwnd> <message> <wParam> <lParam>
 //                                    posts a message (hwnd in hex, the rest decimal)
+//   window_probe.exe send <hwnd> <message> <wParam> <lParam> <wait ms>
+//                                    sends it and prints result=<n> (decimal), or
+//                                    exits 1 when the window did not answer in time
 //   window_probe.exe capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]
 //                                    writes the client area as seen on the screen
 //                                    to a 24-bit BMP; with a condition, prints
@@ -568,6 +571,19 @@ int wmain(int argc, wchar_t** argv)
         const WPARAM wParam = static_cast<WPARAM>(std::wcstoull(argv[4], nullptr, 10));
         const LPARAM lParam = static_cast<LPARAM>(std::wcstoll(argv[5], nullptr, 10));
         return PostMessageW(hwnd, message, wParam, lParam) ? 0 : 1;
+    }
+    if (argc == 7 && std::wcscmp(argv[1], L"send") == 0)
+    {
+        HWND hwnd = ParseHwnd(argv[2]);
+        const UINT message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 10));
+        const WPARAM wParam = static_cast<WPARAM>(std::wcstoull(argv[4], nullptr, 10));
+        const LPARAM lParam = static_cast<LPARAM>(std::wcstoll(argv[5], nullptr, 10));
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(hwnd, message, wParam, lParam, SMTO_NORMAL, static_cast<UINT>(ToInt(argv[6])),
+                                 &result))
+            return 1;
+        std::printf("result=%lld\n", static_cast<long long>(static_cast<LONG_PTR>(result)));
+        return 0;
     }
     if ((argc == 4 || argc == 9) && std::wcscmp(argv[1], L"capture") == 0)
     {
