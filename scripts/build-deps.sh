@@ -94,8 +94,12 @@ build_openssl() {
     local prefix=$1 work=$2
     unpack "$(orig_tarball openssl)" "$work"
     cd "$work"
-    # CC is the plain name: Configure adds the cross prefix itself.
+    # CC is the plain name: Configure adds the cross prefix itself.  The
+    # setup speaks TLS to its own services only: algorithms no TLS peer of
+    # it negotiates are left out, as every download carries what is built.
     CC=gcc-posix AR=ar RANLIB=ranlib ./Configure mingw no-shared no-tests no-autoload-config \
+        no-ec2m no-sm2 no-sm3 no-sm4 no-aria no-camellia no-seed no-idea no-whirlpool no-blake2 \
+        no-siphash no-srp no-mdc2 no-rc5 no-cast no-bf \
         --cross-compile-prefix=$HOST- --prefix="$prefix" --libdir=lib >&2
     # The default configuration folders would be build-host paths, which on
     # Windows are drive-relative and user-creatable: point them at a folder

@@ -54,6 +54,14 @@ def test_ships_without_symbols(setup_exe):
     assert ".debug_" not in sections
 
 
+# Every download carries the whole file: what it links in is what the user
+# waits for.
+SIZE_BOUND = 11_500_000
+
+
+def test_ships_within_its_size_bound(setup_exe):
+    assert setup_exe.stat().st_size <= SIZE_BOUND
+
 def test_a_run_turns_the_system_error_boxes_off(prefix, service, tmp_path):
     """A very silent run has nobody to answer a system error box ("There is
     no disk in the drive", a crash box): the process turns them off at its
