@@ -26,6 +26,9 @@
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
 
+class InstallJournal;
+struct InstallJournalRecord;
+
 class ReplacedFiles : public IPackageReplaced
 {
 public:
@@ -59,12 +62,23 @@ public:
     // aside folder above it stay.
     void Discard(std::vector<std::wstring>& atRestart);
 
+    // A run cut off before its put-back or discard has ended is finished by
+    // the next one (InstallJournal.h).  After Begin: the journal learns the
+    // folders made for the aside folder now, and each file before it moves;
+    // null: no journal.  PutBack and Discard let it go.
+    void SetJournal(InstallJournal* journal);
+    // After Begin, in the later run: the files the cut-off run moved aside.
+    // A file no longer aside then counts as back: an earlier try put it
+    // back, or it never moved.
+    void Rebuild(const InstallJournalRecord& record);
+
 private:
     bool MoveAsideLocked(const std::wstring& path);
     bool OpenHeld(LinkFreeFolder& folder, std::wstring& openBelow, const std::wstring& below, bool create);
     void CloseHeld();
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
     bool PutBackOne(const std::wstring& below);
+    bool IsNoLongerAside(const std::wstring& below) const;
     void RemoveAsideFolders();
     void Reset();
 
@@ -85,4 +99,6 @@ private:
     std::wstring m_sourceBelow;
     LinkFreeFolder m_aside;
     std::wstring m_asideParentBelow;
+    InstallJournal* m_journal = nullptr;
+    bool m_rebuilt = false; // rebuilt from a cut-off run's journal
 };
