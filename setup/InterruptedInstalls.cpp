@@ -46,6 +46,17 @@ bool SplitTwo(const std::wstring& data, std::wstring& first, std::wstring& secon
     return !second.empty() && (end == std::wstring::npos || data.find_first_not_of(L'\0', end) == std::wstring::npos);
 }
 
+bool IsEmptyKey(const std::wstring& path)
+{
+    ScopedKey key;
+    DWORD values = 0;
+    DWORD subKeys = 0;
+    return key.Open(path, KEY_READ) == ERROR_SUCCESS &&
+           RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                            nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           values == 0 && subKeys == 0;
+}
+
 } // namespace
 
 std::wstring InterruptedInstallsKeyPath()
@@ -79,17 +90,20 @@ void RemoveInterruptedInstall(const std::wstring& keyPath, const std::wstring& n
 {
     {
         ScopedKey key;
-        if (key.Open(keyPath, KEY_READ | KEY_SET_VALUE) != ERROR_SUCCESS)
+        if (key.Open(keyPath, KEY_SET_VALUE) != ERROR_SUCCESS)
             return;
         RegDeleteValueW(key.Get(), name.c_str());
-        DWORD values = 0;
-        DWORD subKeys = 0;
-        if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
-                             nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
-            values != 0 || subKeys != 0)
-            return;
     }
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), kView, 0);
+    // No empty key is left behind: the setup's key, and the company's key
+    // above it that the first value made, go as soon as they hold nothing.
+    // SOFTWARE itself stays, whatever it holds.
+    std::wstring path = keyPath;
+    while (IsEmptyKey(path) && RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), kView, 0) == ERROR_SUCCESS) {
+        const size_t cut = path.find_last_of(L'\\');
+        if (cut == std::wstring::npos || path.find(L'\\') == cut)
+            break;
+        path.resize(cut);
+    }
 }
 
 std::vector<InterruptedInstall> ListInterruptedInstalls(const std::wstring& keyPath)
