@@ -481,7 +481,8 @@ void SetupDlg::TakeBackFailedInstall()
     };
     if (!installTakeBack.IsRecorded()) {
         putBackAndRelease();
-        EndInstallJournal(allBack, nullptr);
+        std::vector<std::wstring> asideFoldersLeft;
+        EndInstallJournal(allBack, &asideFoldersLeft);
         return;
     }
     std::string folderText;
