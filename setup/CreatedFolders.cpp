@@ -116,6 +116,11 @@ void CreatedFolders::TakeOver(CreatedFolders& other)
     other.m_vecMade.clear();
 }
 
+void CreatedFolders::Adopt(const std::vector<Made>& made)
+{
+    m_vecMade.insert(m_vecMade.begin(), made.begin(), made.end());
+}
+
 void CreatedFolders::TakeOverOnPathOf(CreatedFolders& other, const std::wstring& strPath)
 {
     if (&other == this)

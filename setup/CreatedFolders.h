@@ -41,14 +41,20 @@ public:
     // Deepest first.
     std::vector<std::wstring> GetFolders() const;
 
-private:
     struct Made {
         std::wstring strPath;
         std::wstring strBase;      // the nearest folder that existed before; empty: unknown
         std::wstring strBelow;     // the folder's names below the base
         FileIdentity baseIdentity; // which folder that was
     };
+    // What a later run needs to remove them, should this one be cut off
+    // first (InstallJournal.h), deepest first.
+    std::vector<Made> Export() const { return m_vecMade; }
+    // Takes over folders that an earlier run made (deepest first), to be
+    // removed before this step's own, as TakeOver does.
+    void Adopt(const std::vector<Made>& made);
 
+private:
     static bool RemoveMade(const Made& made);
 
     std::vector<Made> m_vecMade; // deepest first

@@ -8,6 +8,7 @@
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
+#include "setup/InstallJournal.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ bool InstallTakeBack::ReadFileStateOnVolume(HANDLE file, DWORD volume, FileState
     state.identity.indexLow = index.IndexNumber.LowPart;
     state.size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
     state.lastWrite = static_cast<ULONGLONG>(basic.LastWriteTime.QuadPart);
+    state.creationTime = static_cast<ULONGLONG>(basic.CreationTime.QuadPart);
+    state.changeTime = static_cast<ULONGLONG>(basic.ChangeTime.QuadPart);
     return true;
 }
 
@@ -110,6 +113,8 @@ void InstallTakeBack::Forget()
     m_lost = false;
     m_heldFilesBelow.clear();
     m_made.KeepAll();
+    m_journal = nullptr;
+    m_rebuilt = false;
 }
 
 void InstallTakeBack::MoveHeldFilesInto(const std::wstring& asideBelow)
@@ -140,23 +145,31 @@ void InstallTakeBack::Note(const Written& written)
         earlier.known = written.known;
         earlier.identity = written.identity;
         earlier.state = written.state;
+        earlier.createdKnown = written.createdKnown;
         return;
     }
     m_writtenAt.emplace(key, m_written.size());
     m_written.push_back(written);
 }
 
-void InstallTakeBack::OnFileCreated(const std::wstring& path, HANDLE)
+void InstallTakeBack::OnFileCreated(const std::wstring& path, HANDLE file)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_folder.empty())
         return;
     // Only the name yet: the file is known once it is written whole.
     Written written;
-    if (NamesBelowFolder(path, written.below))
-        Note(written);
-    else
+    if (!NamesBelowFolder(path, written.below)) {
         m_lost = true;
+        return;
+    }
+    // A run cut off now leaves the file half written: what proves it the
+    // step's is read while the step's handle still shows which file it is.
+    if (m_journal && m_folderKnown && ReadWrittenFileState(file, m_folderIdentity.volume, written.state)) {
+        written.createdKnown = true;
+        m_journal->NoteCreated(written.below, written.state.identity, written.state.creationTime);
+    }
+    Note(written);
 }
 
 void InstallTakeBack::OnFileWritten(const std::wstring& path, HANDLE file)
@@ -171,10 +184,13 @@ void InstallTakeBack::OnFileWritten(const std::wstring& path, HANDLE file)
     Written written;
     written.known = m_folderKnown && NamesBelowFolder(path, written.below) &&
                     ReadWrittenFileState(file, m_folderIdentity.volume, written.state);
-    if (written.known)
-        Note(written);
-    else
+    if (!written.known) {
         m_lost = true;
+        return;
+    }
+    Note(written);
+    if (m_journal)
+        m_journal->NoteWritten(written.below, written.state.identity, written.state.size, written.state.lastWrite);
 }
 
 void InstallTakeBack::OnFolderMade(const std::wstring& path)
@@ -188,10 +204,54 @@ void InstallTakeBack::OnFolderMade(const std::wstring& path)
     written.known = m_folderKnown && NamesBelowFolder(path, written.below) &&
                     made.Open(m_folder, written.below, false, false, &m_folderIdentity) &&
                     made.GetIdentity(written.identity);
-    if (written.known)
-        Note(written);
-    else
+    if (!written.known) {
         m_lost = true;
+        return;
+    }
+    Note(written);
+    if (m_journal)
+        m_journal->NoteFolderMade(written.below, written.identity);
+}
+
+void InstallTakeBack::SetJournal(InstallJournal* journal)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_journal = m_folder.empty() ? nullptr : journal;
+    if (m_journal)
+        m_journal->NoteMadeFolders(false, m_made.Export());
+}
+
+void InstallTakeBack::Rebuild(const InstallJournalRecord& record)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_folder.empty())
+        return;
+    m_rebuilt = true;
+    for (const InstallJournalEntry& entry : record.entries) {
+        Written written;
+        written.below = entry.below;
+        switch (entry.kind) {
+        case InstallJournalKind::Created:
+            written.createdKnown = true;
+            written.state.identity = entry.identity;
+            written.state.creationTime = entry.time;
+            break;
+        case InstallJournalKind::Written:
+            written.known = true;
+            written.state.identity = entry.identity;
+            written.state.size = entry.size;
+            written.state.lastWrite = entry.time;
+            break;
+        case InstallJournalKind::FolderMade:
+            written.folder = true;
+            written.known = true;
+            written.identity = entry.identity;
+            break;
+        default:
+            continue;
+        }
+        Note(written);
+    }
 }
 
 bool InstallTakeBack::HasWrittenName(const std::wstring& path) const
@@ -297,9 +357,12 @@ bool InstallTakeBack::TakeBackFile(LinkFreeFolder& parent, const Written& writte
     // recorded, without passing a link or a mount point: it is on that
     // folder's volume.
     FileState state;
-    if (!written.known || !ReadFileStateOnVolume(file.Get(), m_folderIdentity.volume, state) ||
-        !(state == written.state))
+    if (!ReadFileStateOnVolume(file.Get(), m_folderIdentity.volume, state))
         return false;
+    // Rebuilt from a journal, another file at the name is not the cut-off
+    // run's, and trying again would change nothing.
+    if (!IsRecordedFile(written, state))
+        return m_rebuilt;
     // Another program reads it (a virus scanner, an indexer, a backup
     // agent): deleted where it is, it would keep its name until that
     // program lets go, and the earlier install's file could not go back
@@ -327,6 +390,24 @@ bool InstallTakeBack::MoveOutOfTheWay(HANDLE file, OutOfTheWay& away) const
     return false;
 }
 
+bool InstallTakeBack::IsRecordedFile(const Written& written, const FileState& state)
+{
+    if (written.known)
+        return state == written.state;
+    // A file half written when its run was cut off: the file with that
+    // identity was created at that very moment.  A file system whose
+    // numbers go to another file after a delete (FAT) gives the later file
+    // another creation time; one that keeps no creation time of its own
+    // reports its last change as it (Wine on a Unix file system), and
+    // there the identity proves the file as long as it was not made before
+    // the record.  (On NTFS a number given again carries a new sequence:
+    // the identity alone names one file.)
+    if (!written.createdKnown || !(state.identity == written.state.identity))
+        return false;
+    return state.creationTime == written.state.creationTime ||
+           (state.creationTime == state.changeTime && state.creationTime >= written.state.creationTime);
+}
+
 bool InstallTakeBack::TakeBackFolder(const Written& written) const
 {
     if (!m_folderKnown)
@@ -335,8 +416,11 @@ bool InstallTakeBack::TakeBackFolder(const Written& written) const
     const std::wstring parentBelow = ParentOf(written.below);
     if (!parent.Open(m_folder, parentBelow, false, false, &m_folderIdentity))
         return !parentBelow.empty() && IsGoneFromFolder(parent.GetLastError());
-    return parent.RemoveEmptyFolder(NameOf(written.below), &written.identity) ||
-           IsGoneFromFolder(parent.GetLastError());
+    if (parent.RemoveEmptyFolder(NameOf(written.below), &written.identity) || IsGoneFromFolder(parent.GetLastError()))
+        return true;
+    // Rebuilt from a journal: a folder that holds what the record does not
+    // prove, or that is another folder by now, stays for good.
+    return m_rebuilt && (parent.GetLastError() == ERROR_DIR_NOT_EMPTY || parent.GetLastError() == ERROR_FILE_INVALID);
 }
 
 bool InstallTakeBack::IsGoneFromFolder(DWORD error) const

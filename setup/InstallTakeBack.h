@@ -27,6 +27,9 @@
 #include "setup/InstallFolder.h"
 #include "setup/WrittenByStep.h"
 
+class InstallJournal;
+struct InstallJournalRecord;
+
 class InstallTakeBack : public IPackageWrites, public IWrittenByStep
 {
 public:
@@ -74,6 +77,19 @@ public:
     bool Run(std::vector<std::wstring>* madeFoldersLeft = nullptr,
              const std::function<void()>& beforeMadeFolders = nullptr);
 
+    // A run cut off before its take-back has ended is finished by the next
+    // one (InstallJournal.h).  After Record: the journal learns the folders
+    // made for the folder now, and each file and folder as it is noted, a
+    // created file with what proves it the step's while it is still half
+    // written (its identity and creation time); null: no journal.  Forget
+    // lets it go.
+    void SetJournal(InstallJournal* journal);
+    // After Record, in the later run: the record of the run that was cut
+    // off.  Run then takes back what it proves, and a file at a recorded
+    // name that the record does not prove stays and counts as taken back:
+    // trying again changes nothing for it.
+    void Rebuild(const InstallJournalRecord& record);
+
 private:
     // Which file was written: its identity, and what tells a file that
     // took over its number after it was deleted (the system may hand out
@@ -82,6 +98,9 @@ private:
         FileIdentity identity;
         ULONGLONG size = 0;
         ULONGLONG lastWrite = 0;
+        // Not compared: they prove a created file.
+        ULONGLONG creationTime = 0;
+        ULONGLONG changeTime = 0;
 
         bool operator==(const FileState& other) const;
     };
@@ -93,6 +112,9 @@ private:
         bool known = false;
         FileIdentity identity; // a folder's
         FileState state;       // a file's
+        // Created, not yet written whole: state's identity and creation
+        // time prove the file the step's.
+        bool createdKnown = false;
     };
 
     // The state of a file known to be on the given volume.
@@ -115,6 +137,7 @@ private:
     bool MoveOutOfTheWay(HANDLE file, OutOfTheWay& away) const;
     bool TakeBackFolder(const Written& written) const;
     bool IsGoneFromFolder(DWORD error) const;
+    static bool IsRecordedFile(const Written& written, const FileState& state);
 
     mutable std::mutex m_lock;
     std::wstring m_folder;
@@ -128,4 +151,6 @@ private:
     bool m_lost = false; // something was written that cannot be taken back
     std::wstring m_heldFilesBelow; // the aside folder, below the folder
     CreatedFolders m_made;
+    InstallJournal* m_journal = nullptr;
+    bool m_rebuilt = false; // rebuilt from a cut-off run's journal
 };

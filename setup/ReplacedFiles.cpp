@@ -10,6 +10,8 @@
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
+#include "setup/InstallJournal.h"
 
 namespace {
 
@@ -82,6 +84,8 @@ void ReplacedFiles::Reset()
     m_moved.clear();
     m_movedKeys.clear();
     m_made.KeepAll();
+    m_journal = nullptr;
+    m_rebuilt = false;
 }
 
 void ReplacedFiles::EndOfStep()
@@ -137,6 +141,10 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     LinkFreeFolder& aside = m_aside;
     if (!OpenHeld(aside, m_asideParentBelow, JoinBelow(m_asideBelow, parent), true))
         return Fail(aside.GetLastError());
+    // In the journal before it moves: a run cut off right after the move
+    // still has it put back.
+    if (m_journal)
+        m_journal->NoteMoved(moved);
     if (!MoveFileExW(MovablePath(source.PathOf(actual)).c_str(), MovablePath(aside.PathOf(actual)).c_str(), 0))
         return false;
     m_moved.push_back(moved);
@@ -227,8 +235,12 @@ void ReplacedFiles::PutBackFolder(const std::vector<std::wstring>& moved, std::v
         // Each rename is a step of the take-back that a close waits for.
         const FileWorkStep step;
         SplitParentAndName(below, parent, name);
-        if (!open ||
-            !MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0))
+        if (open &&
+            MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0))
+            continue;
+        // Rebuilt from a journal, a file no longer aside went back before
+        // the run was cut off, or never left (its move was noted first).
+        if (!(m_rebuilt && IsNoLongerAside(below)))
             notBack.push_back(below);
     }
 }
@@ -261,6 +273,41 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std:
     }
     Reset();
     return all;
+}
+
+bool ReplacedFiles::IsNoLongerAside(const std::wstring& below) const
+{
+    std::wstring parent;
+    std::wstring name;
+    SplitParentAndName(below, parent, name);
+    LinkFreeFolder aside;
+    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, false, &m_folderIdentity))
+        return aside.GetLastError() == ERROR_FILE_NOT_FOUND || aside.GetLastError() == ERROR_PATH_NOT_FOUND;
+    const libhelmkit::ScopedHandle file(aside.OpenFile(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                       LinkFreeCreate::OpenExisting));
+    return !file.IsValid() && aside.GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void ReplacedFiles::SetJournal(InstallJournal* journal)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_journal = m_folder.empty() ? nullptr : journal;
+    if (m_journal)
+        m_journal->NoteMadeFolders(true, m_made.Export());
+}
+
+void ReplacedFiles::Rebuild(const InstallJournalRecord& record)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_folder.empty())
+        return;
+    m_rebuilt = true;
+    for (const InstallJournalEntry& entry : record.entries) {
+        if (entry.kind != InstallJournalKind::Moved || m_movedKeys.count(Key(entry.below)))
+            continue;
+        m_moved.push_back(entry.below);
+        m_movedKeys.insert(Key(entry.below));
+    }
 }
 
 void ReplacedFiles::RemoveAsideFolders()

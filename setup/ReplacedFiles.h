@@ -27,6 +27,9 @@
 #include "setup/InstallFolder.h"
 #include "setup/WrittenByStep.h"
 
+class InstallJournal;
+struct InstallJournalRecord;
+
 class ReplacedFiles : public IPackageReplaced
 {
 public:
@@ -66,6 +69,16 @@ public:
     // aside folder above it stay.
     void Discard(std::vector<std::wstring>& atRestart);
 
+    // A run cut off before its put-back or discard has ended is finished by
+    // the next one (InstallJournal.h).  After Begin: the journal learns the
+    // folders made for the aside folder now, and each file before it moves;
+    // null: no journal.  PutBack and Discard let it go.
+    void SetJournal(InstallJournal* journal);
+    // After Begin, in the later run: the files the cut-off run moved aside.
+    // A file no longer aside then counts as back: an earlier try put it
+    // back, or it never moved.
+    void Rebuild(const InstallJournalRecord& record);
+
 private:
     bool MoveAsideLocked(const std::wstring& path);
     // 1 when the file at the name is the step's own and is deleted, -1 when
@@ -77,6 +90,7 @@ private:
     // The moved files (below the folder) grouped by their folder.
     std::vector<std::vector<std::wstring>> MovedByFolder() const;
     void PutBackFolder(const std::vector<std::wstring>& moved, std::vector<std::wstring>& notBack);
+    bool IsNoLongerAside(const std::wstring& below) const;
     // Deletes moved files of one folder from the aside folder.
     void DeleteMovedFolder(const std::vector<std::wstring>& moved);
     void RemoveAsideFolders();
@@ -103,4 +117,6 @@ private:
     std::wstring m_sourceBelow;
     LinkFreeFolder m_aside;
     std::wstring m_asideParentBelow;
+    InstallJournal* m_journal = nullptr;
+    bool m_rebuilt = false; // rebuilt from a cut-off run's journal
 };

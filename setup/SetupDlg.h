@@ -18,6 +18,7 @@
 #include "package/PackageError.h"
 #include "package/PackageHeader.h"
 #include "setup/InstallFolder.h"
+#include "setup/InstallJournal.h"
 #include "setup/InstallTakeBack.h"
 #include "setup/InstallTarget.h"
 #include "setup/PaintSurface.h"
@@ -241,10 +242,20 @@ public:
     // close cut it short, not when it failed by itself meanwhile).
     void EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled);
     void TakeBackFailedInstall();
-    // The files the failed install replaced go back to their places.
-    void PutBackReplacedFiles();
+    // The files the failed install replaced go back to their places; true
+    // when all are back.
+    bool PutBackReplacedFiles();
     // The install has succeeded: the files it replaced go.
     void DiscardReplacedFiles();
+    // Before the first file moves: the journal from which a later run
+    // finishes this one, should it be cut off before its take-back or its
+    // discard has ended.
+    void BeginInstallJournal(const InstallFolder& chosen, const std::wstring& asideBelow);
+    // The take-back or the discard has ended; finished: all of it is done,
+    // otherwise the journal stays for the next run.  The folders made for
+    // the install that the journal kept from going go now; those that stay
+    // replace madeFoldersLeft.
+    void EndInstallJournal(bool finished, std::vector<std::wstring>* madeFoldersLeft);
     // Starts InstallWorker on a thread of its own, whose handle a close
     // waits on.
     void StartInstallWorker();
@@ -446,6 +457,9 @@ public:
     // The files of an earlier install that the package step replaces, moved
     // aside for a failed install to put back.
     ReplacedFiles replacedFiles;
+    // What a later run needs to finish this install, from the first file
+    // moved until the take-back or the discard has ended.
+    InstallJournal installJournal;
     // The install folder, named once by the check that accepted it, and
     // held open with every folder of its path from then until the package
     // step and its take-back are over: none of them can be renamed away and

@@ -28,6 +28,7 @@
 #include "setup/InstallFolder.h"
 #include "setup/InstallPathRoom.h"
 #include "setup/InstallTarget.h"
+#include "setup/InterruptedInstalls.h"
 #include "setup/ProductConfig.h"
 #include "setup/ShortcutInfo.h"
 #include "setup/ProductProcesses.h"
@@ -472,12 +473,15 @@ void SetupDlg::TakeBackFailedInstall()
     // The replaced files can only go back once what the step wrote at their
     // names is gone, and before the folders made for the install, which
     // hold the aside folder.
-    const auto putBackAndRelease = [this] {
-        PutBackReplacedFiles();
+    bool allBack = true;
+    const auto putBackAndRelease = [this, &allBack] {
+        allBack = PutBackReplacedFiles();
         ReleaseInstallFolder();
     };
     if (!installTakeBack.IsRecorded()) {
         putBackAndRelease();
+        std::vector<std::wstring> asideFoldersLeft;
+        EndInstallJournal(allBack, &asideFoldersLeft);
         return;
     }
     std::string folderText;
@@ -485,17 +489,19 @@ void SetupDlg::TakeBackFailedInstall()
     std::vector<std::wstring> madeFoldersLeft;
     // What the step wrote goes while the folders are still held; the folders
     // made for the install can only go once they are not.
-    if (installTakeBack.Run(&madeFoldersLeft, putBackAndRelease))
+    const bool clean = installTakeBack.Run(&madeFoldersLeft, putBackAndRelease);
+    if (clean)
         LogPrintf("Took back what the failed install wrote into (%s).\n", folderText.c_str());
     else
         LogPrintf("Could not take back all that the failed install wrote into (%s).\n", folderText.c_str());
+    EndInstallJournal(clean && allBack, &madeFoldersLeft);
     for (const std::wstring& folder : madeFoldersLeft)
         LogPrintf("A folder the failed install made stays, as it is not empty or no longer the folder made: (%s).\n",
                   WideToAnsi(folder).c_str());
     installTakeBack.Forget();
 }
 
-void SetupDlg::PutBackReplacedFiles()
+bool SetupDlg::PutBackReplacedFiles()
 {
     const size_t count = replacedFiles.Count();
     std::vector<std::wstring> notBack;
@@ -508,7 +514,7 @@ void SetupDlg::PutBackReplacedFiles()
         if (count != 0)
             LogPrintf("Put back the %u files that the failed install had replaced in (%s).\n",
                       static_cast<unsigned>(count), folderText.c_str());
-        return;
+        return true;
     }
     LogPrintf("Could not put back %u of the %u files that the failed install had replaced in (%s); they stay in its "
               "folder %s.\n",
@@ -516,6 +522,37 @@ void SetupDlg::PutBackReplacedFiles()
               WideToAnsi(kAsideFolderName).c_str());
     for (const std::wstring& name : notBack)
         LogPrintf("Not put back: (%s).\n", WideToAnsi(name).c_str());
+    return false;
+}
+
+void SetupDlg::BeginInstallJournal(const InstallFolder& chosen, const std::wstring& asideBelow)
+{
+    if (!installJournal.Begin(chosen, asideBelow, InterruptedInstallsKeyPath())) {
+        LogPrintf("The install's journal could not be made in (%s) (error %lu): should this run be cut off, the "
+                  "next one cannot finish it.\n",
+                  WideToAnsi(chosen.Path()).c_str(), GetLastError());
+        return;
+    }
+    installTakeBack.SetJournal(&installJournal);
+    replacedFiles.SetJournal(&installJournal);
+    if (!installJournal.Publish())
+        LogPrintf("The install's journal could not be named on the machine (error %lu): should this run be cut "
+                  "off, the next one cannot find it.\n",
+                  GetLastError());
+}
+
+void SetupDlg::EndInstallJournal(bool finished, std::vector<std::wstring>* madeFoldersLeft)
+{
+    if (!installJournal.IsOpen())
+        return;
+    if (!finished) {
+        installJournal.Keep();
+        LogPrintf("The install's journal stays: the next run finishes its take-back.\n");
+        return;
+    }
+    const std::vector<std::wstring> stay = installJournal.End(madeFoldersLeft != nullptr);
+    if (madeFoldersLeft)
+        *madeFoldersLeft = stay;
 }
 
 void SetupDlg::DiscardReplacedFiles()
@@ -629,9 +666,13 @@ void SetupDlg::InstallWorker()
                 RequestCloseFromWorker(*this, "silent");
             return;
         }
+        // From here on a later run only removes what is aside: the install
+        // has succeeded.
+        installJournal.NoteSucceeded();
         installTakeBack.Forget();
         HoldSessionEnd(false);
         DiscardReplacedFiles();
+        EndInstallJournal(true, nullptr);
         ReleaseInstallFolder();
         nProgress = kProgressMax;
         AfterInstall(isNew ? 1 : 0, isOld);
@@ -750,11 +791,13 @@ bool SetupDlg::MoveLockedFilesAside(const InstallFolder& chosen, BYTE& restart)
     // back, with the folders made for it.
     CreatedFolders made;
     made.Create(target);
+    const std::wstring asideBelow = std::wstring(kAsideFolderName) + L"\\" + guid;
     // A file the step wrote itself (a package may name one file twice) is
     // never taken for one of the earlier install's.
     replacedFiles.AskWrittenBy(&installTakeBack);
-    replacedFiles.Begin(chosen, std::wstring(kAsideFolderName) + L"\\" + guid, made);
-    installTakeBack.MoveHeldFilesInto(std::wstring(kAsideFolderName) + L"\\" + guid);
+    replacedFiles.Begin(chosen, asideBelow, made);
+    installTakeBack.MoveHeldFilesInto(asideBelow);
+    BeginInstallJournal(chosen, asideBelow);
     LogPrintf("Begin move file of delay remove.\n");
     const std::vector<std::wstring> files = GetProductFiles();
     LogPrintf("move file %d\n", static_cast<int>(files.size()));

@@ -12,6 +12,8 @@
 #include "foundation/WinVersion.h"
 #include "resources/resource.h"
 #include "setup/DebugInfoWindow.h"
+#include "setup/InterruptedInstallFinish.h"
+#include "setup/InterruptedInstalls.h"
 #include "setup/ProductConfig.h"
 #include "setup/Relaunch.h"
 #include "setup/RunOutcome.h"
@@ -93,6 +95,9 @@ int RunSetupDialogAlone(HINSTANCE hInstance)
         return RefuseSecondRun(hInstance, *pLock);
     if (pLock->WasAbandoned())
         LogPrintf("An earlier run ended without letting go of the one-run lock; this run holds it now.\n");
+    // An install cut off before its take-back had ended is finished first:
+    // under the lock, and before anything judges or touches a folder.
+    FinishInterruptedInstalls(InterruptedInstallsKeyPath());
     const int exitCode = RunSetupDialog(hInstance, *pLock);
     // The close lets the lock go as soon as the work is over, before the
     // final report.  A lock it kept stays until the process ends, not just

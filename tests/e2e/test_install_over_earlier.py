@@ -11,8 +11,8 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, find_window, post
-from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, pack_setup, read_log, run_setup,
-                           seed_main_product, tree_digests, uninstall_key)
+from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, pack_setup, read_log,
+                           run_setup, seed_main_product, tree_digests, uninstall_key)
 
 PRODUCT = "Rillvane Dazad"
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
@@ -293,3 +293,93 @@ def test_a_sound_update_replaces_every_file_and_keeps_none_aside(shared_prefix, 
     finally:
         prefix.reg_delete(uninstall_key(PRODUCT))
         shutil.rmtree(prefix.unix_path(f"C:\\Over\\sound-{case}"), ignore_errors=True)
+
+
+# -- an install cut off from outside is finished by the next run ---------------
+
+SETUP_RUNS_KEY = "HKLM\\SOFTWARE\\Tarnix\\Rillvane Dazad Setup"
+FINISHED = "Finished the take-back of an interrupted install in (C:\\Over\\"
+
+
+def count_files(folder):
+    return sum(1 for p in folder.rglob("*") if p.is_file()) if folder.exists() else 0
+
+
+def kill_once(prefix, proc, reached):
+    """Waits until reached() holds while the run goes on, then ends its
+    process at once, as TerminateProcess does: nothing of it runs after."""
+    try:
+        hit = wait_for(lambda: reached() or proc.poll() is not None, timeout=RUN_BOUND_S, step=0.02)
+        assert hit and proc.poll() is None, read_log(prefix)[-3000:]
+        proc.kill()
+        proc.wait(timeout=RUN_BOUND_S)
+        prefix.wait_idle()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+
+
+def killed_update_then_damaged_one(prefix, versions, folder_win, folder):
+    """The slow update killed once 100 earlier files are aside, then a
+    damaged update: (its process, the folder as the killed run left it)."""
+    aside = folder / "InstallerTemp"
+    proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
+    kill_once(prefix, proc, lambda: count_files(aside) >= 101)
+    left = folder_state(folder)
+    return run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])[0], left
+
+
+def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, versions):
+    prefix = shared_prefix
+    folder_win = "C:\\Over\\killed-update\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, versions["slow-earlier"])
+    try:
+        before = folder_state(folder)
+        log_before = len(read_log(prefix))
+
+        proc, left = killed_update_then_damaged_one(prefix, versions, folder_win, folder)
+
+        log = read_log(prefix)[log_before:]
+        # The killed run did leave its files in place of the earlier ones.
+        assert left != before
+        assert proc.returncode == 1, log[-3000:]
+        after = folder_state(folder)
+        changed = sorted(name for name, digest in after[2].items() if before[2].get(name) != digest)
+        assert changed == [], log[-3000:]
+        assert after[:2] == before[:2], log[-3000:]
+        assert not (folder / "InstallerTemp").exists()
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == EARLIER
+        assert prefix.reg_query(SETUP_RUNS_KEY) is None
+        assert_in_order(log, [FINISHED, "Install Path Info", TOOK_BACK])
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        prefix.reg_delete(SETUP_RUNS_KEY)
+        shutil.rmtree(prefix.unix_path("C:\\Over\\killed-update"), ignore_errors=True)
+
+
+def test_a_new_install_killed_midway_does_not_keep_the_next_one_out(shared_prefix, versions):
+    prefix = shared_prefix
+    folder_win = "C:\\Over\\killed-new\\Rillvane"
+    folder = prefix.unix_path(folder_win)
+    shutil.rmtree(folder.parent, ignore_errors=True)
+    prefix.reg_delete(uninstall_key(PRODUCT))
+    try:
+        log_before = len(read_log(prefix))
+        proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
+        kill_once(prefix, proc, lambda: count_files(folder / "data") >= 50)
+        assert count_files(folder / "data") >= 50
+
+        proc, _ = run_setup(prefix, versions["sound"], ["/install", "/very_silent", "/install_path" + folder_win])
+
+        log = read_log(prefix)[log_before:]
+        assert proc.returncode == 0, log[-3000:]
+        assert "already holds files" not in log, log[-3000:]
+        # Only the sound version's files: none the killed run wrote stays.
+        assert tree_digests(folder) == tree_digests(versions["update"])
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == UPDATE
+        assert prefix.reg_query(SETUP_RUNS_KEY) is None
+        assert FINISHED in log, log[-3000:]
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        prefix.reg_delete(SETUP_RUNS_KEY)
+        shutil.rmtree(folder.parent, ignore_errors=True)

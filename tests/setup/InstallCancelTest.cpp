@@ -1278,9 +1278,14 @@ TEST(InstallCancel, FilesInUseGoBelowAFullFolderOnly)
     ASSERT_EQ(dialog.installFolder.Hold(), "");
     EXPECT_TRUE(dialog.MoveLockedFilesAside(dialog.installFolder, restart));
     EXPECT_EQ(GetFileAttributesW((folder.Path() + L"\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-    const std::vector<std::wstring> aside = Entries(folder.Path() + L"\\InstallerTemp");
-    ASSERT_EQ(aside.size(), 1u);
+    std::vector<std::wstring> aside = Entries(folder.Path() + L"\\InstallerTemp");
+    std::sort(aside.begin(), aside.end());
+    // The run's aside folder, and beside it the journal from which a later
+    // run would finish this one.
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(aside[1], aside[0] + L".journal");
     EXPECT_EQ(Entries(folder.Path() + L"\\InstallerTemp\\" + aside[0]), std::vector<std::wstring>{L"main.exe"});
+    dialog.installJournal.End(false);
 }
 
 TEST(InstallCancel, ACancelStopsThePayloadCopyToo)

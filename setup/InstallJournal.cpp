@@ -1,0 +1,440 @@
+#include "setup/InstallJournal.h"
+
+#include "foundation/LinkFreeFolder.h"
+#include "foundation/Log.h"
+#include "foundation/TextConv.h"
+#include "setup/InstallFolder.h"
+#include "setup/InstallTarget.h"
+#include "setup/InterruptedInstalls.h"
+
+namespace {
+
+constexpr uint32_t kFormat = 1;
+// No entry of a sound journal comes near this: a longer one is damage.
+constexpr uint32_t kLongestEntry = 64 * 1024;
+
+enum EntryTag : uint8_t {
+    kHeader = 'H',
+    kMadeForFolder = 'F',
+    kMadeForAside = 'A',
+    kSucceeded = 'S',
+};
+
+// FNV-1a: enough to tell an entry that was cut short or overwritten.
+uint32_t Checksum(const char* data, size_t size)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= static_cast<uint8_t>(data[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+void PutU32(std::string& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void PutU64(std::string& out, ULONGLONG value)
+{
+    PutU32(out, static_cast<uint32_t>(value));
+    PutU32(out, static_cast<uint32_t>(value >> 32));
+}
+
+void PutText(std::string& out, const std::wstring& text)
+{
+    PutU32(out, static_cast<uint32_t>(text.size()));
+    for (wchar_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+}
+
+void PutIdentity(std::string& out, const FileIdentity& identity)
+{
+    PutU32(out, identity.volume);
+    PutU32(out, identity.indexHigh);
+    PutU32(out, identity.indexLow);
+}
+
+// One entry: its length, its tag and fields, their checksum.
+std::string Frame(const std::string& body)
+{
+    std::string entry;
+    entry.reserve(body.size() + 8);
+    PutU32(entry, static_cast<uint32_t>(body.size()));
+    entry += body;
+    PutU32(entry, Checksum(body.data(), body.size()));
+    return entry;
+}
+
+class Reader {
+public:
+    Reader(const char* data, size_t size) : m_data(data), m_size(size) {}
+
+    bool U32(uint32_t& value)
+    {
+        if (m_size - m_at < 4)
+            return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(m_data[m_at + i])) << (8 * i);
+        m_at += 4;
+        return true;
+    }
+    bool U64(ULONGLONG& value)
+    {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        if (!U32(low) || !U32(high))
+            return false;
+        value = (static_cast<ULONGLONG>(high) << 32) | low;
+        return true;
+    }
+    bool Text(std::wstring& text)
+    {
+        uint32_t count = 0;
+        if (!U32(count) || count > (m_size - m_at) / 2)
+            return false;
+        text.resize(count);
+        for (uint32_t i = 0; i < count; ++i, m_at += 2)
+            text[i] = static_cast<wchar_t>(static_cast<uint8_t>(m_data[m_at]) |
+                                           (static_cast<uint8_t>(m_data[m_at + 1]) << 8));
+        return true;
+    }
+    bool Identity(FileIdentity& identity)
+    {
+        uint32_t volume = 0;
+        uint32_t high = 0;
+        uint32_t low = 0;
+        if (!U32(volume) || !U32(high) || !U32(low))
+            return false;
+        identity.volume = volume;
+        identity.indexHigh = high;
+        identity.indexLow = low;
+        return true;
+    }
+    bool Tag(uint8_t& tag)
+    {
+        if (m_at >= m_size)
+            return false;
+        tag = static_cast<uint8_t>(m_data[m_at++]);
+        return true;
+    }
+    bool Bytes(uint32_t count, const char*& bytes)
+    {
+        if (m_size - m_at < count)
+            return false;
+        bytes = m_data + m_at;
+        m_at += count;
+        return true;
+    }
+    bool AtEnd() const { return m_at == m_size; }
+
+private:
+    const char* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+// Names below the folder that stay below it: no empty, "." or ".." name,
+// no drive, stream or other separator.
+bool IsNamesBelow(const std::wstring& below)
+{
+    if (below.empty())
+        return false;
+    size_t start = 0;
+    while (true) {
+        const size_t cut = below.find(L'\\', start);
+        const std::wstring name = below.substr(start, cut == std::wstring::npos ? std::wstring::npos : cut - start);
+        if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/:") != std::wstring::npos)
+            return false;
+        for (wchar_t c : name)
+            if (c < 32)
+                return false;
+        if (cut == std::wstring::npos)
+            return true;
+        start = cut + 1;
+    }
+}
+
+bool ReadMade(Reader& reader, CreatedFolders::Made& made)
+{
+    return reader.Text(made.strPath) && reader.Text(made.strBase) && reader.Text(made.strBelow) &&
+           reader.Identity(made.baseIdentity);
+}
+
+// One entry's fields, by its tag; false for an unknown tag or fields that
+// do not fit it.
+bool ReadEntry(Reader& reader, uint8_t tag, InstallJournalRecord& record)
+{
+    switch (tag) {
+    case kMadeForFolder:
+    case kMadeForAside: {
+        CreatedFolders::Made made;
+        if (!ReadMade(reader, made))
+            return false;
+        (tag == kMadeForFolder ? record.madeForFolder : record.madeForAside).push_back(made);
+        return true;
+    }
+    case kSucceeded:
+        record.succeeded = true;
+        return true;
+    default:
+        break;
+    }
+    InstallJournalEntry entry;
+    entry.kind = static_cast<InstallJournalKind>(tag);
+    if (!reader.Text(entry.below) || !IsNamesBelow(entry.below))
+        return false;
+    switch (entry.kind) {
+    case InstallJournalKind::Created:
+        if (!reader.Identity(entry.identity) || !reader.U64(entry.time))
+            return false;
+        break;
+    case InstallJournalKind::Written:
+        if (!reader.Identity(entry.identity) || !reader.U64(entry.size) || !reader.U64(entry.time))
+            return false;
+        break;
+    case InstallJournalKind::FolderMade:
+        if (!reader.Identity(entry.identity))
+            return false;
+        break;
+    case InstallJournalKind::Moved:
+        break;
+    default:
+        return false;
+    }
+    record.entries.push_back(entry);
+    return true;
+}
+
+bool ReadHeader(Reader& reader, InstallJournalRecord& record)
+{
+    uint8_t tag = 0;
+    uint32_t format = 0;
+    return reader.Tag(tag) && tag == kHeader && reader.U32(format) && format == kFormat &&
+           reader.Text(record.folder) && reader.Identity(record.folderIdentity) && reader.Text(record.asideBelow) &&
+           IsNamesBelow(record.asideBelow) && reader.AtEnd();
+}
+
+} // namespace
+
+bool ParseInstallJournal(const std::string& bytes, InstallJournalRecord& record)
+{
+    record = InstallJournalRecord();
+    Reader frames(bytes.data(), bytes.size());
+    for (bool first = true; !frames.AtEnd(); first = false) {
+        uint32_t length = 0;
+        const char* body = nullptr;
+        uint32_t checksum = 0;
+        const bool whole = frames.U32(length) && length != 0 && length <= kLongestEntry &&
+                           frames.Bytes(length, body) && frames.U32(checksum) && checksum == Checksum(body, length);
+        if (first) {
+            Reader header(body, whole ? length : 0);
+            if (!whole || !ReadHeader(header, record))
+                return false;
+            continue;
+        }
+        uint8_t tag = 0;
+        Reader fields(body, whole ? length : 0);
+        if (!whole || !fields.Tag(tag) || !ReadEntry(fields, tag, record) || !fields.AtEnd()) {
+            record.torn = true;
+            break;
+        }
+    }
+    return !record.folder.empty();
+}
+
+std::wstring InstallJournal::NameFor(const std::wstring& asideName)
+{
+    return asideName + L".journal";
+}
+
+bool InstallJournal::Begin(const InstallFolder& folder, const std::wstring& asideBelow, const std::wstring& keyPath)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Reset();
+    const size_t cut = asideBelow.find_last_of(L'\\');
+    FileIdentity identity;
+    if (cut == std::wstring::npos || !folder.IsHeld() || !folder.Held().GetIdentity(identity))
+        return false;
+    LinkFreeFolder parent;
+    if (!parent.Open(folder.Path(), asideBelow.substr(0, cut), false, false, &identity))
+        return false;
+    const std::wstring name = NameFor(asideBelow.substr(cut + 1));
+    m_file.Reset(parent.OpenFile(name, GENERIC_WRITE, FILE_SHARE_READ, LinkFreeCreate::CreateNew));
+    if (!m_file.IsValid())
+        return false;
+    m_keyPath = keyPath;
+    m_name = name;
+    m_folder = folder.Path();
+    m_folderIdentity = identity;
+    m_valueName = asideBelow.substr(cut + 1);
+    m_journalPath = parent.PathOf(name);
+    std::string header(1, static_cast<char>(kHeader));
+    PutU32(header, kFormat);
+    PutText(header, m_folder);
+    PutIdentity(header, identity);
+    PutText(header, asideBelow);
+    Append(Frame(header));
+    return m_file.IsValid();
+}
+
+bool InstallJournal::IsOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_file.IsValid();
+}
+
+void InstallJournal::Append(const std::string& entry)
+{
+    if (!m_file.IsValid())
+        return;
+    DWORD written = 0;
+    if (WriteFile(m_file.Get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr) &&
+        written == entry.size())
+        return;
+    if (!m_writeFailed)
+        LogPrintf("The install's journal could not be written (error %lu): a run cut off from here on cannot be "
+                  "finished whole by the next one.\n",
+                  GetLastError());
+    m_writeFailed = true;
+}
+
+void InstallJournal::NoteMadeFolders(bool forAside, const std::vector<CreatedFolders::Made>& made)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_file.IsValid())
+        return;
+    (forAside ? m_madeForAside : m_madeForFolder) = made;
+    for (const CreatedFolders::Made& folder : made) {
+        std::string entry(1, static_cast<char>(forAside ? kMadeForAside : kMadeForFolder));
+        PutText(entry, folder.strPath);
+        PutText(entry, folder.strBase);
+        PutText(entry, folder.strBelow);
+        PutIdentity(entry, folder.baseIdentity);
+        Append(Frame(entry));
+    }
+}
+
+void InstallJournal::NoteCreated(const std::wstring& below, const FileIdentity& identity, ULONGLONG creationTime)
+{
+    std::string entry(1, static_cast<char>(InstallJournalKind::Created));
+    PutText(entry, below);
+    PutIdentity(entry, identity);
+    PutU64(entry, creationTime);
+    std::lock_guard<std::mutex> lock(m_lock);
+    Append(Frame(entry));
+}
+
+void InstallJournal::NoteWritten(const std::wstring& below, const FileIdentity& identity, ULONGLONG size,
+                                 ULONGLONG lastWrite)
+{
+    std::string entry(1, static_cast<char>(InstallJournalKind::Written));
+    PutText(entry, below);
+    PutIdentity(entry, identity);
+    PutU64(entry, size);
+    PutU64(entry, lastWrite);
+    std::lock_guard<std::mutex> lock(m_lock);
+    Append(Frame(entry));
+}
+
+void InstallJournal::NoteFolderMade(const std::wstring& below, const FileIdentity& identity)
+{
+    std::string entry(1, static_cast<char>(InstallJournalKind::FolderMade));
+    PutText(entry, below);
+    PutIdentity(entry, identity);
+    std::lock_guard<std::mutex> lock(m_lock);
+    Append(Frame(entry));
+}
+
+void InstallJournal::NoteMoved(const std::wstring& below)
+{
+    std::string entry(1, static_cast<char>(InstallJournalKind::Moved));
+    PutText(entry, below);
+    std::lock_guard<std::mutex> lock(m_lock);
+    Append(Frame(entry));
+}
+
+void InstallJournal::NoteSucceeded()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Append(Frame(std::string(1, static_cast<char>(kSucceeded))));
+}
+
+bool InstallJournal::Publish()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_file.IsValid() || m_writeFailed)
+        return false;
+    // Once, before the first file moves: what a later run needs is on the
+    // disk even should the machine stop; the entries that follow are not
+    // flushed one by one.
+    FlushFileBuffers(m_file.Get());
+    m_published = AddInterruptedInstall(m_keyPath, {m_valueName, m_folder, m_journalPath});
+    return m_published;
+}
+
+std::vector<std::wstring> InstallJournal::End(bool removeMadeFolders)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::wstring> stay;
+    if (m_name.empty())
+        return stay;
+    m_file.Close();
+    if (!Remove(m_folder, m_folderIdentity, m_name)) {
+        // Its value stays: the next run finds the journal and finishes
+        // what it names (again), and then removes it.
+        LogPrintf("The install's journal (%s) could not be removed (error %lu).\n", WideToAnsi(m_journalPath).c_str(),
+                  GetLastError());
+        Reset();
+        return stay;
+    }
+    if (m_published)
+        RemoveInterruptedInstall(m_keyPath, m_valueName);
+    if (removeMadeFolders) {
+        // Deepest first: the aside folder's, then the install folder's.
+        CreatedFolders made;
+        made.Adopt(m_madeForFolder);
+        made.Adopt(m_madeForAside);
+        stay = made.Remove();
+    }
+    Reset();
+    return stay;
+}
+
+void InstallJournal::Keep()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    Reset();
+}
+
+void InstallJournal::Reset()
+{
+    m_file.Close();
+    m_keyPath.clear();
+    m_name.clear();
+    m_valueName.clear();
+    m_journalPath.clear();
+    m_folder.clear();
+    m_folderIdentity = FileIdentity();
+    m_published = false;
+    m_writeFailed = false;
+    m_madeForFolder.clear();
+    m_madeForAside.clear();
+}
+
+bool InstallJournal::Remove(const std::wstring& folder, const FileIdentity& folderIdentity, const std::wstring& name)
+{
+    LinkFreeFolder parent;
+    if (!parent.Open(folder, kAsideFolderName, false, false, &folderIdentity))
+        return parent.GetLastError() == ERROR_FILE_NOT_FOUND || parent.GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (parent.DeleteFile(name, nullptr))
+        return true;
+    const DWORD error = parent.GetLastError();
+    SetLastError(error);
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}

@@ -1,0 +1,236 @@
+#include "setup/InterruptedInstallFinish.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "foundation/FolderIdentity.h"
+#include "foundation/LinkFreeFolder.h"
+#include "foundation/Log.h"
+#include "foundation/TextConv.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
+#include "setup/CreatedFolders.h"
+#include "setup/InstallFolder.h"
+#include "setup/InstallJournal.h"
+#include "setup/InstallTakeBack.h"
+#include "setup/InstallTarget.h"
+#include "setup/InterruptedInstalls.h"
+#include "setup/ReplacedFiles.h"
+
+namespace {
+
+// A journal far beyond what any package writes is no journal of this setup.
+constexpr LONGLONG kLargestJournal = 256LL * 1024 * 1024;
+
+bool IsMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::wstring Joined(const std::wstring& base, const std::wstring& below)
+{
+    if (below.empty())
+        return base;
+    return !base.empty() && base.back() == L'\\' ? base + below : base + L"\\" + below;
+}
+
+// The made folders a journal names that are the run's own: the install
+// folder and its parents, or its aside folders, each reached by the names
+// that lead to it.  Anything else a damaged journal names stays.
+std::vector<CreatedFolders::Made> OwnMadeFolders(const std::vector<CreatedFolders::Made>& made,
+                                                 const std::wstring& folder, bool forAside)
+{
+    const std::wstring folderText = FolderText(folder);
+    const std::wstring asideText = FolderText(Joined(folder, kAsideFolderName));
+    std::vector<CreatedFolders::Made> own;
+    for (const CreatedFolders::Made& one : made) {
+        const std::wstring text = FolderText(one.strPath);
+        if (text.empty() || text != FolderText(Joined(one.strBase, one.strBelow)))
+            continue;
+        if (forAside ? FolderTextEqualsOrContains(asideText, text) : FolderTextEqualsOrContains(text, folderText))
+            own.push_back(one);
+    }
+    return own;
+}
+
+// The journal's bytes, read from the held folder without passing a link.
+bool ReadJournal(const std::wstring& folder, const FileIdentity& identity, const std::wstring& name,
+                 std::string& bytes, DWORD& error)
+{
+    LinkFreeFolder parent;
+    if (!parent.Open(folder, kAsideFolderName, false, false, &identity)) {
+        error = parent.GetLastError();
+        return false;
+    }
+    const libhelmkit::ScopedHandle file(
+        parent.OpenFile(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, LinkFreeCreate::OpenExisting));
+    if (!file.IsValid()) {
+        error = parent.GetLastError();
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestJournal) {
+        error = size.QuadPart > kLargestJournal ? ERROR_FILE_TOO_LARGE : GetLastError();
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t at = 0;
+    while (at < bytes.size()) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), &bytes[at], static_cast<DWORD>(bytes.size() - at), &read, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (read == 0)
+            break;
+        at += read;
+    }
+    bytes.resize(at);
+    return true;
+}
+
+// What the cut-off run's take-back would have done: its files removed where
+// the record proves them its own, the earlier files put back, the aside
+// folder removed.  True when nothing is left that another try could do.
+bool TakeBack(InstallFolder& folder, const InstallJournalRecord& record, const std::string& folderText)
+{
+    CreatedFolders forFolder;
+    forFolder.Adopt(OwnMadeFolders(record.madeForFolder, folder.Path(), false));
+    InstallTakeBack takeBack;
+    takeBack.Record(folder, forFolder);
+    takeBack.Rebuild(record);
+    // A file of the run that another program holds leaves its name as it
+    // would have in the run itself.
+    takeBack.MoveHeldFilesInto(record.asideBelow);
+    CreatedFolders forAside;
+    forAside.Adopt(OwnMadeFolders(record.madeForAside, folder.Path(), true));
+    ReplacedFiles replaced;
+    replaced.Begin(folder, record.asideBelow, forAside);
+    replaced.Rebuild(record);
+
+    std::vector<std::wstring> notBack;
+    std::vector<std::wstring> atRestart;
+    bool allBack = false;
+    // The earlier files go back once the run's own are gone from their
+    // names; the made folders go once the folder is no longer held.
+    const bool clean = takeBack.Run(nullptr, [&] {
+        allBack = replaced.PutBack(notBack, &atRestart);
+        folder.Release();
+    });
+    for (const std::wstring& path : atRestart)
+        LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
+    if (clean && allBack)
+        return true;
+    LogPrintf("Could not finish the take-back of an interrupted install in (%s); the next run tries again.\n",
+              folderText.c_str());
+    for (const std::wstring& name : notBack)
+        LogPrintf("Not put back: (%s).\n", WideToAnsi(name).c_str());
+    return false;
+}
+
+// The cut-off run had succeeded: only what it moved aside is left to remove.
+void Discard(InstallFolder& folder, const InstallJournalRecord& record)
+{
+    CreatedFolders none;
+    ReplacedFiles replaced;
+    replaced.Begin(folder, record.asideBelow, none);
+    replaced.Rebuild(record);
+    std::vector<std::wstring> atRestart;
+    replaced.Discard(atRestart);
+    for (const std::wstring& path : atRestart)
+        LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
+    folder.Release();
+}
+
+// True when the value can go: the install is finished, or nothing of it can
+// ever be finished.
+bool FinishOne(const InterruptedInstall& install)
+{
+    const std::string folderText = WideToAnsi(install.folder);
+    const std::wstring name = InstallJournal::NameFor(install.name);
+    if (install.name.empty() || install.name.find_first_of(L"\\/:") != std::wstring::npos ||
+        FolderText(install.journal) != FolderText(Joined(Joined(install.folder, kAsideFolderName), name))) {
+        LogPrintf("An interrupted install's value names no journal of its folder (%s): it is dropped.\n",
+                  folderText.c_str());
+        return true;
+    }
+    InstallFolder folder;
+    folder.Name(install.folder);
+    const std::string unheld = folder.Hold();
+    if (!unheld.empty()) {
+        if (GetFileAttributesW(install.folder.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError())) {
+            LogPrintf("The folder of an interrupted install is gone (%s): nothing is left to finish.\n",
+                      folderText.c_str());
+            return true;
+        }
+        LogPrintf("The folder of an interrupted install cannot be reached (%s): %s; the next run tries again.\n",
+                  folderText.c_str(), unheld.c_str());
+        return false;
+    }
+    FileIdentity identity;
+    folder.Held().GetIdentity(identity);
+    std::string bytes;
+    DWORD error = ERROR_SUCCESS;
+    if (!ReadJournal(folder.Path(), identity, name, bytes, error)) {
+        if (IsMissing(error)) {
+            LogPrintf("The journal of an interrupted install in (%s) is gone: nothing is left to finish.\n",
+                      folderText.c_str());
+            return true;
+        }
+        LogPrintf("The journal of an interrupted install in (%s) cannot be read (error %lu); the next run tries "
+                  "again.\n",
+                  folderText.c_str(), error);
+        return false;
+    }
+    InstallJournalRecord record;
+    if (!ParseInstallJournal(bytes, record) || FolderText(record.folder) != FolderText(install.folder) ||
+        FolderText(record.asideBelow) != FolderText(Joined(kAsideFolderName, install.name))) {
+        LogPrintf("The journal of an interrupted install in (%s) is damaged: nothing of it is finished.\n",
+                  folderText.c_str());
+        return true;
+    }
+    if (!(record.folderIdentity == identity)) {
+        LogPrintf("The folder (%s) is no longer the one an interrupted install wrote into: nothing of it is "
+                  "finished.\n",
+                  folderText.c_str());
+        return true;
+    }
+    if (record.torn)
+        LogPrintf("The journal of an interrupted install in (%s) ends in a torn entry: the %u whole entries before "
+                  "it count.\n",
+                  folderText.c_str(), static_cast<unsigned>(record.entries.size()));
+
+    if (record.succeeded) {
+        Discard(folder, record);
+    } else if (!TakeBack(folder, record, folderText)) {
+        return false;
+    }
+    if (!InstallJournal::Remove(install.folder, identity, name)) {
+        LogPrintf("The journal of an interrupted install in (%s) cannot be removed (error %lu); the next run tries "
+                  "again.\n",
+                  folderText.c_str(), GetLastError());
+        return false;
+    }
+    if (record.succeeded) {
+        LogPrintf("Finished the removal of the files an interrupted install had replaced in (%s).\n",
+                  folderText.c_str());
+        return true;
+    }
+    // The journal kept the aside folder's parent, and with it the folders
+    // made for the install, from going.
+    CreatedFolders made;
+    made.Adopt(OwnMadeFolders(record.madeForFolder, install.folder, false));
+    made.Adopt(OwnMadeFolders(record.madeForAside, install.folder, true));
+    made.Remove();
+    LogPrintf("Finished the take-back of an interrupted install in (%s).\n", folderText.c_str());
+    return true;
+}
+
+} // namespace
+
+void FinishInterruptedInstalls(const std::wstring& keyPath)
+{
+    for (const InterruptedInstall& install : ListInterruptedInstalls(keyPath))
+        if (FinishOne(install))
+            RemoveInterruptedInstall(keyPath, install.name);
+}

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/TextConv.h"
+#include "setup/CreatedFolders.h"
+#include "setup/InstallFolder.h"
+#include "setup/InstallJournal.h"
+#include "setup/InstallTakeBack.h"
+#include "setup/InterruptedInstallFinish.h"
+#include "setup/InterruptedInstalls.h"
+#include "setup/ReplacedFiles.h"
+#include "../foundation/ScratchFolder.h"
+
+// An install cut off (its process killed, the session ended) while its
+// package step runs is finished by the next run from its journal: what the
+// record proves the step's goes, the earlier files go back, and nothing
+// else is touched.
+
+namespace {
+
+const std::wstring kGuid = L"0123456789ABCDEF0123456789ABCDEF";
+const std::wstring kAside = L"InstallerTemp\\" + kGuid;
+
+// A key of the test's own on the machine, gone afterwards.
+class ScratchKey {
+public:
+    ScratchKey()
+    {
+        static LONG serial = 0;
+        m_path = L"SOFTWARE\\SetupJournalTests\\run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(InterlockedIncrement(&serial));
+    }
+    ~ScratchKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), KEY_WOW64_32KEY, 0); }
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+
+void PlantFile(const std::wstring& path, const std::string& text)
+{
+    CreateDirectoryTree(path.substr(0, path.find_last_of(L'\\')));
+    WriteWholeFile(path, text);
+}
+
+std::string ReadWhole(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<none>";
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+// Every file and folder below the folder, with each file's content.
+std::map<std::wstring, std::string> Tree(const std::wstring& folder, const std::wstring& below = std::wstring())
+{
+    std::map<std::wstring, std::string> tree;
+    WIN32_FIND_DATAW data;
+    const std::wstring at = below.empty() ? folder : folder + L"\\" + below;
+    HANDLE find = FindFirstFileW((at + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return tree;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring relative = below.empty() ? name : below + L"\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[relative + L"\\"] = "";
+            for (const auto& entry : Tree(folder, relative))
+                tree.insert(entry);
+        } else {
+            tree[relative] = ReadWhole(folder + L"\\" + relative);
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return tree;
+}
+
+std::string Describe(const std::map<std::wstring, std::string>& tree)
+{
+    std::string text;
+    for (const auto& entry : tree)
+        text += WideToAnsi(entry.first) + "=" + entry.second + "; ";
+    return text;
+}
+
+// A run of the package step over an earlier install, as the install's
+// steps drive it, cut off before it ended: nothing of its own take-back
+// runs, and its objects are dropped as a killed process drops them.
+struct InterruptedRun {
+    std::wstring folder;
+    std::wstring journalPath;
+};
+
+// The engine's way with one file: the earlier one moved aside, the new one
+// created and, unless cut off in it, written whole.
+void WriteOver(InstallTakeBack& takeBack, ReplacedFiles& replaced, const std::wstring& folder,
+               const std::wstring& below, const std::string& text, bool whole)
+{
+    const std::wstring path = folder + L"\\" + below;
+    if (PathExists(path)) {
+        ASSERT_TRUE(replaced.MoveAside(path)) << WideToAnsi(below);
+    }
+    std::wstring parent = folder;
+    for (size_t start = 0, cut; (cut = below.find(L'\\', start)) != std::wstring::npos; start = cut + 1) {
+        parent += L"\\" + below.substr(start, cut - start);
+        if (CreateDirectoryW(parent.c_str(), nullptr))
+            takeBack.OnFolderMade(parent);
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << WideToAnsi(below);
+    takeBack.OnFileCreated(path, file);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(whole ? text.size() : text.size() / 2), &written, nullptr);
+    if (whole)
+        takeBack.OnFileWritten(path, file);
+    CloseHandle(file);
+}
+
+void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, InterruptedRun& run)
+{
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "");
+    CreatedFolders forFolder;
+    InstallTakeBack takeBack;
+    takeBack.Record(held, forFolder);
+    CreatedFolders forAside;
+    ASSERT_TRUE(forAside.Create(folder + L"\\" + kAside));
+    ReplacedFiles replaced;
+    replaced.Begin(held, kAside, forAside);
+    InstallJournal journal;
+    ASSERT_TRUE(journal.Begin(held, kAside, keyPath));
+    takeBack.SetJournal(&journal);
+    replaced.SetJournal(&journal);
+    ASSERT_TRUE(journal.Publish());
+
+    WriteOver(takeBack, replaced, folder, L"readme.txt", "readme 2.0", true);
+    WriteOver(takeBack, replaced, folder, L"data\\core.dll", "core 2.0", true);
+    WriteOver(takeBack, replaced, folder, L"new\\only in 2.0.txt", "new in 2.0", true);
+    // Cut off while it writes this one: half written, never told whole.
+    WriteOver(takeBack, replaced, folder, L"data\\big.bin", "big 2.0 big 2.0 big 2.0", false);
+
+    // Cut off: the journal stays as the killed process leaves it.
+    journal.Keep();
+    takeBack.Forget();
+    run.folder = folder;
+    run.journalPath = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
+}
+
+std::map<std::wstring, std::string> PlantEarlierInstall(const std::wstring& folder)
+{
+    PlantFile(folder + L"\\readme.txt", "readme 1.0");
+    PlantFile(folder + L"\\data\\core.dll", "core 1.0");
+    PlantFile(folder + L"\\data\\big.bin", "big 1.0");
+    PlantFile(folder + L"\\data\\untouched.txt", "untouched 1.0");
+    return Tree(folder);
+}
+
+void CutJournal(const std::wstring& path, size_t bytesOff)
+{
+    std::string bytes = ReadWhole(path);
+    bytes.resize(bytes.size() - bytesOff);
+    WriteWholeFile(path, bytes);
+}
+
+bool HasValue(const std::wstring& keyPath)
+{
+    return !ListInterruptedInstalls(keyPath).empty();
+}
+
+} // namespace
+
+// The next run finds the cut-off install through the machine's value and
+// finishes its take-back: the folder as it was before the run, byte for
+// byte, no aside folder, no value.  What the record does not prove the
+// step's stays; a journal that cannot be read, or whose folder is gone,
+// has its value removed and touches nothing.
+TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
+{
+    const struct {
+        const char* name;
+        // What happens after the run was cut off, before the next one.
+        std::function<void(const InterruptedRun&)> meanwhile;
+        // Names below the folder that differ from the earlier install's
+        // state afterwards, with their content ("" for a folder).
+        std::map<std::wstring, std::string> differs;
+        bool valueStays;
+    } kCases[] = {
+        {"nothing else", [](const InterruptedRun&) {}, {}, false},
+        {"the journal's last entry torn",
+         // The half-written file's: the entries before it count, and the
+         // file it named is not proven the step's.  It stays, and the
+         // earlier file stays aside for the next run to try again.
+         [](const InterruptedRun& run) { CutJournal(run.journalPath, 3); },
+         {{L"data\\big.bin", "big 2.0 big"},
+          {L"InstallerTemp\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\data\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\data\\big.bin", "big 1.0"},
+          {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
+         true},
+        {"a user's file put at a name the step wrote",
+         [](const InterruptedRun& run) {
+             const std::wstring path = run.folder + L"\\new\\only in 2.0.txt";
+             MoveFileW(path.c_str(), (run.folder + L"\\new\\was.txt").c_str());
+             PlantFile(path, "the user's");
+             DeleteFileW((run.folder + L"\\new\\was.txt").c_str());
+         },
+         {{L"new\\", ""}, {L"new\\only in 2.0.txt", "the user's"}}, false},
+        {"a user's file put at the half-written file's name",
+         [](const InterruptedRun& run) {
+             const std::wstring path = run.folder + L"\\data\\big.bin";
+             MoveFileW(path.c_str(), (run.folder + L"\\data\\was.bin").c_str());
+             PlantFile(path, "the user's");
+             DeleteFileW((run.folder + L"\\data\\was.bin").c_str());
+         },
+         // Its name is taken: the earlier file stays aside, and the next run
+         // tries again.
+         {{L"data\\big.bin", "the user's"},
+          {L"InstallerTemp\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\data\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\data\\big.bin", "big 1.0"},
+          {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
+         true},
+        {"a first finish cut off in its turn",
+         [](const InterruptedRun& run) {
+             // It had removed the step's readme and put the earlier one back.
+             DeleteFileW((run.folder + L"\\readme.txt").c_str());
+             MoveFileW((run.folder + L"\\" + kAside + L"\\readme.txt").c_str(),
+                       (run.folder + L"\\readme.txt").c_str());
+         },
+         {}, false},
+        {"a damaged journal",
+         [](const InterruptedRun& run) {
+             std::string bytes = ReadWhole(run.journalPath);
+             bytes[6] ^= 0x5A;
+             WriteWholeFile(run.journalPath, bytes);
+         },
+         // Nothing of it is finished.
+         {{L"readme.txt", "readme 2.0"},
+          {L"data\\core.dll", "core 2.0"},
+          {L"data\\big.bin", "big 2.0 big"},
+          {L"new\\", ""},
+          {L"new\\only in 2.0.txt", "new in 2.0"},
+          {L"InstallerTemp\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\data\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\readme.txt", "readme 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\data\\core.dll", "core 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\data\\big.bin", "big 1.0"},
+          {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder root(L"interrupted");
+        ScratchKey key;
+        const std::wstring folder = root / L"Add-on";
+        const std::map<std::wstring, std::string> before = PlantEarlierInstall(folder);
+        InterruptedRun run;
+        RunAndCutOff(folder, key.Path(), run);
+        ASSERT_TRUE(HasValue(key.Path()));
+        c.meanwhile(run);
+
+        FinishInterruptedInstalls(key.Path());
+
+        std::map<std::wstring, std::string> expected = before;
+        for (const auto& entry : c.differs)
+            expected[entry.first] = entry.second;
+        std::map<std::wstring, std::string> after = Tree(folder);
+        for (auto& entry : after)
+            if (expected.count(entry.first) && expected[entry.first] == "*")
+                entry.second = "*";
+        EXPECT_EQ(Describe(after), Describe(expected));
+        EXPECT_EQ(HasValue(key.Path()), c.valueStays);
+    }
+}
+
+TEST(InterruptedInstall, AGoneFolderHasItsValueRemoved)
+{
+    ScratchFolder root(L"interrupted-gone");
+    ScratchKey key;
+    const std::wstring folder = root / L"Add-on";
+    PlantEarlierInstall(folder);
+    InterruptedRun run;
+    RunAndCutOff(folder, key.Path(), run);
+    ASSERT_TRUE(DeleteDirectoryTree(folder) || !PathExists(folder));
+    ASSERT_FALSE(PathExists(folder));
+
+    FinishInterruptedInstalls(key.Path());
+
+    EXPECT_FALSE(HasValue(key.Path()));
+    EXPECT_FALSE(PathExists(folder));
+}
+
+// What the writer notes comes back from the file as it was noted; an entry
+// cut short or damaged ends the journal there, and the whole ones before it
+// count.
+TEST(InstallJournal, ReadsBackWhatWasNotedUpToATornEntry)
+{
+    ScratchFolder root(L"journal");
+    ScratchKey key;
+    const std::wstring folder = root / L"Add-on";
+    ASSERT_TRUE(CreateDirectoryTree(folder + L"\\" + kAside));
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "");
+    FileIdentity folderIdentity;
+    ASSERT_TRUE(held.Held().GetIdentity(folderIdentity));
+
+    InstallJournal journal;
+    ASSERT_TRUE(journal.Begin(held, kAside, key.Path()));
+    CreatedFolders::Made made{folder, root.Path(), L"Add-on", FileIdentity{1, 2, 3}};
+    journal.NoteMadeFolders(false, {made});
+    const FileIdentity identity{7, 8, 9};
+    journal.NoteCreated(L"data\\\x00e9t\x00e9.txt", identity, 0x0123456789ABCDEFULL);
+    journal.NoteWritten(L"data\\\x00e9t\x00e9.txt", identity, 4096, 0xFEDCBA9876543210ULL);
+    journal.NoteFolderMade(L"data", FileIdentity{4, 5, 6});
+    journal.NoteMoved(L"readme.txt");
+    ASSERT_TRUE(journal.Publish());
+    journal.Keep();
+    const std::wstring path = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
+    const std::string bytes = ReadWhole(path);
+
+    InstallJournalRecord record;
+    ASSERT_TRUE(ParseInstallJournal(bytes, record));
+    EXPECT_EQ(record.folder, folder);
+    EXPECT_TRUE(record.folderIdentity == folderIdentity);
+    EXPECT_EQ(record.asideBelow, kAside);
+    ASSERT_EQ(record.madeForFolder.size(), 1u);
+    EXPECT_EQ(record.madeForFolder[0].strBelow, L"Add-on");
+    EXPECT_TRUE(record.madeForFolder[0].baseIdentity == (FileIdentity{1, 2, 3}));
+    EXPECT_FALSE(record.torn);
+    EXPECT_FALSE(record.succeeded);
+    ASSERT_EQ(record.entries.size(), 4u);
+    EXPECT_EQ(record.entries[0].kind, InstallJournalKind::Created);
+    EXPECT_EQ(record.entries[0].below, L"data\\\x00e9t\x00e9.txt");
+    EXPECT_EQ(record.entries[0].time, 0x0123456789ABCDEFULL);
+    EXPECT_EQ(record.entries[1].kind, InstallJournalKind::Written);
+    EXPECT_TRUE(record.entries[1].identity == identity);
+    EXPECT_EQ(record.entries[1].size, 4096u);
+    EXPECT_EQ(record.entries[1].time, 0xFEDCBA9876543210ULL);
+    EXPECT_EQ(record.entries[2].kind, InstallJournalKind::FolderMade);
+    EXPECT_EQ(record.entries[3].kind, InstallJournalKind::Moved);
+    EXPECT_EQ(record.entries[3].below, L"readme.txt");
+
+    // The last entry (the move: 4 + 1 + 4 + 20 + 4 bytes) cut at each part,
+    // or one of its bytes changed.
+    const size_t lastEntry = 4 + 1 + 4 + 2 * 10 + 4;
+    const struct {
+        const char* name;
+        std::function<std::string(std::string)> damage;
+    } kTorn[] = {
+        {"cut in its length", [](std::string b) { return b.substr(0, b.size() - lastEntry + 2); }},
+        {"cut in its name", [](std::string b) { return b.substr(0, b.size() - 10); }},
+        {"cut in its checksum", [](std::string b) { return b.substr(0, b.size() - 1); }},
+        {"a byte of its name changed", [](std::string b) { b[b.size() - 8] ^= 0x01; return b; }},
+        {"a length past the end", [](std::string b) { b[b.size() - lastEntry] = 0x7F; return b; }},
+    };
+    for (const auto& torn : kTorn) {
+        SCOPED_TRACE(torn.name);
+        InstallJournalRecord read;
+        ASSERT_TRUE(ParseInstallJournal(torn.damage(bytes), read));
+        EXPECT_TRUE(read.torn);
+        ASSERT_EQ(read.entries.size(), 3u);
+        EXPECT_EQ(read.entries[2].kind, InstallJournalKind::FolderMade);
+    }
+
+    // Without a whole first entry nothing is known, not even the folder.
+    InstallJournalRecord none;
+    EXPECT_FALSE(ParseInstallJournal(bytes.substr(0, 20), none));
+    EXPECT_FALSE(ParseInstallJournal(std::string(), none));
+}
+
+// Names that would lead out of the folder are damage, whatever the
+// checksum says: the journal ends before them.
+TEST(InstallJournal, ANameLeadingOutOfTheFolderEndsTheJournal)
+{
+    ScratchFolder root(L"journal-names");
+    ScratchKey key;
+    const std::wstring folder = root / L"Add-on";
+    ASSERT_TRUE(CreateDirectoryTree(folder + L"\\" + kAside));
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "");
+    for (const wchar_t* name : {L"..\\outside.txt", L"a\\..\\..\\b", L"C:\\x", L"\\rooted", L"a\\\\b", L"a/../b"}) {
+        SCOPED_TRACE(WideToAnsi(name));
+        InstallJournal journal;
+        ASSERT_TRUE(journal.Begin(held, kAside, key.Path()));
+        journal.NoteMoved(L"inside.txt");
+        journal.NoteMoved(name);
+        journal.Keep();
+        const std::wstring path = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
+        InstallJournalRecord record;
+        ASSERT_TRUE(ParseInstallJournal(ReadWhole(path), record));
+        EXPECT_TRUE(record.torn);
+        ASSERT_EQ(record.entries.size(), 1u);
+        EXPECT_EQ(record.entries[0].below, L"inside.txt");
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
+    }
+}
