@@ -222,7 +222,7 @@ CASES = [
 ]
 
 
-def folder_state(folder, log):
+def folder_state(folder, log=""):
     """Whether the folder is there, every name below it, every file's digest;
     an aside folder without a file in it is left out when the log says it
     goes at the next restart."""
