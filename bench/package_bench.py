@@ -38,9 +38,25 @@ prefix, on:
 
 and prints each row's medians with the ratio of this build to the earlier
 one; the target is a package step within 5 % of the earlier build's.
-Measured against bc54498 (this build's median against the earlier one's,
-2 pairs, on a quiet machine; a run of 4 pairs with 200 small files gave
-2.24 s against 2.16 s, 1.03, for the tree):
+Measured with the install journal (this build's median against the earlier
+one's; four runs side by side at first, load 9 to 12 in the first pairs, 1 to
+5 later):
+
+  against 36d207e                          this s   36d207e s  ratio  pairs
+  121 MB tree: package step                  4.59 s against   5.12 s  0.90   6
+  20,000 files: package step                38.56 s against  46.27 s  0.83   4
+  50,000 files: package step               110.61 s against  78.43 s  1.41   2
+  against bc54498                          this s   bc54498 s
+  50,000 files: installed over itself      138.95 s against  81.06 s  1.71   2
+  50,000 files: package step                90.65 s against  82.84 s  1.09   2
+
+36d207e's 20,000-file step scattered from 25.74 s to 56.69 s (this build's
+from 32.02 s to 42.34 s): the pairs gave 1.64, 1.05, 0.69 and 0.56. Its
+damaged install left 262 of 20,000 and 30,262 of 50,000 files; this
+build's and bc54498's left none.
+Measured against bc54498 in the round before the journal (2 pairs, on a
+quiet machine; a run of 4 pairs with 200 small files gave 2.24 s against
+2.16 s, 1.03, for the tree):
 
   121 MB tree: package step                  5.88 s against   8.27 s  0.71
   50,000 files: package step                84.26 s against 108.20 s  0.78
@@ -69,6 +85,12 @@ side by side:
 The removal is one delete per file through one handle of its folder; its
 figures follow the machine's load (the deletes themselves dominate), and
 no run showed it cheaper or dearer than f916c43's beyond that.
+With the install journal (load 3.5 to 12, beside other runs):
+
+                                   step s  take-back s  ratio  removal s
+  20,000 files, this    (3 runs)    36.12        14.13   0.39       5.57
+  50,000 files, this    (run 1)    103.15        42.29   0.41      13.91
+  50,000 files, this    (run 2)    101.77        44.36   0.44      16.16
 
 Run through bench/run_package_bench.sh, which builds and sets up Wine.
 """
