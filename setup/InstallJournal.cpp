@@ -18,6 +18,9 @@ enum EntryTag : uint8_t {
     kMadeForFolder = 'F',
     kMadeForAside = 'A',
     kSucceeded = 'S',
+    // A move with its place aside; an earlier release's moves ('M') have
+    // none.
+    kMovedTo = 'V',
 };
 
 // FNV-1a: enough to tell an entry that was cut short or overwritten.
@@ -186,8 +189,10 @@ bool ReadEntry(Reader& reader, uint8_t tag, InstallJournalRecord& record)
         break;
     }
     InstallJournalEntry entry;
-    entry.kind = static_cast<InstallJournalKind>(tag);
+    entry.kind = tag == kMovedTo ? InstallJournalKind::Moved : static_cast<InstallJournalKind>(tag);
     if (!reader.Text(entry.below) || !IsNamesBelow(entry.below))
+        return false;
+    if (tag == kMovedTo && !(reader.Text(entry.aside) && IsNamesBelow(entry.aside)))
         return false;
     switch (entry.kind) {
     case InstallJournalKind::Created:
@@ -351,10 +356,11 @@ void InstallJournal::NoteFolderMade(const std::wstring& below, const FileIdentit
     Append(Frame(entry));
 }
 
-void InstallJournal::NoteMoved(const std::wstring& below)
+void InstallJournal::NoteMoved(const std::wstring& below, const std::wstring& aside)
 {
-    std::string entry(1, static_cast<char>(InstallJournalKind::Moved));
+    std::string entry(1, static_cast<char>(kMovedTo));
     PutText(entry, below);
+    PutText(entry, aside);
     std::lock_guard<std::mutex> lock(m_lock);
     Append(Frame(entry));
 }

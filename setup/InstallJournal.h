@@ -35,7 +35,7 @@ enum class InstallJournalKind : uint8_t {
     Created = 'C',    // a file the step created: its identity and creation time
     Written = 'W',    // a file the step wrote whole: identity, size, last write
     FolderMade = 'D', // a folder the step made: its identity
-    Moved = 'M',      // an earlier file about to be moved aside
+    Moved = 'M',      // an earlier file about to be moved aside (and where to)
 };
 
 struct InstallJournalEntry {
@@ -44,6 +44,9 @@ struct InstallJournalEntry {
     FileIdentity identity;
     ULONGLONG size = 0;
     ULONGLONG time = 0; // a created file's creation time, a written one's last write
+    // A moved file's place below the aside folder; empty in a journal of
+    // an earlier release, which moved it to its own path there.
+    std::wstring aside;
 };
 
 // A journal as a later run reads it.
@@ -83,7 +86,7 @@ public:
     void NoteCreated(const std::wstring& below, const FileIdentity& identity, ULONGLONG creationTime);
     void NoteWritten(const std::wstring& below, const FileIdentity& identity, ULONGLONG size, ULONGLONG lastWrite);
     void NoteFolderMade(const std::wstring& below, const FileIdentity& identity);
-    void NoteMoved(const std::wstring& below);
+    void NoteMoved(const std::wstring& below, const std::wstring& aside);
     // Written out once and named on the machine: from here on a later run
     // finds it.  Called before the first file moves.
     bool Publish();

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "foundation/FileWorkProgress.h"
 #include "foundation/FolderIdentity.h"
@@ -47,6 +50,19 @@ std::wstring NameOnDisk(const LinkFreeFolder& folder, const std::wstring& name)
     WIN32_FIND_DATAW data;
     const libhelmkit::ScopedFindHandle find(FindFirstFileW(MovablePath(folder.PathOf(name)).c_str(), &data));
     return find.IsValid() ? std::wstring(data.cFileName) : name;
+}
+
+// How many moved files share one folder aside: few enough that a search
+// of the folder costs little, many enough that the folders made for them
+// cost little.
+constexpr size_t kFilesPerAsideFolder = 100;
+
+std::wstring ParentOf(const std::wstring& below)
+{
+    std::wstring parent;
+    std::wstring name;
+    SplitParentAndName(below, parent, name);
+    return parent;
 }
 
 bool Fail(DWORD error)
@@ -138,16 +154,17 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
         return own > 0;
     if (m_movedKeys.count(Key(moved)))
         return source.DeleteFile(actual) || Fail(source.GetLastError());
+    const std::wstring asideName = JoinBelow(std::to_wstring(m_moved.size() / kFilesPerAsideFolder), moved);
     LinkFreeFolder& aside = m_aside;
-    if (!OpenHeld(aside, m_asideParentBelow, JoinBelow(m_asideBelow, parent), true))
+    if (!OpenHeld(aside, m_asideParentBelow, JoinBelow(m_asideBelow, ParentOf(asideName)), true))
         return Fail(aside.GetLastError());
     // In the journal before it moves: a run cut off right after the move
     // still has it put back.
     if (m_journal)
-        m_journal->NoteMoved(moved);
+        m_journal->NoteMoved(moved, asideName);
     if (!MoveFileExW(MovablePath(source.PathOf(actual)).c_str(), MovablePath(aside.PathOf(actual)).c_str(), 0))
         return false;
-    m_moved.push_back(moved);
+    m_moved.push_back({moved, asideName});
     m_movedKeys.insert(Key(moved));
     return true;
 }
@@ -196,52 +213,48 @@ void ReplacedFiles::CloseHeld()
     m_asideParentBelow.clear();
 }
 
-std::vector<std::vector<std::wstring>> ReplacedFiles::MovedByFolder() const
+std::vector<std::vector<const ReplacedFiles::Moved*>> ReplacedFiles::MovedByFolder() const
 {
     // The latest first within a folder, as they were moved; the folders in
     // the order of their names.
-    std::vector<std::pair<std::wstring, const std::wstring*>> moved;
+    std::vector<std::pair<std::wstring, const Moved*>> moved;
     moved.reserve(m_moved.size());
-    for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it) {
-        std::wstring parent;
-        std::wstring name;
-        SplitParentAndName(*it, parent, name);
-        moved.emplace_back(Key(parent), &*it);
-    }
+    for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it)
+        moved.emplace_back(Key(ParentOf(it->aside)), &*it);
     std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::vector<std::wstring>> groups;
+    std::vector<std::vector<const Moved*>> groups;
     for (size_t i = 0; i < moved.size(); ++i) {
         if (i == 0 || moved[i].first != moved[i - 1].first)
             groups.emplace_back();
-        groups.back().push_back(*moved[i].second);
+        groups.back().push_back(moved[i].second);
     }
     return groups;
 }
 
-void ReplacedFiles::PutBackFolder(const std::vector<std::wstring>& moved, std::vector<std::wstring>& notBack)
+void ReplacedFiles::PutBackFolder(const std::vector<const Moved*>& moved, std::vector<std::wstring>& notBack)
 {
-    std::wstring parent;
-    std::wstring name;
-    SplitParentAndName(moved.front(), parent, name);
     // Both folders held from the install folder down while their files
     // move: one walk each for all of them.  Its folder was there before
     // the install: made again only should someone have removed it
-    // meanwhile.
+    // meanwhile.  (The files of one folder aside all come from one folder.)
     LinkFreeFolder aside;
     LinkFreeFolder home;
-    const bool open = aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, true, &m_folderIdentity) &&
-                      home.Open(m_folder, parent, true, true, &m_folderIdentity);
-    for (const std::wstring& below : moved) {
+    const bool open =
+        aside.Open(m_folder, JoinBelow(m_asideBelow, ParentOf(moved.front()->aside)), false, true, &m_folderIdentity) &&
+        home.Open(m_folder, ParentOf(moved.front()->below), true, true, &m_folderIdentity);
+    std::wstring parent;
+    std::wstring name;
+    for (const Moved* file : moved) {
         // Each rename is a step of the take-back that a close waits for.
         const FileWorkStep step;
-        SplitParentAndName(below, parent, name);
+        SplitParentAndName(file->below, parent, name);
         if (open &&
             MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0))
             continue;
         // Rebuilt from a journal, a file no longer aside went back before
         // the run was cut off, or never left (its move was noted first).
-        if (!(m_rebuilt && IsNoLongerAside(below)))
-            notBack.push_back(below);
+        if (!(m_rebuilt && IsNoLongerAside(*file)))
+            notBack.push_back(file->below);
     }
 }
 
@@ -254,7 +267,7 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std:
     CloseHeld();
     // Nothing was moved where the folder is not known.
     const size_t before = notBack.size();
-    for (const std::vector<std::wstring>& moved : MovedByFolder())
+    for (const std::vector<const Moved*>& moved : MovedByFolder())
         PutBackFolder(moved, notBack);
     const bool all = (m_folderKnown || m_moved.empty()) && notBack.size() == before;
     if (all) {
@@ -275,11 +288,11 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std:
     return all;
 }
 
-bool ReplacedFiles::IsNoLongerAside(const std::wstring& below) const
+bool ReplacedFiles::IsNoLongerAside(const Moved& moved) const
 {
     std::wstring parent;
     std::wstring name;
-    SplitParentAndName(below, parent, name);
+    SplitParentAndName(moved.aside, parent, name);
     LinkFreeFolder aside;
     if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, false, &m_folderIdentity))
         return aside.GetLastError() == ERROR_FILE_NOT_FOUND || aside.GetLastError() == ERROR_PATH_NOT_FOUND;
@@ -305,7 +318,9 @@ void ReplacedFiles::Rebuild(const InstallJournalRecord& record)
     for (const InstallJournalEntry& entry : record.entries) {
         if (entry.kind != InstallJournalKind::Moved || m_movedKeys.count(Key(entry.below)))
             continue;
-        m_moved.push_back(entry.below);
+        // A journal that names no place aside is an earlier release's,
+        // which moved each file to its own path there.
+        m_moved.push_back({entry.below, entry.aside.empty() ? entry.below : entry.aside});
         m_movedKeys.insert(Key(entry.below));
     }
 }
@@ -315,8 +330,8 @@ void ReplacedFiles::RemoveAsideFolders()
     // The folders the moves made in the aside folder, deepest first; each
     // goes only while empty.
     std::set<std::wstring> parents;
-    for (const std::wstring& below : m_moved) {
-        std::wstring parent = below;
+    for (const Moved& moved : m_moved) {
+        std::wstring parent = moved.aside;
         for (size_t cut = parent.find_last_of(L'\\'); cut != std::wstring::npos; cut = parent.find_last_of(L'\\')) {
             parent.resize(cut);
             parents.insert(parent);
@@ -336,16 +351,39 @@ void ReplacedFiles::RemoveAsideFolders()
     }
 }
 
-void ReplacedFiles::DeleteMovedFolder(const std::vector<std::wstring>& moved)
+void ReplacedFiles::DeleteMovedFolders(const std::vector<std::vector<const Moved*>>& groups) const
 {
+    // A delete spends most of its time waiting on the system, and the
+    // folders' deletes do not wait on one another: a few folders at a time.
+    constexpr size_t kMostWorkers = 4;
+    std::atomic<size_t> next(0);
+    const auto work = [&] {
+        for (size_t i = next++; i < groups.size(); i = next++)
+            DeleteMovedFolder(groups[i]);
+    };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < std::min(kMostWorkers, groups.size()); ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer workers do the same
+        }
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void ReplacedFiles::DeleteMovedFolder(const std::vector<const Moved*>& moved) const
+{
+    LinkFreeFolder aside;
+    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, ParentOf(moved.front()->aside)), false, false,
+                    &m_folderIdentity))
+        return;
     std::wstring parent;
     std::wstring name;
-    SplitParentAndName(moved.front(), parent, name);
-    LinkFreeFolder aside;
-    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, false, &m_folderIdentity))
-        return;
-    for (const std::wstring& below : moved) {
-        SplitParentAndName(below, parent, name);
+    for (const Moved* file : moved) {
+        SplitParentAndName(file->aside, parent, name);
         aside.DeleteFile(name);
     }
 }
@@ -378,8 +416,7 @@ void ReplacedFiles::Discard(std::vector<std::wstring>& atRestart)
     // then their folders: the walk of the whole aside folder below, which
     // opens every entry as a folder first, is left only what else is there.
     if (m_folderKnown) {
-        for (const std::vector<std::wstring>& moved : MovedByFolder())
-            DeleteMovedFolder(moved);
+        DeleteMovedFolders(MovedByFolder());
         RemoveAsideFolders();
     }
     RemoveAsideFolder(atRestart);

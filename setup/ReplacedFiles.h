@@ -2,9 +2,12 @@
 
 // The files an install replaces in a folder that already held them.  Each
 // is moved aside before the package step writes in its place, to
-// <folder>\<aside folder>\<its own path below the folder> (two files of one
-// name in different folders never meet there), by a rename on the volume of
-// the folder, never a copy.  A failed or cancelled install puts them all
+// <folder>\<aside folder>\<n>\<its own path below the folder> (two files of
+// one name in different folders never meet there), by a rename on the
+// volume of the folder, never a copy.  The n-th hundred files moved go
+// below <n>: a folder that a file moves into, or is deleted from, is
+// searched by its name, and small folders keep that cheap however many
+// files a folder of the install holds.  A failed or cancelled install puts them all
 // back, once the take-back has removed what it wrote at their names; a
 // successful one removes them.
 //
@@ -87,12 +90,20 @@ private:
     bool OpenHeld(LinkFreeFolder& folder, std::wstring& openBelow, const std::wstring& below, bool create);
     void CloseHeld();
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
-    // The moved files (below the folder) grouped by their folder.
-    std::vector<std::vector<std::wstring>> MovedByFolder() const;
-    void PutBackFolder(const std::vector<std::wstring>& moved, std::vector<std::wstring>& notBack);
-    bool IsNoLongerAside(const std::wstring& below) const;
-    // Deletes moved files of one folder from the aside folder.
-    void DeleteMovedFolder(const std::vector<std::wstring>& moved);
+    // A moved file: where it was, and where it is, below the aside folder.
+    struct Moved {
+        std::wstring below;
+        std::wstring aside;
+    };
+    // The moved files grouped by the folder they are in aside (files of
+    // one folder of the install), the latest first in each.
+    std::vector<std::vector<const Moved*>> MovedByFolder() const;
+    void PutBackFolder(const std::vector<const Moved*>& moved, std::vector<std::wstring>& notBack);
+    bool IsNoLongerAside(const Moved& moved) const;
+    // Deletes the moved files from the aside folder, each group (the files
+    // of one folder) through one handle of its aside folder.
+    void DeleteMovedFolders(const std::vector<std::vector<const Moved*>>& groups) const;
+    void DeleteMovedFolder(const std::vector<const Moved*>& moved) const;
     void RemoveAsideFolders();
     // Removes the aside folder with all in it; what cannot go now goes at
     // the next restart and its path is added to atRestart.
@@ -106,9 +117,9 @@ private:
     FileIdentity m_folderIdentity;
     bool m_folderKnown = false;
     std::wstring m_asideBelow;
-    // Below the folder, as moved, in order; and their lower-case forms, to
-    // tell a name the step has already replaced once.
-    std::vector<std::wstring> m_moved;
+    // As moved, in order; and the lower-case forms of their names below the
+    // folder, to tell a name the step has already replaced once.
+    std::vector<Moved> m_moved;
     std::set<std::wstring> m_movedKeys;
     CreatedFolders m_made;
     // The folders of the latest move, held from the folder down, and what

@@ -1284,7 +1284,8 @@ TEST(InstallCancel, FilesInUseGoBelowAFullFolderOnly)
     // run would finish this one.
     ASSERT_EQ(aside.size(), 2u);
     EXPECT_EQ(aside[1], aside[0] + L".journal");
-    EXPECT_EQ(Entries(folder.Path() + L"\\InstallerTemp\\" + aside[0]), std::vector<std::wstring>{L"main.exe"});
+    EXPECT_EQ(Entries(folder.Path() + L"\\InstallerTemp\\" + aside[0]), std::vector<std::wstring>{L"0"});
+    EXPECT_EQ(Entries(folder.Path() + L"\\InstallerTemp\\" + aside[0] + L"\\0"), std::vector<std::wstring>{L"main.exe"});
     dialog.installJournal.End(false);
 }
 

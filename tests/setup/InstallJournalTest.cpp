@@ -211,8 +211,9 @@ TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
          {{L"data\\big.bin", "big 2.0 big"},
           {L"InstallerTemp\\", ""},
           {L"InstallerTemp\\" + kGuid + L"\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\data\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\data\\big.bin", "big 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\big.bin", "big 1.0"},
           {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
          true},
         {"a user's file put at a name the step wrote",
@@ -235,15 +236,16 @@ TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
          {{L"data\\big.bin", "the user's"},
           {L"InstallerTemp\\", ""},
           {L"InstallerTemp\\" + kGuid + L"\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\data\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\data\\big.bin", "big 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\big.bin", "big 1.0"},
           {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
          true},
         {"a first finish cut off in its turn",
          [](const InterruptedRun& run) {
              // It had removed the step's readme and put the earlier one back.
              DeleteFileW((run.folder + L"\\readme.txt").c_str());
-             MoveFileW((run.folder + L"\\" + kAside + L"\\readme.txt").c_str(),
+             MoveFileW((run.folder + L"\\" + kAside + L"\\0\\readme.txt").c_str(),
                        (run.folder + L"\\readme.txt").c_str());
          },
          {}, false},
@@ -261,10 +263,11 @@ TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
           {L"new\\only in 2.0.txt", "new in 2.0"},
           {L"InstallerTemp\\", ""},
           {L"InstallerTemp\\" + kGuid + L"\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\data\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\readme.txt", "readme 1.0"},
-          {L"InstallerTemp\\" + kGuid + L"\\data\\core.dll", "core 1.0"},
-          {L"InstallerTemp\\" + kGuid + L"\\data\\big.bin", "big 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\readme.txt", "readme 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\core.dll", "core 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\big.bin", "big 1.0"},
           {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
          false},
     };
@@ -333,7 +336,7 @@ TEST(InstallJournal, ReadsBackWhatWasNotedUpToATornEntry)
     journal.NoteCreated(L"data\\\x00e9t\x00e9.txt", identity, 0x0123456789ABCDEFULL);
     journal.NoteWritten(L"data\\\x00e9t\x00e9.txt", identity, 4096, 0xFEDCBA9876543210ULL);
     journal.NoteFolderMade(L"data", FileIdentity{4, 5, 6});
-    journal.NoteMoved(L"readme.txt");
+    journal.NoteMoved(L"readme.txt", L"0\\readme.txt");
     ASSERT_TRUE(journal.Publish());
     journal.Keep();
     const std::wstring path = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
@@ -360,16 +363,18 @@ TEST(InstallJournal, ReadsBackWhatWasNotedUpToATornEntry)
     EXPECT_EQ(record.entries[2].kind, InstallJournalKind::FolderMade);
     EXPECT_EQ(record.entries[3].kind, InstallJournalKind::Moved);
     EXPECT_EQ(record.entries[3].below, L"readme.txt");
+    EXPECT_EQ(record.entries[3].aside, L"0\\readme.txt");
 
-    // The last entry (the move: 4 + 1 + 4 + 20 + 4 bytes) cut at each part,
-    // or one of its bytes changed.
-    const size_t lastEntry = 4 + 1 + 4 + 2 * 10 + 4;
+    // The last entry (the move: 4 + 1 + 4 + 20 + 4 + 24 + 4 bytes) cut at
+    // each part, or one of its bytes changed.
+    const size_t lastEntry = 4 + 1 + 4 + 2 * 10 + 4 + 2 * 12 + 4;
     const struct {
         const char* name;
         std::function<std::string(std::string)> damage;
     } kTorn[] = {
         {"cut in its length", [](std::string b) { return b.substr(0, b.size() - lastEntry + 2); }},
-        {"cut in its name", [](std::string b) { return b.substr(0, b.size() - 10); }},
+        {"cut in its name", [](std::string b) { return b.substr(0, b.size() - 40); }},
+        {"cut in its place aside", [](std::string b) { return b.substr(0, b.size() - 10); }},
         {"cut in its checksum", [](std::string b) { return b.substr(0, b.size() - 1); }},
         {"a byte of its name changed", [](std::string b) { b[b.size() - 8] ^= 0x01; return b; }},
         {"a length past the end", [](std::string b) { b[b.size() - lastEntry] = 0x7F; return b; }},
@@ -401,18 +406,23 @@ TEST(InstallJournal, ANameLeadingOutOfTheFolderEndsTheJournal)
     held.Name(folder);
     ASSERT_EQ(held.Hold(), "");
     for (const wchar_t* name : {L"..\\outside.txt", L"a\\..\\..\\b", L"C:\\x", L"\\rooted", L"a\\\\b", L"a/../b"}) {
-        SCOPED_TRACE(WideToAnsi(name));
-        InstallJournal journal;
-        ASSERT_TRUE(journal.Begin(held, kAside, key.Path()));
-        journal.NoteMoved(L"inside.txt");
-        journal.NoteMoved(name);
-        journal.Keep();
-        const std::wstring path = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
-        InstallJournalRecord record;
-        ASSERT_TRUE(ParseInstallJournal(ReadWhole(path), record));
-        EXPECT_TRUE(record.torn);
-        ASSERT_EQ(record.entries.size(), 1u);
-        EXPECT_EQ(record.entries[0].below, L"inside.txt");
-        ASSERT_TRUE(DeleteFileW(path.c_str()));
+        for (const bool asPlaceAside : {false, true}) {
+            SCOPED_TRACE(WideToAnsi(name) + (asPlaceAside ? " as the place aside" : ""));
+            InstallJournal journal;
+            ASSERT_TRUE(journal.Begin(held, kAside, key.Path()));
+            journal.NoteMoved(L"inside.txt", L"0\\inside.txt");
+            if (asPlaceAside)
+                journal.NoteMoved(L"other.txt", name);
+            else
+                journal.NoteMoved(name, L"0\\other.txt");
+            journal.Keep();
+            const std::wstring path = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
+            InstallJournalRecord record;
+            ASSERT_TRUE(ParseInstallJournal(ReadWhole(path), record));
+            EXPECT_TRUE(record.torn);
+            ASSERT_EQ(record.entries.size(), 1u);
+            EXPECT_EQ(record.entries[0].below, L"inside.txt");
+            ASSERT_TRUE(DeleteFileW(path.c_str()));
+        }
     }
 }

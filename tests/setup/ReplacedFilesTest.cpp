@@ -12,6 +12,7 @@
 #include "foundation/TextConv.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
+#include "setup/InstallJournal.h"
 #include "setup/InstallTakeBack.h"
 #include "setup/ReplacedFiles.h"
 #include "../foundation/ScratchFolder.h"
@@ -169,6 +170,72 @@ TEST_F(ReplacedFilesTest, ASuccessfulInstallRemovesOnlyWhatItMovedAside)
     EXPECT_EQ(ReadWhole(root / L"mine.txt"), "the user's");
 }
 
+// However many files of one folder go aside, a folder aside holds a few of
+// them (a move into a folder, and a delete from it, search the folder by
+// name), and each one still goes back to its own name, or goes.
+TEST_F(ReplacedFilesTest, ManyFilesOfOneFolderGoAsideInSmallFoldersAndComeBackOrGo)
+{
+    constexpr int kFiles = 250;
+    const auto name = [](int i) { return L"many\\File " + std::to_wstring(i) + L".txt"; };
+    for (int i = 0; i < kFiles; ++i)
+        PlantFile(folder + L"\\" + name(i), "1.0 of " + std::to_string(i));
+    const std::map<std::wstring, std::string> before = packagetest::Tree(folder);
+
+    for (const bool succeeded : {false, true}) {
+        SCOPED_TRACE(succeeded ? "a successful install" : "a failed install");
+        BeginRun();
+        for (int i = 0; i < kFiles; ++i)
+            ReplaceAsThePackage(replaced, folder + L"\\" + name(i));
+        std::map<std::wstring, size_t> byFolder;
+        for (const auto& file : packagetest::Tree(folder + L"\\" + kAside))
+            ++byFolder[file.first.substr(0, file.first.find_last_of(L'\\'))];
+        size_t aside = 0;
+        for (const auto& inFolder : byFolder) {
+            EXPECT_LE(inFolder.second, 100u) << WideToAnsi(inFolder.first);
+            aside += inFolder.second;
+        }
+        EXPECT_EQ(aside, static_cast<size_t>(kFiles));
+        if (succeeded) {
+            std::vector<std::wstring> atRestart;
+            replaced.Discard(atRestart);
+            EXPECT_TRUE(atRestart.empty());
+            EXPECT_FALSE(PathExists(folder + L"\\" + kAside));
+            EXPECT_EQ(ReadWhole(folder + L"\\" + name(kFiles - 1)), "2.0");
+        } else {
+            for (int i = 0; i < kFiles; ++i)
+                ASSERT_TRUE(DeleteFileW((folder + L"\\" + name(i)).c_str()));
+            std::vector<std::wstring> notBack;
+            EXPECT_TRUE(replaced.PutBack(notBack));
+            EXPECT_TRUE(notBack.empty());
+            EXPECT_EQ(packagetest::Tree(folder), before);
+        }
+    }
+}
+
+// A cut-off run of the release before this layout moved each file to its
+// own path straight below the aside folder: the next run still finds each
+// one there, by the journal's move entries that name no place aside.
+TEST_F(ReplacedFilesTest, AnEarlierReleasesCutOffRunIsFinishedFromItsOwnLayout)
+{
+    PlantFile(folder + L"\\" + kAside + L"\\data\\readme.txt", "data readme 1.0");
+    PlantFile(folder + L"\\" + kAside + L"\\readme.txt", "top readme 1.0");
+    DeleteFileW((folder + L"\\data\\readme.txt").c_str());
+    DeleteFileW((folder + L"\\readme.txt").c_str());
+    InstallJournalRecord record;
+    for (const wchar_t* below : {L"readme.txt", L"data\\readme.txt"}) {
+        InstallJournalEntry entry;
+        entry.kind = InstallJournalKind::Moved;
+        entry.below = below;
+        record.entries.push_back(entry);
+    }
+    replaced.Rebuild(record);
+
+    std::vector<std::wstring> notBack;
+    EXPECT_TRUE(replaced.PutBack(notBack));
+    EXPECT_TRUE(notBack.empty());
+    EXPECT_EQ(packagetest::Tree(folder), earlier);
+}
+
 // What stood at a name goes back as it was after a failure, and goes for
 // good after a success: an empty folder where the package has a file, and a
 // file whose folder someone removed meanwhile.
@@ -238,7 +305,7 @@ TEST_F(ReplacedFilesTest, AFileThatCannotGoBackStaysAsideWithItsFolder)
     EXPECT_EQ(notBack, std::vector<std::wstring>{L"data\\readme.txt"});
     EXPECT_EQ(ReadWhole(folder + L"\\readme.txt"), "top readme 1.0");
     EXPECT_EQ(ReadWhole(folder + L"\\data\\readme.txt"), "2.0");
-    EXPECT_EQ(ReadWhole(folder + L"\\" + kAside + L"\\data\\readme.txt"), "data readme 1.0");
+    EXPECT_EQ(ReadWhole(folder + L"\\" + kAside + L"\\0\\data\\readme.txt"), "data readme 1.0");
 }
 
 TEST_F(ReplacedFilesTest, AFileThatCannotBeMovedIsRefusedAndStays)
