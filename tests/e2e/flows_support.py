@@ -3,6 +3,7 @@ tools/, running setup.exe and the test callers, and reading what a run left
 (log, uninstall entry, files)."""
 import datetime
 import hashlib
+import os
 import re
 import shutil
 import subprocess
@@ -206,3 +207,29 @@ def place_uninstaller(setup_exe, folder, header_copy=None):
     if header_copy:
         shutil.copy2(header_copy, folder / "uninstall.exe.bin")
     return uninstaller
+
+
+def count_files(folder):
+    """The files below folder, at any depth (0 when there is no folder)."""
+    return sum(len(files) for _, _, files in os.walk(folder))
+
+
+def every_name(folder):
+    """Every file and folder below folder, by its relative path, sorted; None
+    when there is no folder. A folder a run left, or a name whose case it
+    changed, shows here."""
+    folder = Path(folder)
+    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*")) if folder.exists() else None
+
+
+def place_earlier_install(prefix, folder_win, tree, product, version):
+    """An earlier install of product: a copy of tree as its folder (whatever
+    was there goes), and its uninstall entry. Returns the folder."""
+    folder = prefix.unix_path(folder_win)
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(tree, folder)
+    key = uninstall_key(product)
+    prefix.reg_add(key, "InstallLocation", folder_win)
+    prefix.reg_add(key, "DisplayVersion", version)
+    prefix.reg_add(key, "DisplayName", product)
+    return folder

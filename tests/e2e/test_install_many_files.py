@@ -15,8 +15,8 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, close_install_window, find_window, post
-from flows_support import RUN_BOUND_S, pack_setup, post_command, read_log, seed_main_product, tree_digests, \
-    uninstall_key
+from flows_support import RUN_BOUND_S, count_files, every_name, pack_setup, place_earlier_install, post_command, \
+    read_log, seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
 
@@ -25,10 +25,6 @@ MANY_FILES = 50000
 # out: past what the system lets one process hold open.
 MANY_FILES_AT = 25000
 MANY_BOUND_S = 900
-
-
-def count_files(folder):
-    return sum(1 for p in folder.rglob("*") if p.is_file()) if folder.exists() else 0
 
 
 @pytest.fixture(scope="module")
@@ -124,27 +120,14 @@ def many_files_update(setup_exe, tmp_path_factory):
     return earlier, package
 
 
-def count_files_below(folder):
-    return sum(len(files) for _, _, files in os.walk(folder))
-
-
-def every_name(folder):
-    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*"))
-
-
 @pytest.mark.parametrize("road", ["silent", "interactive"])
 def test_a_close_late_in_an_update_of_50001_files_waits_for_every_file_to_go_back(shared_prefix, many_files_update,
                                                                                     road):
     prefix = shared_prefix
     earlier, package = many_files_update
     folder_win = f"C:\\Many update\\{road}\\Rillvane"
-    folder = prefix.unix_path(folder_win)
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(earlier, folder)
+    folder = place_earlier_install(prefix, folder_win, earlier, UPDATE_PRODUCT, EARLIER)
     key = uninstall_key(UPDATE_PRODUCT)
-    prefix.reg_add(key, "InstallLocation", folder_win)
-    prefix.reg_add(key, "DisplayVersion", EARLIER)
-    prefix.reg_add(key, "DisplayName", UPDATE_PRODUCT)
     # The main product's folder, where the window offers to install.
     seed_main_product(prefix, folder_win, entry="Rillvane")
     before = every_name(folder), tree_digests(folder)
@@ -160,9 +143,9 @@ def test_a_close_late_in_an_update_of_50001_files_waits_for_every_file_to_go_bac
             assert window, "no setup window"
             aside = folder / "InstallerTemp"
             # (A step that ends, or writes elsewhere, ends the wait too.)
-            reached = wait_for(lambda: count_files_below(aside) >= UPDATE_ASIDE_AT or proc.poll() is not None or
+            reached = wait_for(lambda: count_files(aside) >= UPDATE_ASIDE_AT or proc.poll() is not None or
                                "Install File Result" in read_log(prefix)[log_before:], timeout=MANY_BOUND_S, step=0.5)
-            assert reached and count_files_below(aside) >= UPDATE_ASIDE_AT, read_log(prefix)[log_before:][-3000:]
+            assert reached and count_files(aside) >= UPDATE_ASIDE_AT, read_log(prefix)[log_before:][-3000:]
             if road == "silent":
                 post(prefix, window, WM_CLOSE)
             else:
@@ -270,10 +253,6 @@ def with_a_damaged_item_after(archive):
         data[i] ^= 0x5A
     archive.write_bytes(bytes(data))
     return archive
-
-
-def every_name(folder):
-    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*")) if folder.exists() else None
 
 
 # (where the damaged package goes: a new folder, or an earlier install's

@@ -11,8 +11,9 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, find_window, post
-from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, pack_setup, read_log,
-                           run_setup, seed_main_product, tree_digests, uninstall_key)
+from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files, every_name,
+                           pack_setup, place_earlier_install, read_log, run_setup, seed_main_product, tree_digests,
+                           uninstall_key)
 
 PRODUCT = "Rillvane Dazad"
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
@@ -46,12 +47,6 @@ def write_scanned_version(root, version):
     for i in range(300):
         (root / f"f{i:03}.txt").write_bytes(version.encode() + os.urandom(100 * 1024))
     return root
-
-
-def every_name(folder):
-    """Every file and folder below folder, by its relative path: a folder
-    the run left, or a name whose case it changed, shows here."""
-    return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*"))
 
 
 @pytest.fixture(scope="module")
@@ -93,18 +88,6 @@ def versions(setup_exe, tmp_path_factory):
             "note-earlier": note_earlier, "note-full-earlier": note_full_earlier, "note-update": note_update,
             "note-sound": note_sound, "note-damaged": note_damaged, "slow-earlier": slow_earlier, "slow": slow,
             "scanned-earlier": scanned_earlier, "scanned": scanned}
-
-
-def place_earlier_install(prefix, folder_win, tree):
-    """The earlier version's files in the folder, and its uninstall entry."""
-    folder = prefix.unix_path(folder_win)
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(tree, folder)
-    key = uninstall_key(PRODUCT)
-    prefix.reg_add(key, "InstallLocation", folder_win)
-    prefix.reg_add(key, "DisplayVersion", EARLIER)
-    prefix.reg_add(key, "DisplayName", PRODUCT)
-    return folder
 
 
 def damaged_update(prefix, versions, folder_win, log_before):
@@ -238,7 +221,7 @@ def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_p
                                                                          earlier, code, lines):
     prefix = shared_prefix
     folder_win = f"C:\\Over\\{case}\\Rillvane"
-    folder = place_earlier_install(prefix, folder_win, versions[earlier])
+    folder = place_earlier_install(prefix, folder_win, versions[earlier], PRODUCT, EARLIER)
     entries = [uninstall_key(PRODUCT)] + [uninstall_key(name) for name in MAIN_PRODUCT_ENTRIES]
     try:
         if prepare:
@@ -278,7 +261,7 @@ def test_a_sound_update_replaces_every_file_and_keeps_none_aside(shared_prefix, 
                                                                  update, replaced):
     prefix = shared_prefix
     folder_win = f"C:\\Over\\sound-{case}\\Rillvane"
-    folder = place_earlier_install(prefix, folder_win, versions[earlier])
+    folder = place_earlier_install(prefix, folder_win, versions[earlier], PRODUCT, EARLIER)
     try:
         log_before = len(read_log(prefix))
         proc, _ = run_setup(prefix, versions[package], ["/install", "/very_silent", "/install_path" + folder_win])
@@ -299,10 +282,6 @@ def test_a_sound_update_replaces_every_file_and_keeps_none_aside(shared_prefix, 
 
 SETUP_RUNS_KEY = "HKLM\\SOFTWARE\\Tarnix\\Rillvane Dazad Setup"
 FINISHED = "Finished the take-back of an interrupted install in (C:\\Over\\"
-
-
-def count_files(folder):
-    return sum(1 for p in folder.rglob("*") if p.is_file()) if folder.exists() else 0
 
 
 def kill_once(prefix, proc, reached):
@@ -332,7 +311,7 @@ def killed_update_then_damaged_one(prefix, versions, folder_win, folder):
 def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, versions):
     prefix = shared_prefix
     folder_win = "C:\\Over\\killed-update\\Rillvane"
-    folder = place_earlier_install(prefix, folder_win, versions["slow-earlier"])
+    folder = place_earlier_install(prefix, folder_win, versions["slow-earlier"], PRODUCT, EARLIER)
     try:
         before = folder_state(folder)
         log_before = len(read_log(prefix))

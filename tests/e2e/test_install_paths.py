@@ -416,7 +416,8 @@ def test_an_install_whose_parent_moved_behind_a_link_uninstalls(prefix, setup_ex
     assert proc.returncode == 0
     assert prefix.reg_query(uninstall_key(product), "InstallLocation") == folder_win
     place_uninstaller(setup_exe, parent / "Rillvane", tmp_path / "pkg" / "uninstall.exe.bin")
-    notes = users_file_beside(parent)
+    # Read through the link once the folder has moved.
+    users_file_beside(parent)
     moved = other_file_system(prefix, "moved") / "Apps"
     try:
         shutil.move(str(parent), str(moved))

@@ -112,9 +112,10 @@ inline bool Exists(const std::wstring& strPath)
     return GetFileAttributesW(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Relative path -> contents of every file below a folder.
-inline void ListTree(const std::wstring& strFolder, const std::wstring& strPrefix,
-                     std::map<std::wstring, std::string>& files)
+// Calls visit(relative path, whether it is a folder, full path) for every
+// entry below a folder, each folder before what it holds.
+template <typename Visit>
+void WalkTree(const std::wstring& strFolder, const std::wstring& strPrefix, const Visit& visit)
 {
     WIN32_FIND_DATAW data;
     HANDLE hFind = FindFirstFileW((strFolder + L"\\*").c_str(), &data);
@@ -124,12 +125,22 @@ inline void ListTree(const std::wstring& strFolder, const std::wstring& strPrefi
         const std::wstring strName = data.cFileName;
         if (strName == L"." || strName == L"..")
             continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListTree(strFolder + L"\\" + strName, strPrefix + strName + L"\\", files);
-        else
-            files[strPrefix + strName] = ReadAll(strFolder + L"\\" + strName);
+        const bool bFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        visit(strPrefix + strName, bFolder, strFolder + L"\\" + strName);
+        if (bFolder)
+            WalkTree(strFolder + L"\\" + strName, strPrefix + strName + L"\\", visit);
     } while (FindNextFileW(hFind, &data));
     FindClose(hFind);
+}
+
+// Relative path -> contents of every file below a folder.
+inline void ListTree(const std::wstring& strFolder, const std::wstring& strPrefix,
+                     std::map<std::wstring, std::string>& files)
+{
+    WalkTree(strFolder, strPrefix, [&](const std::wstring& strPath, bool bFolder, const std::wstring& strFull) {
+        if (!bFolder)
+            files[strPath] = ReadAll(strFull);
+    });
 }
 
 inline std::map<std::wstring, std::string> Tree(const std::wstring& strFolder)

@@ -18,24 +18,6 @@ const wchar_t kDeepItem[] = L"plugins\\dazad\\resources\\localization\\en-US\\st
 // (path, is a folder), sorted: what a listing says or an extraction made.
 using ItemSet = std::vector<std::pair<std::wstring, bool>>;
 
-void WalkOutput(const std::wstring& strFolder, const std::wstring& strPrefix, ItemSet& items)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE hFind = FindFirstFileW((strFolder + L"\\*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::wstring strName = data.cFileName;
-        if (strName == L"." || strName == L"..")
-            continue;
-        const bool bFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        items.emplace_back(strPrefix + strName, bFolder);
-        if (bFolder)
-            WalkOutput(strFolder + L"\\" + strName, strPrefix + strName + L"\\", items);
-    } while (FindNextFileW(hFind, &data));
-    FindClose(hFind);
-}
-
 ItemSet Sorted(ItemSet items)
 {
     std::sort(items.begin(), items.end());
@@ -84,7 +66,9 @@ protected:
         op.ExtractFromBuffer(strPayload.data(), static_cast<int>(strPayload.size()), Narrow(out.Path()).c_str(),
                              nullptr, strError, true);
         ItemSet items;
-        WalkOutput(out.Path(), L"", items);
+        WalkTree(out.Path(), L"", [&](const std::wstring& strPath, bool bFolder, const std::wstring&) {
+            items.emplace_back(strPath, bFolder);
+        });
         return Sorted(items);
     }
 
