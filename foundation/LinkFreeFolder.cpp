@@ -386,6 +386,35 @@ HANDLE LinkFreeFolder::OpenFile(const std::wstring& strName, DWORD dwAccess, DWO
     return hFile;
 }
 
+HANDLE LinkFreeFolder::OpenToMove(const std::wstring& strName, std::wstring& strHeldName)
+{
+    const FileWorkStep step;
+    m_bWasLink = false;
+    HANDLE hEntry = INVALID_HANDLE_VALUE;
+    if (!IsOpen() || !IsPlainName(strName)) {
+        m_dwError = IsOpen() ? ERROR_BAD_PATHNAME : ERROR_INVALID_HANDLE;
+    } else {
+        const NTSTATUS nStatus = OpenChild(m_hFolder, strName, DELETE, kShareAll, FILE_OPEN, 0, nullptr, hEntry);
+        m_dwError = NT_SUCCESS(nStatus) ? ERROR_SUCCESS : RtlNtStatusToDosError(nStatus);
+    }
+    if (hEntry != INVALID_HANDLE_VALUE) {
+        // Its final path is this folder's and its name, but for case: the
+        // last part is the name as held.  (A link opened as itself has its
+        // own path; one that was followed has its target's.)
+        const std::wstring strFinal = GetFinalPathOfHandle(hEntry);
+        if (EqualsNoCase(strFinal, JoinFinal(m_strFinalPath, strName))) {
+            strHeldName = strFinal.substr(strFinal.size() - strName.size());
+        } else {
+            CloseHandle(hEntry);
+            hEntry = INVALID_HANDLE_VALUE;
+            m_bWasLink = true;
+            m_dwError = ERROR_REPARSE_TAG_MISMATCH;
+        }
+    }
+    SetLastError(m_dwError);
+    return hEntry;
+}
+
 bool LinkFreeFolder::DeleteFile(const std::wstring& strName, const FileIdentity* pIdentity)
 {
     // A second name of the file goes away with this one only: deleting it

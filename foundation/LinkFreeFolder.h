@@ -87,6 +87,13 @@ public:
     // is a link, it holds anything or it cannot be removed; with pIdentity
     // also when it is another folder than that one.
     bool RemoveEmptyFolder(const std::wstring& strName, const FileIdentity* pIdentity = nullptr);
+    // Opens an entry of the open folder, a file or a folder, to move it by
+    // its handle (MoveInto): with DELETE access, sharing all, a link opened
+    // as itself. strHeldName gets its name as the folder holds it, whatever
+    // case strName gives it. Refused (INVALID_HANDLE_VALUE) when the name
+    // leads anywhere but to an entry of this folder (Wine follows a Unix
+    // link even when asked not to): what it leads to is not moved.
+    HANDLE OpenToMove(const std::wstring& strName, std::wstring& strHeldName);
     // Moves an open file into the open folder under a new name, by the
     // file's own handle (opened with DELETE access), so that whatever its
     // old name leads to by now is not touched; the folder must be on the

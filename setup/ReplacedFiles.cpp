@@ -43,15 +43,6 @@ std::wstring Key(std::wstring below)
     return below;
 }
 
-// The name as the folder holds it: put back, the file keeps the very name
-// it had, whatever case the package gives it.
-std::wstring NameOnDisk(const LinkFreeFolder& folder, const std::wstring& name)
-{
-    WIN32_FIND_DATAW data;
-    const libhelmkit::ScopedFindHandle find(FindFirstFileW(MovablePath(folder.PathOf(name)).c_str(), &data));
-    return find.IsValid() ? std::wstring(data.cFileName) : name;
-}
-
 // How many moved files share one folder aside: few enough that a search
 // of the folder costs little, many enough that the folders made for them
 // cost little.
@@ -143,17 +134,22 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     LinkFreeFolder& source = m_source;
     if (!OpenHeld(source, m_sourceBelow, parent, false))
         return Fail(source.GetLastError());
-    const std::wstring actual = NameOnDisk(source, name);
-    const std::wstring moved = JoinBelow(parent, actual);
     // Written by this very step already (a package may name a file twice,
     // or two names that are one here): it is the step's to replace, and
     // only an earlier install's file goes aside to come back after a
     // failure.
-    const int own = DeleteIfWrittenByStep(source, path, actual);
+    const int own = DeleteIfWrittenByStep(source, path, name);
     if (own != 0)
         return own > 0;
-    if (m_movedKeys.count(Key(moved)))
-        return source.DeleteFile(actual) || Fail(source.GetLastError());
+    if (m_movedKeys.count(Key(below)))
+        return source.DeleteFile(name) || Fail(source.GetLastError());
+    // Moved by its handle, under the name the folder holds it by: put back,
+    // it keeps the very name it had, whatever case the package gives it.
+    std::wstring actual;
+    const libhelmkit::ScopedHandle entry(source.OpenToMove(name, actual));
+    if (!entry.IsValid())
+        return Fail(source.GetLastError());
+    const std::wstring moved = JoinBelow(parent, actual);
     const std::wstring asideName = JoinBelow(std::to_wstring(m_moved.size() / kFilesPerAsideFolder), moved);
     LinkFreeFolder& aside = m_aside;
     if (!OpenHeld(aside, m_asideParentBelow, JoinBelow(m_asideBelow, ParentOf(asideName)), true))
@@ -162,8 +158,8 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     // still has it put back.
     if (m_journal)
         m_journal->NoteMoved(moved, asideName);
-    if (!MoveFileExW(MovablePath(source.PathOf(actual)).c_str(), MovablePath(aside.PathOf(actual)).c_str(), 0))
-        return false;
+    if (!aside.MoveInto(entry.Get(), actual))
+        return Fail(aside.GetLastError());
     m_moved.push_back({moved, asideName});
     m_movedKeys.insert(Key(moved));
     return true;

@@ -410,3 +410,53 @@ TEST_F(LinkFreeFolderTest, DeleteTreeNeverReachesThroughALink)
         EXPECT_TRUE(Contains(vecLeft, L"tree"));
     }
 }
+
+// An entry opened to be moved by its handle: its name as the folder holds
+// it, whatever case it is asked by; a file or an empty folder; never what a
+// link leads to, which stays where it is.
+TEST_F(LinkFreeFolderTest, AnEntryIsMovedByItsHandleUnderItsOwnNameAndNeverThroughALink)
+{
+    WriteWholeFile(m_strBase + L"\\Readme.TXT", "readme");
+    CreateDirectoryW((m_strBase + L"\\Empty Folder").c_str(), nullptr);
+    CreateDirectoryW((m_strBase + L"\\aside").c_str(), nullptr);
+    ScopedUnixLink log(m_strBase + L"\\install.log", m_strTarget + L"\\install.log");
+    ASSERT_TRUE(log.Made());
+    LinkFreeFolder folder;
+    ASSERT_TRUE(folder.Open(m_strBase, L"", false, true));
+    LinkFreeFolder aside;
+    ASSERT_TRUE(aside.Open(m_strBase, L"aside", false, true));
+
+    const struct {
+        const wchar_t* asked;
+        const wchar_t* held;
+        const char* content; // null: a folder
+    } kMoved[] = {
+        {L"README.txt", L"Readme.TXT", "readme"},
+        {L"empty folder", L"Empty Folder", nullptr},
+    };
+    for (const auto& c : kMoved) {
+        SCOPED_TRACE(std::string(c.asked, c.asked + wcslen(c.asked)));
+        std::wstring held;
+        HANDLE hEntry = folder.OpenToMove(c.asked, held);
+        ASSERT_NE(hEntry, INVALID_HANDLE_VALUE) << folder.GetLastError();
+        EXPECT_EQ(held, c.held);
+        EXPECT_TRUE(aside.MoveInto(hEntry, held)) << aside.GetLastError();
+        CloseHandle(hEntry);
+        EXPECT_FALSE(PathExists(m_strBase + L"\\" + c.held));
+        if (c.content) {
+            EXPECT_EQ(ReadWholeFile(aside.PathOf(c.held)), c.content);
+        } else {
+            EXPECT_TRUE(IsFolder(aside.PathOf(c.held)));
+        }
+    }
+
+    std::wstring held;
+    EXPECT_EQ(folder.OpenToMove(L"install.log", held), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(folder.WasLink());
+    EXPECT_EQ(folder.OpenToMove(L"missing.txt", held), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(folder.GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(folder.WasLink());
+    for (const wchar_t* name : {L"..", L"aside\\x", L""})
+        EXPECT_EQ(folder.OpenToMove(name, held), INVALID_HANDLE_VALUE);
+    ExpectTargetUntouched();
+}
