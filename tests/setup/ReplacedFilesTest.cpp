@@ -346,6 +346,14 @@ TEST_F(ReplacedFilesTest, AFileThatCannotBeMovedIsRefusedAndStays)
              ASSERT_TRUE(LinkAt(links, folder + L"\\data", users + L"\\data"));
          },
          folder + L"\\data\\readme.txt", users + L"\\data\\readme.txt", "the user's readme"},
+        // (Moved by its path, the file the link leads to went aside, and
+        // a successful install deleted it.)
+        {"a-link-at-the-name",
+         [&] {
+             PlantFile(users + L"\\linked.txt", "the user's linked file");
+             ASSERT_TRUE(LinkAt(links, folder + L"\\linked.txt", users + L"\\linked.txt"));
+         },
+         folder + L"\\linked.txt", users + L"\\linked.txt", "the user's linked file"},
     };
     for (const Case& c : cases) {
         c.prepare();
@@ -362,6 +370,7 @@ TEST_F(ReplacedFilesTest, AFileThatCannotBeMovedIsRefusedAndStays)
     std::vector<std::wstring> atRestart;
     replaced.Discard(atRestart);
     EXPECT_EQ(ReadWhole(users + L"\\data\\readme.txt"), "the user's readme");
+    EXPECT_EQ(ReadWhole(users + L"\\linked.txt"), "the user's linked file");
 }
 
 // A package may name one file twice, or two names that are one here: the
