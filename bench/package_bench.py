@@ -54,6 +54,30 @@ one's; four runs side by side at first, load 9 to 12 in the first pairs, 1 to
 from 32.02 s to 42.34 s): the pairs gave 1.64, 1.05, 0.69 and 0.56. Its
 damaged install left 262 of 20,000 and 30,262 of 50,000 files; this
 build's and bc54498's left none.
+With the files moved aside a hundred to a folder, each moved by its
+handle under the name its folder holds it by (no search of the folder for
+that name), and the moved files removed a few folders at a time after a
+sound install (medians of 2 alternated pairs, three benchmarks side by
+side, load 2 to 4; then one pair alone, on a quiet machine):
+
+  against 36d207e                          this s   36d207e s  ratio
+  121 MB tree: package step                  4.14 s against   7.49 s  0.55
+  50,000 files: package step                91.00 s against 155.73 s  0.58
+  50,000 files: package step, alone         90.65 s against 100.06 s  0.91
+  20,000 files: package step (2 pairs,
+                beside the test suite)      29.55 s against  29.96 s  0.99
+  against bc54498                          this s   bc54498 s
+  50,000 files: installed over itself       85.66 s against 183.88 s  0.47
+  50,000 files: installed over itself,
+                alone                       81.80 s against 129.79 s  0.63
+
+Alone, the update over itself spent 68.75 s in its step and 5.36 s
+removing the 50,000 replaced files; ad127bc, alone against bc54498's
+84.49 s, took 140.96 s: 113.30 s in its step and 19.99 s removing.
+bc54498's own time for the same run scattered from 84.49 s to 183.88 s
+over one afternoon on this machine: only pairs run side by side compare.
+The take-back of a damaged update of 20,000 files took 0.74 of its step
+(2 runs, beside two other benchmarks).
 Measured against bc54498 in the round before the journal (2 pairs, on a
 quiet machine; a run of 4 pairs with 200 small files gave 2.24 s against
 2.16 s, 1.03, for the tree):
