@@ -77,7 +77,8 @@ removing the 50,000 replaced files; ad127bc, alone against bc54498's
 bc54498's own time for the same run scattered from 84.49 s to 183.88 s
 over one afternoon on this machine: only pairs run side by side compare.
 The take-back of a damaged update of 20,000 files took 0.74 of its step
-(2 runs, beside two other benchmarks).
+(2 runs, beside two other benchmarks); of 50,000 files, 140.38 s against
+a step of 178.99 s, 0.78 (1 run, beside the test suite).
 Measured against bc54498 in the round before the journal (2 pairs, on a
 quiet machine; a run of 4 pairs with 200 small files gave 2.24 s against
 2.16 s, 1.03, for the tree):
