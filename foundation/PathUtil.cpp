@@ -169,6 +169,14 @@ std::wstring WithoutTrailingSeparatorsKeepingRoot(const std::wstring& strPath)
     return strFolder;
 }
 
+std::wstring ParentOf(const std::wstring& strPath)
+{
+    std::wstring strParent;
+    std::wstring strName;
+    SplitParentAndName(strPath, strParent, strName);
+    return strParent;
+}
+
 void SplitParentAndName(const std::wstring& strPath, std::wstring& strParent, std::wstring& strName)
 {
     const size_t nCut = strPath.find_last_of(L'\\');

@@ -75,6 +75,8 @@ std::string WithoutTrailingSeparatorsA(const std::string& strPath);
 // a folder split alike: "a\b" is "b" in "a", and "b" is "b" in "" (the
 // folder itself).
 void SplitParentAndName(const std::wstring& strPath, std::wstring& strParent, std::wstring& strName);
+// The parent part alone (empty for a single name).
+std::wstring ParentOf(const std::wstring& strPath);
 
 // Total free space in MiB (truncated) of the volume that holds the folder,
 // measured at its nearest folder that exists, so that a folder to be made,

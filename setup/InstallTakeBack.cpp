@@ -18,13 +18,6 @@ size_t Depth(const std::wstring& below)
 }
 
 // "a\b\c" is the name "c" in the folder "a\b"; "c" is in the folder itself.
-std::wstring ParentOf(const std::wstring& below)
-{
-    std::wstring parent, name;
-    SplitParentAndName(below, parent, name);
-    return parent;
-}
-
 std::wstring NameOf(const std::wstring& below)
 {
     std::wstring parent, name;

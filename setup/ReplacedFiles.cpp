@@ -13,7 +13,6 @@
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
-#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/InstallJournal.h"
 
 namespace {
@@ -47,14 +46,6 @@ std::wstring Key(std::wstring below)
 // of the folder costs little, many enough that the folders made for them
 // cost little.
 constexpr size_t kFilesPerAsideFolder = 100;
-
-std::wstring ParentOf(const std::wstring& below)
-{
-    std::wstring parent;
-    std::wstring name;
-    SplitParentAndName(below, parent, name);
-    return parent;
-}
 
 bool Fail(DWORD error)
 {
