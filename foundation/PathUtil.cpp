@@ -189,22 +189,65 @@ void SplitParentAndName(const std::wstring& strPath, std::wstring& strParent, st
     strParent = WithoutTrailingSeparatorsKeepingRoot(strPath.substr(0, nCut));
 }
 
-long long GetDiskFreeMB(const std::wstring& strFolder)
+namespace {
+
+// Asks the query of the folder, or of its nearest parent that exists when
+// the folder is still to be made (the query wants a folder name that ends
+// in a separator); false when no folder of the path answers.
+template <typename Query>
+bool QueryNearestFolder(const std::wstring& strFolder, Query query)
 {
-    // A folder still to be made is measured at the parent it will be made
-    // in; the query wants a folder name that ends in a separator.
     std::wstring strProbe = WithoutTrailingSeparators(strFolder);
-    ULARGE_INTEGER freeToCaller = {}, total = {}, totalFree = {};
     while (!strProbe.empty()) {
-        if (GetDiskFreeSpaceExW((strProbe + L"\\").c_str(), &freeToCaller, &total, &totalFree))
-            return static_cast<long long>(static_cast<double>(totalFree.QuadPart) / 1024.0 / 1024.0);
+        if (query(strProbe + L"\\"))
+            return true;
         const DWORD dwError = GetLastError();
         if (dwError != ERROR_PATH_NOT_FOUND && dwError != ERROR_FILE_NOT_FOUND)
-            return 0;
+            return false;
         const size_t nCut = strProbe.find_last_of(L"\\/");
         if (nCut == std::wstring::npos)
-            return 0;
+            return false;
         strProbe.resize(nCut);
     }
-    return 0;
+    return false;
+}
+
+uint64_t ClusterBytesOf(const std::wstring& strFolder)
+{
+    DWORD dwSectorsPerCluster = 0, dwBytesPerSector = 0, dwFreeClusters = 0, dwClusters = 0;
+    if (!GetDiskFreeSpaceW(strFolder.c_str(), &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwClusters))
+        return 0;
+    return static_cast<uint64_t>(dwSectorsPerCluster) * dwBytesPerSector;
+}
+
+} // namespace
+
+long long GetDiskFreeMB(const std::wstring& strFolder)
+{
+    ULARGE_INTEGER freeToCaller = {}, total = {}, totalFree = {};
+    const auto query = [&](const std::wstring& strProbe) {
+        return GetDiskFreeSpaceExW(strProbe.c_str(), &freeToCaller, &total, &totalFree) != FALSE;
+    };
+    if (!QueryNearestFolder(strFolder, query))
+        return 0;
+    return static_cast<long long>(static_cast<double>(totalFree.QuadPart) / 1024.0 / 1024.0);
+}
+
+uint64_t GetClusterBytes(const std::wstring& strFolder)
+{
+    uint64_t nBytes = 0;
+    const auto query = [&](const std::wstring& strProbe) {
+        // The cluster is the volume's: its root is asked, and the folder
+        // itself only when the system names no root for it or the root
+        // does not answer.
+        std::wstring strRoot(strProbe.size() + MAX_PATH, L'\0');
+        if (GetVolumePathNameW(strProbe.c_str(), &strRoot[0], static_cast<DWORD>(strRoot.size()))) {
+            strRoot.resize(wcslen(strRoot.c_str()));
+            nBytes = ClusterBytesOf(strRoot);
+        }
+        if (nBytes == 0)
+            nBytes = ClusterBytesOf(strProbe);
+        return nBytes != 0;
+    };
+    return QueryNearestFolder(strFolder, query) ? nBytes : 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Path joining and telling, the running program's name and free disk space.
+// Path joining and telling, the running program's name, free disk space and
+// the volume's cluster size.
 
+#include <cstdint>
 #include <string>
 
 // strFirst with strSecond appended by PathAppendW: one backslash between the
@@ -83,3 +85,7 @@ std::wstring ParentOf(const std::wstring& strPath);
 // a share, a device path and a volume mounted in a folder all count where
 // they are; 0 when the query fails.
 long long GetDiskFreeMB(const std::wstring& strFolder);
+// The bytes of one cluster (the unit the volume allocates files in) of the
+// volume that holds the folder, measured where GetDiskFreeMB measures; 0
+// when the query fails.
+uint64_t GetClusterBytes(const std::wstring& strFolder);

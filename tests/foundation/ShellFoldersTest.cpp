@@ -66,6 +66,22 @@ TEST(ExeBaseNameTest, NameWithoutFolderAndExtension)
     EXPECT_EQ("foundation_tests", name);
 }
 
+namespace {
+
+// The root of a drive letter without a volume; empty when every letter
+// from Q to Y has one.
+std::wstring UnusedDriveRoot()
+{
+    const DWORD drives = GetLogicalDrives();
+    for (wchar_t c = L'Q'; c <= L'Y'; ++c) {
+        if (!(drives & (1u << (c - L'A'))))
+            return std::wstring(1, c) + L":\\";
+    }
+    return std::wstring();
+}
+
+} // namespace
+
 TEST(DiskFreeTest, FreeMegabytesOfADrive)
 {
     ULARGE_INTEGER caller = {}, total = {}, free = {};
@@ -75,17 +91,9 @@ TEST(DiskFreeTest, FreeMegabytesOfADrive)
     EXPECT_GT(mb, 0);
     EXPECT_LE(std::llabs(mb - expected), 64) << "free space moves while the tests run";
 
-    // A letter without a volume.
-    wchar_t letter = 0;
-    DWORD drives = GetLogicalDrives();
-    for (wchar_t c = L'Q'; c <= L'Y'; ++c) {
-        if (!(drives & (1u << (c - L'A')))) {
-            letter = c;
-            break;
-        }
-    }
-    ASSERT_NE(0, letter);
-    EXPECT_EQ(0, GetDiskFreeMB(std::wstring(1, letter) + L":\\"));
+    const std::wstring unused = UnusedDriveRoot();
+    ASSERT_FALSE(unused.empty());
+    EXPECT_EQ(0, GetDiskFreeMB(unused));
 }
 
 // The room that counts is where the folder is: a folder still to be made
@@ -115,6 +123,26 @@ TEST(DiskFreeTest, MeasuredWhereTheFolderIs)
     ASSERT_EQ(0u, free.QuadPart);
     EXPECT_EQ(0, GetDiskFreeMB(root / L"elsewhere\\new")) << "on drive C: " << drive;
     EXPECT_EQ(0, GetDiskFreeMB(root / L"elsewhere")) << "on drive C: " << drive;
+}
+
+// The cluster is the volume's, asked where the free space is: of a folder
+// still to be made at its parent, of every name of a folder on the volume
+// that holds it.
+TEST(DiskFreeTest, ClusterOfTheFoldersVolume)
+{
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceW(L"C:\\", &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters));
+    const uint64_t drive = static_cast<uint64_t>(sectorsPerCluster) * bytesPerSector;
+    ASSERT_GT(sectorsPerCluster, 1u) << "a cluster of one sector tells the two apart no more";
+    ScratchFolder root(L"cluster_bytes");
+    for (const std::wstring& folder : {std::wstring(L"C:\\"), root.Path(), root / L"new\\deeper\\",
+                                       L"\\\\?\\" + root.Path(), unixlinks::UnixDriveName(root.Path()) + L"\\new"})
+        EXPECT_EQ(GetClusterBytes(folder), drive) << WideToAnsi(folder);
+
+    const std::wstring unused = UnusedDriveRoot();
+    ASSERT_FALSE(unused.empty());
+    EXPECT_EQ(0u, GetClusterBytes(unused));
+    EXPECT_EQ(0u, GetClusterBytes(unused + L"new"));
 }
 
 TEST(SpecialFoldersTest, EachLookupAndItsSuffix)
