@@ -180,14 +180,6 @@ std::wstring PayloadItems::LongestItem() const
     return pLongest ? pLongest->strPath : std::wstring();
 }
 
-uint64_t PayloadItems::UnpackedSize() const
-{
-    uint64_t nTotal = 0;
-    for (const PayloadItem& item : items)
-        nTotal += item.nSize;
-    return nTotal;
-}
-
 PayloadItems ListPayloadItems(const std::wstring& strSetupPath)
 {
     PackageHeader header;

@@ -26,9 +26,6 @@ struct PayloadItems {
     // The item whose path is the longest (the first of equals); empty when
     // there is none.
     std::wstring LongestItem() const;
-    // The bytes the extraction writes, all items together: the payload in
-    // full.
-    uint64_t UnpackedSize() const;
 };
 
 // Lists the payload that the package header of the setup file locates.

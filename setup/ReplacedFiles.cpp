@@ -42,11 +42,6 @@ std::wstring Key(std::wstring below)
     return below;
 }
 
-// How many moved files share one folder aside: few enough that a search
-// of the folder costs little, many enough that the folders made for them
-// cost little.
-constexpr size_t kFilesPerAsideFolder = 100;
-
 bool Fail(DWORD error)
 {
     SetLastError(error);

@@ -40,6 +40,11 @@ public:
     ReplacedFiles(const ReplacedFiles&) = delete;
     ReplacedFiles& operator=(const ReplacedFiles&) = delete;
 
+    // How many moved files share one folder aside: few enough that a search
+    // of the folder costs little, many enough that the folders made for them
+    // cost little.
+    static constexpr size_t kFilesPerAsideFolder = 100;
+
     // Starts a run: files go below folder\asideBelow, a folder of this run
     // that exists; made are the folders made for it, which go again when
     // the files are put back.  Which folder it is comes from its hold: no

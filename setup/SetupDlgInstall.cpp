@@ -335,12 +335,14 @@ bool SetupDlg::CheckInstallTarget()
         return refuse(E_Text_InvalidPath, "InvalidPathError", unheld);
 
     // The files in the folder (an earlier install's) stay on the drive until
-    // the install has succeeded: the payload goes beside them in full.
+    // the install has succeeded: the payload goes beside them in full. Its
+    // items are counted as the folder's volume allocates them.
     const bool keepsFiles = HoldsAnything(folder.Path(), GetProductFiles());
-    const uint64_t payloadSize = packageHeader.GetPayloadSize();
-    const uint64_t requiredMB =
-        keepsFiles ? GetRequiredSpaceKeepingFilesMB(payloadSize, payload.UnpackedSize(), folder.Path())
-                   : GetRequiredSpaceMB(payloadSize, folder.Path());
+    const uint64_t clusterBytes = GetClusterBytes(folder.Path());
+    LogPrintf("FreeSpace Count : %u items in clusters of %llu bytes .", static_cast<unsigned>(payload.items.size()),
+              static_cast<unsigned long long>(clusterBytes));
+    const uint64_t requiredMB = GetRequiredSpaceForItemsMB(packageHeader.GetPayloadSize(), payload.items,
+                                                           clusterBytes, keepsFiles, folder.Path());
     LogPrintf("FreeSpace Need : %llu MB%s .", static_cast<unsigned long long>(requiredMB),
               keepsFiles ? " beside the folder's files, which stay until the install has succeeded" : "");
     // Measured on the folder itself: a share, a device path or a volume
