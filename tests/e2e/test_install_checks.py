@@ -96,12 +96,11 @@ def test_free_space_is_measured_where_the_folder_is(prefix, setup_exe, tmp_path,
         shutil.rmtree(small, ignore_errors=True)
 
 
-@pytest.fixture
-def small_drive(prefix, tmp_path):
-    """Drive Q: of the prefix: a file system of 140 MB of the test's own."""
-    mount = tmp_path / "small-drive"
+def mount_drive_q(prefix, mount, options):
+    """Drive Q: of the prefix: a file system of the test's own, mounted with
+    those tmpfs options while the caller's block runs."""
     mount.mkdir()
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=140m", "tmpfs", str(mount)], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(mount)], check=True)
     letter = prefix.path / "dosdevices" / "q:"
     try:
         letter.unlink(missing_ok=True)
@@ -114,44 +113,75 @@ def small_drive(prefix, tmp_path):
             subprocess.run(["umount", "-l", str(mount)], check=True)
 
 
-def write_add_on(root, version, megabytes):
-    """An add-on of that many files of 1 MiB each that pack into a small
+@pytest.fixture
+def small_drive(prefix, tmp_path):
+    """Drive Q: of 140 MB."""
+    yield from mount_drive_q(prefix, tmp_path / "small-drive", "size=140m")
+
+
+@pytest.fixture
+def drive_of_few_files(prefix, tmp_path):
+    """Drive Q: of 140 MB that holds no more than 40 files and folders: it
+    runs out of room for an install's files while its bytes still fit."""
+    yield from mount_drive_q(prefix, tmp_path / "few-files-drive", "size=140m,nr_inodes=40")
+
+
+MIB = 1024 * 1024
+
+
+def write_add_on(root, version, count, size):
+    """An add-on of count files of size bytes each that pack into a small
     payload: the packed size tells little of the room its files take."""
     root.mkdir(parents=True)
-    block = (version.encode() + b" ") * (1024 * 1024 // (len(version) + 1) + 1)
-    for i in range(megabytes):
-        (root / f"part{i:03}.bin").write_bytes(block[:1024 * 1024])
+    block = (version.encode() + b" ") * (size // (len(version) + 1) + 1)
+    for i in range(count):
+        (root / f"part{i:05}.bin").write_bytes(block[:size])
     return root
 
 
-# (case, whether an earlier install of 87 MB is in the folder, whether the
-# update is refused).  An update keeps the earlier files until it has
-# succeeded: 87 MB more do not fit beside them on a drive of 140 MB, and it
-# is refused before it touches anything.  The same package as a new install
-# fits, and installs.
+def allocated_mb(count, size):
+    """The MiB the files take on a drive of 4 KiB clusters (rounded down)."""
+    return count * (-(-size // 4096) * 4096) >> 20
+
+
+# (case, the earlier install in the folder as (files, bytes each) or None,
+# the package's files as (files, bytes each), MiB of someone else's files
+# on the drive, whether the install is refused).  The drive has 140 MB.  An
+# update keeps the earlier files until it has succeeded: its files do not
+# fit beside them, and it is refused before it touches anything; 20,000
+# files of 1,000 bytes take a cluster of 4 KiB each, not 19 MiB.  A new
+# install is counted the same way: 87 MiB do not fit in the 40 MB left
+# beside someone else's 100 MB.  The same package as a new install on the
+# empty drive fits, and installs.
 SMALL_DRIVE = [
-    ("update-over-an-earlier-install", True, True),
-    ("new-install", False, False),
+    ("update-over-an-earlier-install", (87, MIB), (87, MIB), 0, True),
+    ("update-of-20000-small-files", (20000, 1000), (20000, 1000), 0, True),
+    ("new-install-beside-someone-elses-files", None, (87, MIB), 100, True),
+    ("new-install", None, (87, MIB), 0, False),
 ]
 
 
-@pytest.mark.parametrize("case,earlier,refused", SMALL_DRIVE, ids=[c[0] for c in SMALL_DRIVE])
-def test_the_room_an_update_needs_is_known_before_it_starts(prefix, setup_exe, tmp_path, service, small_drive, case,
-                                                           earlier, refused):
+@pytest.mark.parametrize("case,earlier,files,others_mb,refused", SMALL_DRIVE, ids=[c[0] for c in SMALL_DRIVE])
+def test_the_room_an_install_needs_is_known_before_it_starts(prefix, setup_exe, tmp_path, service, small_drive, case,
+                                                            earlier, files, others_mb, refused):
     product = "Small Drive " + case
     folder_win = "Q:\\Rillvane"
     folder = small_drive / "Rillvane"
-    update = write_add_on(tmp_path / "update", "2.0.0.2", 87)
+    update = write_add_on(tmp_path / "update", "2.0.0.2", *files)
     package = pack_setup(setup_exe, tmp_path / "setup.exe", source=update, product_name=product, version="2.0.0.2",
                          seven_zip_options=["-mx=1"])
     # The stub twice (setup and uninstaller) and a payload of less than 1 MB.
     assert package.stat().st_size - 2 * setup_exe.stat().st_size < (1 << 20)
+    if others_mb:
+        (small_drive / "others.bin").write_bytes(b"\1" * (others_mb * MIB))
     if earlier:
-        write_add_on(folder, "1.0.0.1", 87)
+        write_add_on(folder, "1.0.0.1", *earlier)
         prefix.reg_add(uninstall_key(product), "InstallLocation", folder_win)
         prefix.reg_add(uninstall_key(product), "DisplayVersion", "1.0.0.1")
         prefix.reg_add(uninstall_key(product), "DisplayName", product)
-        assert shutil.disk_usage(small_drive).free >> 20 < 87
+    free_mb = shutil.disk_usage(small_drive).free >> 20
+    if refused:
+        assert free_mb < allocated_mb(*files) + 8, "the drive this row is about"
     before = tree_digests(small_drive)
     log_before = len(read_log(prefix))
 
@@ -160,31 +190,34 @@ def test_the_room_an_update_needs_is_known_before_it_starts(prefix, setup_exe, t
 
     log = read_log(prefix)[log_before:]
     assert elapsed < RUN_BOUND_S
+    needed = int(re.search(r"FreeSpace Need : (\d+) MB", log).group(1))
+    free = int(re.search(r"FreeSpace Info : (-?\d+) MB", log).group(1))
+    assert abs(free - free_mb) <= 1, (free, free_mb)
     if not refused:
         assert proc.returncode == 0, log[-3000:]
+        assert allocated_mb(*files) <= needed < free, (needed, free)
         assert tree_digests(folder) == tree_digests(update)
         return
     assert proc.returncode == 1, log[-3000:]
     assert "Install target refused: not enough free space." in log, log[-3000:]
     assert "Do Install File" not in log
-    needed = int(re.search(r"FreeSpace Need : (\d+) MB", log).group(1))
-    free = int(re.search(r"FreeSpace Info : (-?\d+) MB", log).group(1))
-    assert needed >= 87 and free < needed, (needed, free)
+    assert needed >= allocated_mb(*files) and free < needed, (needed, free)
     assert tree_digests(small_drive) == before
-    assert prefix.reg_query(uninstall_key(product), "DisplayVersion") == "1.0.0.1"
+    if earlier:
+        assert prefix.reg_query(uninstall_key(product), "DisplayVersion") == "1.0.0.1"
+    else:
+        assert prefix.reg_query(uninstall_key(product)) is None
     results = result_reports(service)
     assert [(r["install_status"], r["install_last_error"]) for r in results] == [("failed", "NotEnoughSpaceError")]
 
 
-def test_a_drive_that_fills_during_the_step_names_the_file_it_struck(prefix, setup_exe, tmp_path, small_drive):
-    """A new install whose files take more room than the drive has, though
-    the packed payload is small: the step fails once the drive is full, its
+def test_a_drive_that_fills_during_the_step_names_the_file_it_struck(prefix, setup_exe, tmp_path, drive_of_few_files):
+    """A new install whose files fit the drive's bytes, on a drive that holds
+    fewer files than the package: the step fails once the drive is full, its
     failure line names the file being written then, and the failed install
     takes back what it wrote."""
     product = "Small Drive Full"
-    addon = tmp_path / "addon"
-    addon.mkdir()
-    (addon / "big.bin").write_bytes(b"0123456789abcdef" * (150 << 16))
+    addon = write_add_on(tmp_path / "addon", "1.0.0.1", 60, 1000)
     package = pack_setup(setup_exe, tmp_path / "setup.exe", source=addon, product_name=product,
                          seven_zip_options=["-mx=1"])
     log_before = len(read_log(prefix))
@@ -193,9 +226,10 @@ def test_a_drive_that_fills_during_the_step_names_the_file_it_struck(prefix, set
 
     log = read_log(prefix)[log_before:]
     assert proc.returncode == 1 and elapsed < RUN_BOUND_S, log[-3000:]
-    assert "UnZip failed at item Q:\\Rillvane\\big.bin, system error 112." in log, log[-3000:]
+    assert "Install target refused" not in log, log[-3000:]
+    assert re.search(r"UnZip failed at item Q:\\Rillvane\\part\d{5}\.bin, system error 112\b", log), log[-3000:]
     assert "Took back what the failed install wrote into (Q:\\Rillvane)." in log, log[-3000:]
-    assert not (small_drive / "Rillvane").exists()
+    assert not (drive_of_few_files / "Rillvane").exists()
     assert prefix.reg_query(uninstall_key(product)) is None
 
 
