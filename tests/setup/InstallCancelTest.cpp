@@ -644,8 +644,10 @@ constexpr const char* kTookBackLine = "Took back what the failed install wrote i
 // take-back.
 constexpr const char* kCloseWaitsLine = "the close waits for it to end";
 // A stall bound that a busy machine's delays stay well within, so that a
-// close that gives up at it is told apart from one that waits twice as long.
-constexpr DWORD kTestStallBoundMs = 2000;
+// close that gives up at it is told apart from one that waits longer.
+constexpr DWORD kTestStallBoundMs = 2500;
+// What a busy machine may add to the moment a close is seen to give up.
+constexpr DWORD kGiveUpSlackMs = 1000;
 
 // The worker of a failed or cancelled install, held at a line it logs
 // until the test lets it go: the close's deadline passes meanwhile.  The
@@ -654,9 +656,9 @@ constexpr DWORD kTestStallBoundMs = 2000;
 struct HeldTakeBack
 {
     // What the held worker does meanwhile: nothing, or steps of file work
-    // as a take-back that moves on makes them, until the close waits for it
-    // or until it is let go.
-    enum class Steps { None, UntilTheCloseWaits, UntilLetGo };
+    // as a take-back that moves on makes them, until the close starts or
+    // until it is let go.
+    enum class Steps { None, UntilTheCloseStarts, UntilLetGo };
 
     HeldTakeBack(const wchar_t* tag, bool cancels, const char* holdAt = kTookBackLine)
         : folder(tag), entered(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
@@ -706,6 +708,7 @@ struct HeldTakeBack
     // A close whose deadline, set by an earlier request, is nearly spent.
     std::future<void> CloseNearTheDeadline()
     {
+        closeStarted = true;
         EXPECT_TRUE(StartCloseDeadline(100));
         return std::async(std::launch::async, [this] { dialog.OnCloseRequest(); });
     }
@@ -716,6 +719,9 @@ struct HeldTakeBack
     HANDLE release;
     std::atomic<bool> holds{true};
     Steps steps = Steps::None;
+    std::atomic<bool> closeStarted{false};
+    // When the held worker made its last step (read just before it).
+    std::atomic<ULONGLONG> lastStepAt{0};
     LogRecorder log;
     StubInstallDlg dialog;
     const std::wstring lockName = FreshLockName();
@@ -731,10 +737,11 @@ private:
         constexpr DWORD kStepEveryMs = 20;
         const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
         for (;;) {
-            const bool stepping = steps == Steps::UntilLetGo ||
-                                  (steps == Steps::UntilTheCloseWaits && !LogRecorder::Contains(kCloseWaitsLine));
-            if (stepping)
+            const bool stepping = steps == Steps::UntilLetGo || (steps == Steps::UntilTheCloseStarts && !closeStarted);
+            if (stepping) {
+                lastStepAt = GetTickCount64();
                 NoteFileWorkStep();
+            }
             const ULONGLONG now = GetTickCount64();
             if (now >= giveUpAt) {
                 ADD_FAILURE() << "never let go";
@@ -831,8 +838,10 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
         SCOPED_TRACE(c.road);
         HeldTakeBack run(L"cancel_stalled_take_back", true);
         run.dialog.takeBackWatch.SetStallBound(kTestStallBoundMs);
-        // The take-back moves on until the close waits for it, then stalls.
-        run.steps = HeldTakeBack::Steps::UntilTheCloseWaits;
+        // The take-back moves on until the close starts, then stalls: by
+        // the time the close's deadline has passed it has stalled for a
+        // while already.
+        run.steps = HeldTakeBack::Steps::UntilTheCloseStarts;
         if (c.secondTry)
             run.FailOnce();
         // Not begun: the step itself is held, and ends only after the close.
@@ -842,8 +851,7 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
                   WAIT_OBJECT_0);
         std::future<void> closed = run.CloseNearTheDeadline();
         const bool gaveUp = closed.wait_for(std::chrono::milliseconds(kHangGuardMs)) == std::future_status::ready;
-        const ULONGLONG gaveUpAt = GetTickCount64();
-        const ULONGLONG lastStep = run.dialog.takeBackWatch.LastStep();
+        const ULONGLONG stalledFor = GetTickCount64() - run.lastStepAt;
         EXPECT_FALSE(LockIsFree(run.lockName)) << "let go while the worker could still write";
 
         SetEvent(run.release);
@@ -854,9 +862,10 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
         EXPECT_TRUE(LogRecorder::Contains(c.line));
         EXPECT_EQ(Entries(run.folder.Path()), c.left);
         if (c.begun) {
-            // At the bound after the take-back's last step, not at twice it.
-            EXPECT_GE(gaveUpAt - lastStep, kTestStallBoundMs);
-            EXPECT_LT(gaveUpAt - lastStep, 2ULL * kTestStallBoundMs);
+            // At the bound after the take-back's last step, not a bound
+            // after the close began to wait, nor later.
+            EXPECT_GE(stalledFor, kTestStallBoundMs);
+            EXPECT_LT(stalledFor, kTestStallBoundMs + kGiveUpSlackMs);
         }
     }
 }
