@@ -733,15 +733,18 @@ private:
     {
         if (!holds)
             return;
-        SetEvent(entered);
         constexpr DWORD kStepEveryMs = 20;
         const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
-        for (;;) {
+        for (bool first = true;; first = false) {
             const bool stepping = steps == Steps::UntilLetGo || (steps == Steps::UntilTheCloseStarts && !closeStarted);
             if (stepping) {
                 lastStepAt = GetTickCount64();
                 NoteFileWorkStep();
             }
+            // Told once it has made its first step: a close the test starts
+            // then comes after it.
+            if (first)
+                SetEvent(entered);
             const ULONGLONG now = GetTickCount64();
             if (now >= giveUpAt) {
                 ADD_FAILURE() << "never let go";
