@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
+#include "foundation/Folders.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/TextConv.h"
 #include "package/PackageUnpacker.h"
 #include "package/PayloadItems.h"
 #include "PackageTestSupport.h"
+#include "support/UnixLinks.h"
 
 using namespace packagetest;
 
@@ -542,13 +545,18 @@ private:
 TEST_F(UnpackPackageTest, ReplacedFilesAreHandedOverInsteadOfDeleted)
 {
     const std::wstring strSetup = WriteSetup(m_image.Build());
-    // (case, the file the receiver refuses to move: empty for none)
+    // An empty folder at a file's name is handed over as an earlier file
+    // is; one that holds anything is not, and fails its item.
     const struct {
         const char* name;
-        const wchar_t* refused;
+        const wchar_t* refused;  // the file the receiver refuses to move, or ""
+        const wchar_t* folderAt; // a folder in the earlier file's place, or ""
+        bool folderHoldsFile;    // the user's file in that folder
     } cases[] = {
-        {"every-file-moved", L""},
-        {"one-file-refused", L"\\bin\\addon.dll"},
+        {"every-file-moved", L"", L"", false},
+        {"one-file-refused", L"\\bin\\addon.dll", L"", false},
+        {"an-empty-folder-at-a-file's-name", L"", L"bin\\addon.dll", false},
+        {"a-folder-with-a-file-at-a-file's-name", L"", L"bin\\addon.dll", true},
     };
     for (const auto& c : cases) {
         const std::wstring strFolder = m_work / L"over";
@@ -561,17 +569,25 @@ TEST_F(UnpackPackageTest, ReplacedFilesAreHandedOverInsteadOfDeleted)
         std::map<std::wstring, std::string> earlier;
         for (const auto& file : m_files)
             earlier[file.first] = "earlier " + Narrow(file.first);
+        if (*c.folderAt)
+            earlier.erase(c.folderAt);
         for (const auto& file : earlier)
             WriteBytes(strFolder + L"\\" + file.first, file.second);
         WriteBytes(strFolder + L"\\notes.txt", "mine");
+        if (*c.folderAt) {
+            CreateDirectoryTree(strFolder + L"\\" + c.folderAt);
+            if (c.folderHoldsFile)
+                WriteBytes(strFolder + L"\\" + c.folderAt + L"\\mine.txt", "the user's");
+        }
+        const bool bFails = *c.refused || c.folderHoldsFile;
 
         RecordingReplaced replaced(strAside, c.refused);
         const HRESULT hr = UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false,
                                          nullptr, &replaced);
 
-        // Each existing file of the package was handed over once, by its
-        // full path, and none was deleted: the earlier versions are all
-        // aside or in place.
+        // Each existing file of the package, or empty folder at its name,
+        // was handed over once, by its full path, and none was deleted: the
+        // earlier versions are all aside or in place.
         std::vector<std::wstring> handedBelow;
         for (const std::wstring& path : replaced.handed) {
             ASSERT_GT(path.size(), strFolder.size()) << c.name;
@@ -582,24 +598,32 @@ TEST_F(UnpackPackageTest, ReplacedFilesAreHandedOverInsteadOfDeleted)
         std::sort(handedBelow.begin(), handedBelow.end());
         std::vector<std::wstring> expected;
         for (const auto& file : m_files)
-            expected.push_back(file.first);
+            if (!c.folderHoldsFile || file.first != c.folderAt)
+                expected.push_back(file.first);
         EXPECT_EQ(expected, handedBelow) << c.name;
         std::vector<std::string> kept;
         for (const auto& file : Tree(strAside))
             kept.push_back(file.second);
         const std::map<std::wstring, std::string> after = Tree(strFolder);
         EXPECT_EQ(after.at(L"notes.txt"), "mine") << c.name;
-        if (*c.refused) {
-            // The refused file fails the step and stays as it was.
+        if (bFails) {
+            // The refused file or the folder fails the step and stays as it
+            // was.
             EXPECT_EQ(E_FAIL, hr) << c.name;
-            EXPECT_EQ(after.at(L"bin\\addon.dll"), earlier.at(L"bin\\addon.dll")) << c.name;
-            EXPECT_EQ(kept.size(), m_files.size() - 1) << c.name;
+            if (c.folderHoldsFile)
+                EXPECT_EQ(after.at(std::wstring(c.folderAt) + L"\\mine.txt"), "the user's") << c.name;
+            else
+                EXPECT_EQ(after.at(L"bin\\addon.dll"), earlier.at(L"bin\\addon.dll")) << c.name;
         } else {
             EXPECT_EQ(S_OK, hr) << c.name;
             for (const auto& file : m_files)
                 EXPECT_EQ(after.at(file.first), file.second) << c.name;
-            EXPECT_EQ(kept.size(), m_files.size()) << c.name;
         }
+        EXPECT_EQ(kept.size(), earlier.size() - (*c.refused ? 1 : 0)) << c.name;
+        // The empty folder went aside whole.
+        size_t nFoldersAside = 0;
+        WalkTree(strAside, L"", [&](const std::wstring&, bool bFolder, const std::wstring&) { nFoldersAside += bFolder; });
+        EXPECT_EQ(nFoldersAside, *c.folderAt && !c.folderHoldsFile ? 1u : 0u) << c.name;
         for (const std::string& content : kept)
             EXPECT_EQ(content.rfind("earlier ", 0), 0u) << c.name;
         m_reports.events.clear();
@@ -619,10 +643,37 @@ std::wstring FirstListed(const PayloadItems& payload, const std::vector<std::wst
     return std::wstring();
 }
 
+// Moves each earlier file it is handed aside, and then puts a link to a
+// device that is always full at the name of the one named: the engine's
+// writes of that file fail there as on a drive that has filled up.
+class FullDeviceAt : public RecordingReplaced {
+public:
+    FullDeviceAt(std::wstring strAside, std::wstring strName)
+        : RecordingReplaced(std::move(strAside), L""), m_strName(std::move(strName))
+    {
+    }
+    bool MoveAside(const std::wstring& strPath) override
+    {
+        if (!RecordingReplaced::MoveAside(strPath))
+            return false;
+        if (strPath.size() > m_strName.size() &&
+            lstrcmpiW(strPath.c_str() + strPath.size() - m_strName.size(), m_strName.c_str()) == 0)
+            m_link = std::make_unique<unixlinks::ScopedUnixLink>(strPath, L"Z:\\dev\\full");
+        return true;
+    }
+    bool Made() const { return m_link && m_link->Made(); }
+
+private:
+    std::wstring m_strName;
+    std::unique_ptr<unixlinks::ScopedUnixLink> m_link;
+};
+
 } // namespace
 
 // A failed extraction keeps its line, and beside it the item that failed
-// and why: the system's error number, or the item's damaged data.
+// and why: the system's error number, or the item's damaged data.  A drive
+// that fills up fails the run as a whole, after the file being written has
+// been closed: the line still names that file.
 TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
 {
     std::string strDamagedArchive = m_strArchive;
@@ -651,19 +702,25 @@ TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
         std::function<void()> before;
         std::string strCause;
         bool bFileRoute;
+        // The earlier file at this name is handed over, and the engine's
+        // writes at the name fail as on a full drive; empty for none.
+        std::wstring strFullAt;
     } kCases[] = {
-        {"damaged data", damaged.Build(), [] {}, ", damaged data (engine result ", false},
+        {"damaged data", damaged.Build(), [] {}, ", damaged data (engine result ", false, L""},
         {"a folder at a file's name", m_image.Build(), [&] { blockName(L"readme.txt"); },
-         "readme.txt, system error 145.", false},
+         "readme.txt, system error 145.", false, L""},
         {"a folder at a file's name, through the file route", m_image.Build(), [&] { blockName(L"readme.txt"); },
-         "readme.txt, system error 145.", true},
+         "readme.txt, system error 145.", true, L""},
         {"folders at three files' names", m_image.Build(),
          [&] {
              for (const std::wstring& name : blocked)
                  blockName(name.c_str());
          },
          "item " + Narrow(strFolder + L"\\" + strFirstBlocked) + ", system error 145 (and 2 more failed items).",
-         false},
+         false, L""},
+        {"a drive that fills up while a file is written", m_image.Build(),
+         [&] { WriteBytes(strFolder + L"\\readme.txt", "earlier"); },
+         "item " + Narrow(strFolder + L"\\readme.txt") + ", system error 112.", false, L"\\readme.txt"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szName);
@@ -671,7 +728,19 @@ TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
         if (c.bFileRoute)
             UnpackFileRoute().nBufferLimit = 1000;
         LogRecorder log;
-        ExpectFailure(Unpack(WriteSetup(c.strFile), strFolder.c_str()), 10008);
+        {
+            const std::wstring strSetup = WriteSetup(c.strFile);
+            if (c.strFullAt.empty()) {
+                ExpectFailure(Unpack(strSetup, strFolder.c_str()), 10008);
+            } else {
+                ScratchFolder aside(L"aside");
+                FullDeviceAt full(aside.Path(), c.strFullAt);
+                ExpectFailure(UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false,
+                                            nullptr, &full),
+                              10008);
+                EXPECT_TRUE(full.Made());
+            }
+        }
         UnpackFileRoute() = UnpackFileRouteSettings();
         EXPECT_TRUE(LogRecorder::Contains(c.bFileRoute ? "Unpack file use File." : "Unpack file use buffer."));
         EXPECT_TRUE(LogRecorder::Contains("UnZip error :Read 7z file error."));

@@ -20,6 +20,7 @@
 #include "MainWindowTestSupport.h"
 #include "OptionsTestSupport.h"
 #include "../package/PackageTestSupport.h"
+#include "foundation/FileWorkProgress.h"
 #include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/TextConv.h"
@@ -636,20 +637,32 @@ TEST(InstallCancel, AWorkerThatOutlivesTheClosesDeadlineFailsTheRun)
     EXPECT_EQ(dialog.nExitCode, 1);
 }
 
-// The worker of a failed or cancelled install, held at the end of its
-// take-back (its "Took back" line) until the test lets it go: the close's
-// deadline passes meanwhile.  The folder is held and the take-back recorded
-// as the install's check leaves them; the step writes one file.
+// Where the worker of a failed or cancelled install is held: at the end of
+// its take-back (its "Took back" line) unless a case names another line.
+constexpr const char* kTookBackLine = "Took back what the failed install wrote into";
+// The close's line once its deadline has passed and it waits for the
+// take-back.
+constexpr const char* kCloseWaitsLine = "the close waits for it to end";
+// A stall bound that a busy machine's delays stay well within, so that a
+// close that gives up at it is told apart from one that waits longer.
+constexpr DWORD kTestStallBoundMs = 2500;
+// What a busy machine may add to the moment a close is seen to give up.
+constexpr DWORD kGiveUpSlackMs = 1000;
+
+// The worker of a failed or cancelled install, held at a line it logs
+// until the test lets it go: the close's deadline passes meanwhile.  The
+// folder is held and the take-back recorded as the install's check leaves
+// them; the step writes one file.
 struct HeldTakeBack
 {
-    HeldTakeBack(const wchar_t* tag, bool cancels)
+    // What the held worker does meanwhile: nothing, or steps of file work
+    // as a take-back that moves on makes them, until the close starts or
+    // until it is let go.
+    enum class Steps { None, UntilTheCloseStarts, UntilLetGo };
+
+    HeldTakeBack(const wchar_t* tag, bool cancels, const char* holdAt = kTookBackLine)
         : folder(tag), entered(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          release(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          log("Took back what the failed install wrote into",
-              [this] {
-                  SetEvent(entered);
-                  EXPECT_EQ(WaitForSingleObject(release, kHangGuardMs), WAIT_OBJECT_0) << "never let go";
-              }),
+          release(CreateEventW(nullptr, TRUE, FALSE, nullptr)), log(holdAt, [this] { Hold(); }),
           dialog(folder.Path()), lock(lockName)
     {
         dialog.pRunLock = &lock;
@@ -674,9 +687,28 @@ struct HeldTakeBack
         dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
         dialog.StartInstallWorker();
     }
+    // A try of the install in the same window before the one the case
+    // holds: its step fails and its take-back runs to its end unheld.
+    void FailOnce()
+    {
+        holds = false;
+        const bool cancels = dialog.packageCancels;
+        dialog.packageCancels = false;
+        dialog.packageFails = true;
+        Start();
+        ASSERT_EQ(WaitForSingleObject(dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
+        ASSERT_TRUE(LogRecorder::Contains(kTookBackLine));
+        // The case waits for the next try's step.
+        ResetEvent(dialog.packageEntered);
+        dialog.packageCancels = cancels;
+        dialog.packageFails = !cancels;
+        dialog.eInstall = E_Install_Installing;
+        holds = true;
+    }
     // A close whose deadline, set by an earlier request, is nearly spent.
     std::future<void> CloseNearTheDeadline()
     {
+        closeStarted = true;
         EXPECT_TRUE(StartCloseDeadline(100));
         return std::async(std::launch::async, [this] { dialog.OnCloseRequest(); });
     }
@@ -685,10 +717,44 @@ struct HeldTakeBack
     Scratch folder;
     HANDLE entered;
     HANDLE release;
+    std::atomic<bool> holds{true};
+    Steps steps = Steps::None;
+    std::atomic<bool> closeStarted{false};
+    // When the held worker made its last step (read just before it).
+    std::atomic<ULONGLONG> lastStepAt{0};
     LogRecorder log;
     StubInstallDlg dialog;
     const std::wstring lockName = FreshLockName();
     SingleRunLock lock;
+
+private:
+    // On the worker's thread, at the line held at.
+    void Hold()
+    {
+        if (!holds)
+            return;
+        constexpr DWORD kStepEveryMs = 20;
+        const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
+        for (bool first = true;; first = false) {
+            const bool stepping = steps == Steps::UntilLetGo || (steps == Steps::UntilTheCloseStarts && !closeStarted);
+            if (stepping) {
+                lastStepAt = GetTickCount64();
+                NoteFileWorkStep();
+            }
+            // Told once it has made its first step: a close the test starts
+            // then comes after it.
+            if (first)
+                SetEvent(entered);
+            const ULONGLONG now = GetTickCount64();
+            if (now >= giveUpAt) {
+                ADD_FAILURE() << "never let go";
+                return;
+            }
+            const DWORD left = static_cast<DWORD>(giveUpAt - now);
+            if (WaitForSingleObject(release, stepping ? std::min(left, kStepEveryMs) : left) == WAIT_OBJECT_0)
+                return;
+        }
+    }
 };
 
 bool IsReady(std::future<void>& done)
@@ -698,60 +764,89 @@ bool IsReady(std::future<void>& done)
 
 // A close's deadline never cuts a take-back off: the close waits past it
 // until the take-back has ended, the one-run lock held meanwhile, and the
-// run ends as the take-back's install did, cancelled or failed.
+// run ends as the take-back's install did, cancelled or failed, and lets
+// the next run in.  So it does for a take-back that moves on for longer
+// than the stall bound, and for a worker that has ended its take-back but
+// not yet itself.
 TEST(InstallCancel, AClosePastItsDeadlineWaitsForTheTakeBackAndItsOutcome)
 {
+    using Steps = HeldTakeBack::Steps;
     const struct {
         const char* road;
         bool cancels;
+        const char* holdAt;
+        Steps steps;
+        DWORD stallMs; // 0: the product's own bound
         int exitCode;
     } kCases[] = {
-        {"a cancelled install", true, 2},
-        {"a failed install", false, 1},
+        {"a cancelled install", true, kTookBackLine, Steps::None, 0, 2},
+        {"a failed install", false, kTookBackLine, Steps::None, 0, 1},
+        {"a take-back that moves on past the stall bound", true, kTookBackLine, Steps::UntilLetGo, kTestStallBoundMs,
+         2},
+        {"a worker whose take-back has ended", true, "The end of the session is no longer held back.", Steps::None, 0,
+         2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.road);
-        HeldTakeBack run(L"cancel_long_take_back", c.cancels);
+        HeldTakeBack run(L"cancel_long_take_back", c.cancels, c.holdAt);
+        run.steps = c.steps;
+        if (c.stallMs != 0)
+            run.dialog.takeBackWatch.SetStallBound(c.stallMs);
         run.Start();
         ASSERT_EQ(WaitForSingleObject(run.entered, kHangGuardMs), WAIT_OBJECT_0);
         std::future<void> closed = run.CloseNearTheDeadline();
-        ASSERT_TRUE(testsupport::WaitUntil([&] {
-            return IsReady(closed) || LogRecorder::Contains("the close waits for it to end");
-        }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return IsReady(closed) || LogRecorder::Contains(kCloseWaitsLine); }));
+        // A take-back that moves on is still waited for at twice the stall
+        // bound.
+        const ULONGLONG waitedFrom = GetTickCount64();
+        if (c.stallMs != 0) {
+            ASSERT_TRUE(testsupport::WaitUntil(
+                [&] { return IsReady(closed) || GetTickCount64() - waitedFrom >= 2ULL * c.stallMs; }));
+        }
         const bool closedDuringTakeBack = IsReady(closed);
         EXPECT_FALSE(BeforeCloseDeadline());
         EXPECT_FALSE(LockIsFree(run.lockName)) << "let go while the take-back ran";
 
         SetEvent(run.release);
         closed.wait();
-        EXPECT_FALSE(closedDuringTakeBack) << "the close cut the take-back off at its deadline";
+        EXPECT_FALSE(closedDuringTakeBack) << "the close cut the take-back off";
         EXPECT_EQ(run.dialog.nExitCode, c.exitCode);
+        EXPECT_TRUE(LockIsFree(run.lockName)) << "the next run kept out once the work was over";
         EXPECT_TRUE(Entries(run.folder.Path()).empty());
         EXPECT_FALSE(LogRecorder::Contains("The worker did not finish before the close deadline."));
     }
 }
 
 // The close's patience has two bounds: a take-back that makes no progress
-// for the stall bound (a drive that no longer answers) is given up, and one
-// that has not begun when the deadline passes never begins in this run (a
-// take-back begun as the process ends would be cut off anywhere).  Either
-// way the run has failed, and the one-run lock stays until the process
-// ends.
+// for the stall bound (a drive that no longer answers) is given up at that
+// bound, and one that has not begun when the deadline passes never begins
+// in this run (a take-back begun as the process ends would be cut off
+// anywhere), also on a second try after a failed one.  Either way the run
+// has failed, and the one-run lock stays until the process ends.
 TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
 {
     const struct {
         const char* road;
         bool begun;
+        bool secondTry;
         const char* line;
         std::vector<std::wstring> left;
     } kCases[] = {
-        {"stalled", true, "The take-back has made no progress for", {}},
-        {"not begun", false, "The run ends before its take-back began", {L"InstallerTemp", L"product.dll"}},
+        {"stalled", true, false, "The take-back has made no progress for", {}},
+        {"not begun", false, false, "The run ends before its take-back began", {L"InstallerTemp", L"product.dll"}},
+        {"not begun, on a second try after a failed one", false, true, "The run ends before its take-back began",
+         {L"InstallerTemp", L"product.dll"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.road);
         HeldTakeBack run(L"cancel_stalled_take_back", true);
-        run.dialog.takeBackWatch.SetStallBound(300);
+        run.dialog.takeBackWatch.SetStallBound(kTestStallBoundMs);
+        // The take-back moves on until the close starts, then stalls: by
+        // the time the close's deadline has passed it has stalled for a
+        // while already.
+        run.steps = HeldTakeBack::Steps::UntilTheCloseStarts;
+        if (c.secondTry)
+            run.FailOnce();
         // Not begun: the step itself is held, and ends only after the close.
         run.dialog.packageHeldUntilGo = !c.begun;
         run.Start();
@@ -759,6 +854,7 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
                   WAIT_OBJECT_0);
         std::future<void> closed = run.CloseNearTheDeadline();
         const bool gaveUp = closed.wait_for(std::chrono::milliseconds(kHangGuardMs)) == std::future_status::ready;
+        const ULONGLONG stalledFor = GetTickCount64() - run.lastStepAt;
         EXPECT_FALSE(LockIsFree(run.lockName)) << "let go while the worker could still write";
 
         SetEvent(run.release);
@@ -768,24 +864,36 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
         EXPECT_EQ(run.dialog.nExitCode, 1);
         EXPECT_TRUE(LogRecorder::Contains(c.line));
         EXPECT_EQ(Entries(run.folder.Path()), c.left);
+        if (c.begun) {
+            // At the bound after the take-back's last step, not a bound
+            // after the close began to wait, nor later.
+            EXPECT_GE(stalledFor, kTestStallBoundMs);
+            EXPECT_LT(stalledFor, kTestStallBoundMs + kGiveUpSlackMs);
+        }
     }
 }
 
-// The session may not end while the package step or its take-back changes
-// the folder; before the step, and once the install or its take-back has
-// ended, it may.
+// The session may not end while the install changes the folder: while the
+// files in use are moved aside, while the package step runs and while its
+// take-back runs; before the step, and once the install or its take-back
+// has ended, it may.
 TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
 {
     const struct {
         const char* held;
+        const char* holdAt;
         bool stepHeld;
     } kCases[] = {
-        {"the package step", true},
-        {"the take-back", false},
+        {"moving the files in use aside", "move file 1", false},
+        {"the package step", kTookBackLine, true},
+        {"the take-back", kTookBackLine, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.held);
-        HeldTakeBack run(L"cancel_session_end", true);
+        // An earlier install's file, which the install moves aside first.
+        ProductFiles files("main.exe");
+        HeldTakeBack run(L"cancel_session_end", true, c.holdAt);
+        WriteWholeFile(run.folder.Path() + L"\\main.exe", "1.0");
         run.dialog.packageHeldUntilGo = c.stepHeld;
         EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "before the step";
         run.Start();
@@ -798,6 +906,7 @@ TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
         ASSERT_EQ(WaitForSingleObject(run.dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "once it has ended";
         EXPECT_TRUE(LogRecorder::Contains("The session was asked to end while the install changes its folder"));
+        EXPECT_EQ(Entries(run.folder.Path()), std::vector<std::wstring>{L"main.exe"});
     }
 }
 

@@ -507,24 +507,32 @@ TEST(InstallTakeBack, TakesBackTheFilesBeforeTheHoldIsLetGo)
 // would keep a deleted file at its name until it lets go, and the earlier
 // install's file could not go back there: a file it shares the delete of is
 // moved into the aside folder first and deleted there, so its name is free
-// at once.  One it does not share the delete of cannot be moved or deleted:
-// it stays, and the take-back says so.
+// at once.  One it does not share the delete of cannot be moved or deleted,
+// and one with no aside folder to go to is deleted where it is: either
+// stays at its name, and the take-back says so.
 TEST(InstallTakeBack, AFileAnotherProgramHoldsLeavesItsNameAtOnceWhenItCan)
 {
     const std::wstring aside = L"InstallerTemp\\0123456789ABCDEF0123456789ABCDEF";
     const struct {
         const char* name;
         DWORD share; // the other program's
+        bool asideMade;
         bool clean;
         bool nameFree;
+        // What is at the name once the reader has let go: the earlier file
+        // put back there (empty), the file written, or nothing.
+        const char* atNameAfter;
     } kCases[] = {
-        {"read with every sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, true},
-        {"read without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, false, false},
+        {"read with every sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, true, true, ""},
+        {"read without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, true, false, false, "package"},
+        {"read with every sharing, no aside folder to move it into",
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false, false, nullptr},
     };
     for (const auto& c : kCases) {
         ScratchFolder root(L"take_back_held");
         const std::wstring folder = root / L"target";
-        CreateDirectoryTree(folder + L"\\" + aside);
+        if (c.asideMade)
+            CreateDirectoryTree(folder + L"\\" + aside);
         // The earlier install's folder, which stays.
         CreateDirectoryTree(folder + L"\\data");
         InstallTakeBack takeBack;
@@ -552,7 +560,7 @@ TEST(InstallTakeBack, AFileAnotherProgramHoldsLeavesItsNameAtOnceWhenItCan)
         EXPECT_TRUE(ReadFile(reader, text, 7, &read, nullptr) && std::string(text, read) == "package") << c.name;
         CloseHandle(reader);
         // Once the reader has let go, nothing of the written file is left
-        // anywhere below the folder: only the one at its name.
+        // anywhere below the folder but at its name.
         std::vector<std::wstring> files;
         for (const std::wstring& below : {std::wstring(L"data"), aside}) {
             WIN32_FIND_DATAW data;
@@ -563,7 +571,11 @@ TEST(InstallTakeBack, AFileAnotherProgramHoldsLeavesItsNameAtOnceWhenItCan)
             if (find != INVALID_HANDLE_VALUE)
                 FindClose(find);
         }
-        EXPECT_EQ(files, std::vector<std::wstring>{L"data\\a.txt"}) << c.name;
-        EXPECT_EQ(ReadWholeFile(folder + L"\\data\\a.txt"), c.nameFree ? "" : "package") << c.name;
+        if (c.atNameAfter) {
+            EXPECT_EQ(files, std::vector<std::wstring>{L"data\\a.txt"}) << c.name;
+            EXPECT_EQ(ReadWholeFile(folder + L"\\data\\a.txt"), c.atNameAfter) << c.name;
+        } else {
+            EXPECT_TRUE(files.empty()) << c.name << ": " << Narrow(files.front());
+        }
     }
 }
