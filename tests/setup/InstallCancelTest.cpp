@@ -772,29 +772,40 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
 }
 
 // The session may not end while the package step or its take-back changes
-// the folder; before the step, and once the install or its take-back has
-// ended, it may.
+// the folder, nor after a step that succeeded until its uninstall entry is
+// written (the last of the after-install step); before the step, and once
+// the install or its take-back has ended, it may.
 TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
 {
+    enum class Held { Step, TakeBack, UpToTheEntry };
     const struct {
         const char* held;
-        bool stepHeld;
+        Held at;
     } kCases[] = {
-        {"the package step", true},
-        {"the take-back", false},
+        {"the package step", Held::Step},
+        {"the take-back", Held::TakeBack},
+        {"the after-install step of a step that succeeded", Held::UpToTheEntry},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.held);
         HeldTakeBack run(L"cancel_session_end", true);
-        run.dialog.packageHeldUntilGo = c.stepHeld;
+        run.dialog.packageHeldUntilGo = c.at == Held::Step;
+        if (c.at == Held::UpToTheEntry) {
+            run.dialog.packageCancels = false;
+            run.dialog.packageSpins = 0;
+            run.dialog.afterInstallHeld = true;
+        }
         EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "before the step";
         run.Start();
-        ASSERT_EQ(WaitForSingleObject(c.stepHeld ? run.dialog.packageEntered : run.entered, kHangGuardMs),
-                  WAIT_OBJECT_0);
+        const HANDLE entered = c.at == Held::Step       ? run.dialog.packageEntered
+                               : c.at == Held::TakeBack ? run.entered
+                                                        : run.dialog.afterInstallEntered;
+        ASSERT_EQ(WaitForSingleObject(entered, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_FALSE(run.dialog.AnswerSessionEndQuery()) << "while it runs";
 
         SetEvent(run.dialog.packageGo);
         SetEvent(run.release);
+        SetEvent(run.dialog.afterInstallRelease);
         ASSERT_EQ(WaitForSingleObject(run.dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "once it has ended";
         EXPECT_TRUE(LogRecorder::Contains("The session was asked to end while the install changes its folder"));
