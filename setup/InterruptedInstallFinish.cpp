@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "foundation/FolderIdentity.h"
@@ -232,9 +235,65 @@ bool EndsUnheld(const InstallFolder& folder, const std::string& folderText, cons
     return false;
 }
 
+// An earlier cut-off install of the held folder, replaced by one that has
+// succeeded there: what it moved aside goes, as the later install's own
+// replaced files went.  True when its record can go.
+bool EndReplaced(InstallFolder& folder, const FileIdentity& identity, const InterruptedInstall& install)
+{
+    const std::string folderText = WideToAnsi(install.folder);
+    const std::wstring name = InstallJournal::NameFor(install.name);
+    std::string bytes;
+    DWORD error = ERROR_SUCCESS;
+    const char* never = nullptr;
+    if (!ReadJournal(folder.Path(), identity, name, bytes, error, never))
+        return IsMissing(error);
+    InstallJournalRecord record;
+    if (!ParseInstallJournal(bytes, record) || !IsRecordOf(record, install) || !(record.folderIdentity == identity))
+        return false;
+    Discard(folder, record);
+    if (!InstallJournal::Remove(install.folder, identity, name)) {
+        LogPrintf("The journal of an interrupted install in (%s) cannot be removed (error %lu); the next run tries "
+                  "again.\n",
+                  folderText.c_str(), GetLastError());
+        return false;
+    }
+    LogPrintf("Removed the files an interrupted install had moved aside in (%s): the install that has succeeded "
+              "there replaces it.\n",
+              folderText.c_str());
+    return true;
+}
+
+// The last write of the value's journal: a journal is written only by its
+// own run, and every run starts after the runs before it had ended, so a
+// later one's journal was written later.  0 when it cannot be read.
+ULONGLONG JournalTime(const InterruptedInstall& install)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(install.journal.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Ends the other records of the held folder that replaced(record) picks:
+// an install that succeeded there replaces them.
+void EndRecordsOf(const std::wstring& keyPath, InstallFolder& folder,
+                  const std::function<bool(const InterruptedInstall&)>& replaced)
+{
+    FileIdentity identity;
+    if (!folder.IsHeld() || !folder.Held().GetIdentity(identity))
+        return;
+    const std::wstring folderText = FolderText(folder.Path());
+    for (const InterruptedInstall& install : ListInterruptedInstalls(keyPath)) {
+        if (FolderText(install.folder) != folderText || !NamesItsJournal(install) || !replaced(install))
+            continue;
+        if (EndReplaced(folder, identity, install))
+            RemoveInterruptedInstall(keyPath, install.name);
+    }
+}
+
 // True when the value can go: the install is finished, or nothing of it can
 // ever be finished.
-bool FinishOne(const InterruptedInstall& install)
+bool FinishOne(const std::wstring& keyPath, const InterruptedInstall& install)
 {
     const std::string folderText = WideToAnsi(install.folder);
     const std::wstring name = InstallJournal::NameFor(install.name);
@@ -303,6 +362,13 @@ bool FinishOne(const InterruptedInstall& install)
                       record.entry.key.c_str(), folderText.c_str());
         }
         Discard(folder, record);
+        // Records of earlier installs of the folder that no run could
+        // finish are replaced by this one, as its own run would have ended
+        // them: none of them may put an earlier file into it.
+        const ULONGLONG written = JournalTime(install);
+        EndRecordsOf(keyPath, folder, [&](const InterruptedInstall& other) {
+            return other.name != install.name && JournalTime(other) < written;
+        });
         folder.Release();
     } else if (!TakeBack(folder, record, folderText)) {
         return false;
@@ -328,53 +394,29 @@ bool FinishOne(const InterruptedInstall& install)
     return true;
 }
 
-// An earlier cut-off install of the held folder, replaced by one that has
-// succeeded there: what it moved aside goes, as the later install's own
-// replaced files went.  True when its record can go.
-bool EndReplaced(InstallFolder& folder, const FileIdentity& identity, const InterruptedInstall& install)
-{
-    const std::string folderText = WideToAnsi(install.folder);
-    const std::wstring name = InstallJournal::NameFor(install.name);
-    std::string bytes;
-    DWORD error = ERROR_SUCCESS;
-    const char* never = nullptr;
-    if (!ReadJournal(folder.Path(), identity, name, bytes, error, never))
-        return IsMissing(error);
-    InstallJournalRecord record;
-    if (!ParseInstallJournal(bytes, record) || !IsRecordOf(record, install) || !(record.folderIdentity == identity))
-        return false;
-    Discard(folder, record);
-    if (!InstallJournal::Remove(install.folder, identity, name)) {
-        LogPrintf("The journal of an interrupted install in (%s) cannot be removed (error %lu); the next run tries "
-                  "again.\n",
-                  folderText.c_str(), GetLastError());
-        return false;
-    }
-    LogPrintf("Removed the files an interrupted install had moved aside in (%s): the install that has succeeded "
-              "there replaces it.\n",
-              folderText.c_str());
-    return true;
-}
-
 } // namespace
 
 void FinishInterruptedInstalls(const std::wstring& keyPath)
 {
-    for (const InterruptedInstall& install : ListInterruptedInstalls(keyPath))
-        if (FinishOne(install))
+    // The latest first, as the take-backs of the runs themselves would have
+    // gone: a run that succeeded ends the records before it in its folder,
+    // and is never undone by one of them.
+    std::vector<InterruptedInstall> installs = ListInterruptedInstalls(keyPath);
+    std::vector<std::pair<ULONGLONG, size_t>> order;
+    for (size_t i = 0; i < installs.size(); ++i)
+        order.emplace_back(JournalTime(installs[i]), i);
+    std::sort(order.begin(), order.end(), std::greater<std::pair<ULONGLONG, size_t>>());
+    for (const auto& at : order) {
+        const InterruptedInstall& install = installs[at.second];
+        const std::vector<InterruptedInstall> left = ListInterruptedInstalls(keyPath);
+        const bool ended = std::none_of(left.begin(), left.end(),
+                                        [&](const InterruptedInstall& one) { return one.name == install.name; });
+        if (!ended && FinishOne(keyPath, install))
             RemoveInterruptedInstall(keyPath, install.name);
+    }
 }
 
 void EndInterruptedInstallsOf(const std::wstring& keyPath, InstallFolder& folder, const std::wstring& ownName)
 {
-    FileIdentity identity;
-    if (!folder.IsHeld() || !folder.Held().GetIdentity(identity))
-        return;
-    const std::wstring folderText = FolderText(folder.Path());
-    for (const InterruptedInstall& install : ListInterruptedInstalls(keyPath)) {
-        if (install.name == ownName || FolderText(install.folder) != folderText || !NamesItsJournal(install))
-            continue;
-        if (EndReplaced(folder, identity, install))
-            RemoveInterruptedInstall(keyPath, install.name);
-    }
+    EndRecordsOf(keyPath, folder, [&](const InterruptedInstall& other) { return other.name != ownName; });
 }

@@ -665,11 +665,12 @@ void SetupDlg::InstallWorker()
         // From here on a later run only removes what is aside and writes the
         // uninstall entry the journal carries: the install has succeeded.
         installJournal.NoteSucceeded(MakeUninstallEntry());
+        // An earlier install cut off in this folder that no run could finish
+        // is replaced by this one: what it left aside goes, before a cut in
+        // the long removal below could leave it to a later run's take-back.
+        EndInterruptedInstallsOf(InterruptedInstallsKeyPath(), installFolder, installJournal.ValueName());
         installTakeBack.Forget();
         DiscardReplacedFiles();
-        // An earlier install cut off in this folder that no run could finish
-        // is replaced by this one: what it left aside goes too.
-        EndInterruptedInstallsOf(InterruptedInstallsKeyPath(), installFolder, installJournal.ValueName());
         ReleaseInstallFolder();
         nProgress = kProgressMax;
         AfterInstall(isNew ? 1 : 0, isOld);

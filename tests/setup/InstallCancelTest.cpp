@@ -802,6 +802,14 @@ TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
                                                         : run.dialog.afterInstallEntered;
         ASSERT_EQ(WaitForSingleObject(entered, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_FALSE(run.dialog.AnswerSessionEndQuery()) << "while it runs";
+        // Until the entry is written, the journal that has the next run
+        // write it stays too.
+        if (c.at == Held::UpToTheEntry) {
+            const std::vector<std::wstring> aside = Entries(run.folder.Path() + L"\\InstallerTemp");
+            EXPECT_TRUE(std::any_of(aside.begin(), aside.end(), [](const std::wstring& name) {
+                return name.size() > 8 && name.compare(name.size() - 8, 8, L".journal") == 0;
+            })) << "no journal while the entry is not yet written";
+        }
 
         SetEvent(run.dialog.packageGo);
         SetEvent(run.release);

@@ -20,6 +20,7 @@
 #include "foundation/RegValues.h"
 #include "support/LogRecorder.h"
 #include "support/UnixLinks.h"
+#include "support/WaitUntil.h"
 #include "../foundation/ScratchFolder.h"
 
 // An install cut off (its process killed, the session ended) while its
@@ -144,8 +145,10 @@ void WriteOver(InstallTakeBack& takeBack, ReplacedFiles& replaced, const std::ws
     CloseHandle(file);
 }
 
-void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, InterruptedRun& run)
+void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, InterruptedRun& run,
+                  const std::wstring& guid = kGuid)
 {
+    const std::wstring kAside = L"InstallerTemp\\" + guid;
     InstallFolder held;
     held.Name(folder);
     ASSERT_EQ(held.Hold(), "");
@@ -172,7 +175,41 @@ void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, Inter
     journal.Keep();
     takeBack.Forget();
     run.folder = folder;
-    run.journalPath = Under(folder, L"InstallerTemp\\" + InstallJournal::NameFor(kGuid));
+    run.journalPath = Under(folder, L"InstallerTemp\\" + InstallJournal::NameFor(guid));
+}
+
+// A run of the package step over the earlier install that succeeds, writing
+// "2.0" files at the names given, cut off while it removes the earlier
+// files it moved aside: the first asideLeft of them are still there.
+void SucceedAndCutOff(const std::wstring& folder, const std::wstring& keyPath, const std::wstring& guid,
+                      const UninstallEntry& entry, const std::vector<std::wstring>& names, size_t asideLeft)
+{
+    const std::wstring kAside = L"InstallerTemp\\" + guid;
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "");
+    CreatedFolders forFolder;
+    InstallTakeBack takeBack;
+    takeBack.Record(held, forFolder);
+    CreatedFolders forAside;
+    ASSERT_TRUE(forAside.Create(folder + L"\\" + kAside));
+    ReplacedFiles replaced;
+    replaced.Begin(held, kAside, forAside);
+    InstallJournal journal;
+    ASSERT_TRUE(journal.Begin(held, kAside, keyPath));
+    takeBack.SetJournal(&journal);
+    replaced.SetJournal(&journal);
+    ASSERT_TRUE(journal.Publish());
+    for (const std::wstring& name : names) {
+        const std::wstring leaf = name.substr(name.find_last_of(L'\\') + 1);
+        WriteOver(takeBack, replaced, folder, name, WideToAnsi(leaf.substr(0, leaf.find(L'.'))) + " 2.0", true);
+    }
+    journal.NoteSucceeded(entry);
+    replaced.EndOfStep();
+    for (size_t i = asideLeft; i < names.size(); ++i)
+        ASSERT_TRUE(DeleteFileW((folder + L"\\" + kAside + L"\\0\\" + names[i]).c_str()));
+    journal.Keep();
+    takeBack.Forget();
 }
 
 std::map<std::wstring, std::string> PlantEarlierInstall(const std::wstring& folder)
@@ -334,6 +371,64 @@ TEST(InterruptedInstall, AGoneFolderHasItsValueRemoved)
 
     EXPECT_FALSE(HasValue(key.Path()));
     EXPECT_FALSE(PathExists(folder));
+}
+
+// The records of a folder are finished the latest first: a run that had
+// succeeded, cut off before it had ended the record of an earlier run that
+// no run could finish, ends it in the next run; that earlier record never
+// puts anything back into the install that replaced it.
+TEST(InterruptedInstall, ARunThatSucceededEndsTheEarlierRecordsOfItsFolder)
+{
+    ScratchFolder root(L"interrupted-latest");
+    ScratchKey key;
+    const std::wstring folder = root / L"Add-on";
+    PlantEarlierInstall(folder);
+    InterruptedRun earlier;
+    // Named to be listed first, however the values are listed.
+    RunAndCutOff(folder, key.Path(), earlier, L"00000000000000000000000000000000");
+    // A user's file at its half-written file's name: it cannot be finished.
+    const std::wstring big = folder + L"\\data\\big.bin";
+    ASSERT_TRUE(MoveFileW(big.c_str(), (folder + L"\\data\\was.bin").c_str()));
+    PlantFile(big, "the user's");
+    ASSERT_TRUE(DeleteFileW((folder + L"\\data\\was.bin").c_str()));
+    // The later run's journal is written after the earlier one's, as runs
+    // follow each other: a file written now shows a later time.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::wstring probe = root / L"probe";
+            WriteWholeFile(probe, "probe");
+            WIN32_FILE_ATTRIBUTE_DATA probed = {};
+            WIN32_FILE_ATTRIBUTE_DATA journal = {};
+            return GetFileAttributesExW(probe.c_str(), GetFileExInfoStandard, &probed) &&
+                   GetFileAttributesExW(earlier.journalPath.c_str(), GetFileExInfoStandard, &journal) &&
+                   CompareFileTime(&probed.ftLastWriteTime, &journal.ftLastWriteTime) > 0;
+        },
+        1));
+    // It writes no core.dll: the earlier record, were it finished first,
+    // would put the earlier one back there.
+    SucceedAndCutOff(folder, key.Path(), L"00000000000000000000000000000001", UninstallEntry(),
+                     {L"readme.txt", L"data\\big.bin"}, 1);
+    ASSERT_EQ(ListInterruptedInstalls(key.Path()).size(), 2u);
+
+    LogRecorder log;
+    FinishInterruptedInstalls(key.Path());
+
+    EXPECT_FALSE(HasValue(key.Path()));
+    EXPECT_FALSE(LogRecorder::Contains("Could not finish the take-back"));
+    // The later run's files, with those the earlier run had written where
+    // the later one wrote none; the user's file at big.bin went aside in
+    // the later run, and with it.
+    const std::map<std::wstring, std::string> expected = {
+        {L"InstallerTemp\\", ""},
+        {L"data\\", ""},
+        {L"data\\big.bin", "big 2.0"},
+        {L"data\\core.dll", "core 2.0"},
+        {L"data\\untouched.txt", "untouched 1.0"},
+        {L"new\\", ""},
+        {L"new\\only in 2.0.txt", "new in 2.0"},
+        {L"readme.txt", "readme 2.0"},
+    };
+    EXPECT_EQ(Describe(Tree(folder)), Describe(expected));
 }
 
 // A drive of the test's own, a small file system mounted on a folder and
@@ -564,40 +659,13 @@ TEST(InterruptedInstall, ARunCutOffAfterItsStepSucceededHasItsEntryWritten)
         DeleteUninstallKey(entryKey);
         const std::wstring folder = root / L"Add-on";
         PlantEarlierInstall(folder);
-        {
-            InstallFolder held;
-            held.Name(folder);
-            ASSERT_EQ(held.Hold(), "");
-            CreatedFolders forFolder;
-            InstallTakeBack takeBack;
-            takeBack.Record(held, forFolder);
-            CreatedFolders forAside;
-            ASSERT_TRUE(forAside.Create(folder + L"\\" + kAside));
-            ReplacedFiles replaced;
-            replaced.Begin(held, kAside, forAside);
-            InstallJournal journal;
-            ASSERT_TRUE(journal.Begin(held, kAside, key.Path()));
-            takeBack.SetJournal(&journal);
-            replaced.SetJournal(&journal);
-            ASSERT_TRUE(journal.Publish());
-            WriteOver(takeBack, replaced, folder, L"readme.txt", "readme 2.0", true);
-            WriteOver(takeBack, replaced, folder, L"data\\core.dll", "core 2.0", true);
-            WriteOver(takeBack, replaced, folder, L"data\\big.bin", "big 2.0", true);
-            UninstallEntry entry;
-            entry.key = entryKey;
-            entry.AddText("DisplayVersion", "2.0");
-            entry.AddText("InstallLocation", WideToAnsi(folder));
-            entry.AddNumber("NoModify", 1);
-            journal.NoteSucceeded(entry);
-            replaced.EndOfStep();
-            // The removal of what is aside, cut off.
-            const std::wstring aside = folder + L"\\" + kAside + L"\\0";
-            const wchar_t* moved[] = {L"readme.txt", L"data\\core.dll", L"data\\big.bin"};
-            for (size_t i = c.asideLeft; i < 3; ++i)
-                ASSERT_TRUE(DeleteFileW((aside + L"\\" + moved[i]).c_str()));
-            journal.Keep();
-            takeBack.Forget();
-        }
+        UninstallEntry entry;
+        entry.key = entryKey;
+        entry.AddText("DisplayVersion", "2.0");
+        entry.AddText("InstallLocation", WideToAnsi(folder));
+        entry.AddNumber("NoModify", 1);
+        SucceedAndCutOff(folder, key.Path(), kGuid, entry, {L"readme.txt", L"data\\core.dll", L"data\\big.bin"},
+                         c.asideLeft);
         const std::map<std::wstring, std::string> update = {
             {L"InstallerTemp\\", ""},      {L"data\\", ""},
             {L"data\\big.bin", "big 2.0"}, {L"data\\core.dll", "core 2.0"},
