@@ -401,7 +401,7 @@ void FinishInterruptedInstalls(const std::wstring& keyPath)
     // The latest first, as the take-backs of the runs themselves would have
     // gone: a run that succeeded ends the records before it in its folder,
     // and is never undone by one of them.
-    std::vector<InterruptedInstall> installs = ListInterruptedInstalls(keyPath);
+    const std::vector<InterruptedInstall> installs = ListInterruptedInstalls(keyPath);
     std::vector<std::pair<ULONGLONG, size_t>> order;
     for (size_t i = 0; i < installs.size(); ++i)
         order.emplace_back(JournalTime(installs[i]), i);
