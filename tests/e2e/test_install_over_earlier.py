@@ -379,8 +379,9 @@ def test_a_record_no_run_could_finish_ends_with_a_later_sound_update(shared_pref
         update = tree_digests(versions["slow-update"])
         proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
         kill_once(prefix, proc, lambda: count_files(folder / "InstallerTemp") >= 101)
+        # A file the killed run wrote whole in place of an earlier one.
         written = sorted(name for name, digest in tree_digests(folder).items()
-                         if name in update and digest == update[name] and earlier.get(name) != digest)
+                         if name in earlier and digest == update.get(name) and digest != earlier[name])
         assert written
         with open(folder / written[0], "ab") as edited:
             edited.write(b" edited by the user")
