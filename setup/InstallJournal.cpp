@@ -21,6 +21,10 @@ enum EntryTag : uint8_t {
     // A move with its place aside; an earlier release's moves ('M') have
     // none.
     kMovedTo = 'V',
+    // The step succeeded, with the uninstall entry the run writes: its key,
+    // the number of values, and each value's name, kind ('N' a number, 'T'
+    // a text) and content.
+    kSucceededWithEntry = 'E',
 };
 
 // FNV-1a: enough to tell an entry that was cut short or overwritten.
@@ -53,6 +57,13 @@ void PutText(std::string& out, const std::wstring& text)
         out.push_back(static_cast<char>(c & 0xFF));
         out.push_back(static_cast<char>((c >> 8) & 0xFF));
     }
+}
+
+// Narrow text (the uninstall entry's, in the ANSI code page) as its bytes.
+void PutBytes(std::string& out, const std::string& text)
+{
+    PutU32(out, static_cast<uint32_t>(text.size()));
+    out += text;
 }
 
 void PutIdentity(std::string& out, const FileIdentity& identity)
@@ -105,6 +116,15 @@ public:
         for (uint32_t i = 0; i < count; ++i, m_at += 2)
             text[i] = static_cast<wchar_t>(static_cast<uint8_t>(m_data[m_at]) |
                                            (static_cast<uint8_t>(m_data[m_at + 1]) << 8));
+        return true;
+    }
+    bool Narrow(std::string& text)
+    {
+        uint32_t count = 0;
+        const char* bytes = nullptr;
+        if (!U32(count) || !Bytes(count, bytes))
+            return false;
+        text.assign(bytes, count);
         return true;
     }
     bool Identity(FileIdentity& identity)
@@ -163,6 +183,40 @@ bool IsNamesBelow(const std::wstring& below)
     }
 }
 
+std::string EntryBody(const UninstallEntry& entry)
+{
+    std::string body(1, static_cast<char>(kSucceededWithEntry));
+    PutBytes(body, entry.key);
+    PutU32(body, static_cast<uint32_t>(entry.values.size()));
+    for (const UninstallEntryValue& value : entry.values) {
+        PutBytes(body, value.name);
+        body.push_back(value.number ? 'N' : 'T');
+        if (value.number)
+            PutU32(body, value.value);
+        else
+            PutBytes(body, value.text);
+    }
+    return body;
+}
+
+bool ReadUninstallEntry(Reader& reader, UninstallEntry& entry)
+{
+    uint32_t count = 0;
+    if (!reader.Narrow(entry.key) || !reader.U32(count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        UninstallEntryValue value;
+        uint8_t kind = 0;
+        if (!reader.Narrow(value.name) || !reader.Tag(kind))
+            return false;
+        value.number = kind == 'N';
+        if (value.number ? !reader.U32(value.value) : kind != 'T' || !reader.Narrow(value.text))
+            return false;
+        entry.values.push_back(value);
+    }
+    return true;
+}
+
 bool ReadMade(Reader& reader, CreatedFolders::Made& made)
 {
     return reader.Text(made.strPath) && reader.Text(made.strBase) && reader.Text(made.strBelow) &&
@@ -185,6 +239,14 @@ bool ReadEntry(Reader& reader, uint8_t tag, InstallJournalRecord& record)
     case kSucceeded:
         record.succeeded = true;
         return true;
+    case kSucceededWithEntry: {
+        UninstallEntry entry;
+        if (!ReadUninstallEntry(reader, entry))
+            return false;
+        record.entry = entry;
+        record.succeeded = true;
+        return true;
+    }
     default:
         break;
     }
@@ -294,6 +356,12 @@ bool InstallJournal::IsOpen() const
     return m_file.IsValid();
 }
 
+std::wstring InstallJournal::ValueName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_file.IsValid() ? m_valueName : std::wstring();
+}
+
 void InstallJournal::Append(const std::string& entry)
 {
     if (!m_file.IsValid())
@@ -365,10 +433,13 @@ void InstallJournal::NoteMoved(const std::wstring& below, const std::wstring& as
     Append(Frame(entry));
 }
 
-void InstallJournal::NoteSucceeded()
+void InstallJournal::NoteSucceeded(const UninstallEntry& entry)
 {
+    const std::string body = entry.key.empty() ? std::string(1, static_cast<char>(kSucceeded)) : EntryBody(entry);
     std::lock_guard<std::mutex> lock(m_lock);
-    Append(Frame(std::string(1, static_cast<char>(kSucceeded))));
+    Append(Frame(body));
+    if (m_file.IsValid())
+        FlushFileBuffers(m_file.Get());
 }
 
 bool InstallJournal::Publish()

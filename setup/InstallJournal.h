@@ -28,6 +28,7 @@
 #include "foundation/FolderIdentity.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/CreatedFolders.h"
+#include "setup/UninstallEntryValues.h"
 
 class InstallFolder;
 
@@ -61,6 +62,9 @@ struct InstallJournalRecord {
     std::vector<InstallJournalEntry> entries;
     // The step succeeded: what is aside goes, nothing is taken back.
     bool succeeded = false;
+    // The uninstall entry the succeeded run writes (no key: none), for a
+    // run cut off before it was written.
+    UninstallEntry entry;
     // The journal ended in an entry cut short or damaged.
     bool torn = false;
 };
@@ -81,6 +85,9 @@ public:
     // its first entry.  False, with nothing kept, when it cannot be made.
     bool Begin(const InstallFolder& folder, const std::wstring& asideBelow, const std::wstring& keyPath);
     bool IsOpen() const;
+    // The name of the journal's value on the machine (its aside folder's);
+    // empty when none is open.
+    std::wstring ValueName() const;
 
     void NoteMadeFolders(bool forAside, const std::vector<CreatedFolders::Made>& made);
     void NoteCreated(const std::wstring& below, const FileIdentity& identity, ULONGLONG creationTime);
@@ -90,8 +97,11 @@ public:
     // Written out once and named on the machine: from here on a later run
     // finds it.  Called before the first file moves.
     bool Publish();
-    // The step has succeeded: a later run only removes what is aside.
-    void NoteSucceeded();
+    // The step has succeeded: a later run only removes what is aside, and
+    // writes the uninstall entry given (one without a key: none).  On the
+    // disk before this returns, so that it stands before the entry is
+    // written.
+    void NoteSucceeded(const UninstallEntry& entry);
 
     // The run has ended: the journal and its value go.  With
     // removeMadeFolders (a failed run that took everything back) the folders

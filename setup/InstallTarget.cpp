@@ -10,6 +10,8 @@
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "setup/FolderJudgement.h"
+#include "setup/ProductConfig.h"
+#include "setup/Relaunch.h"
 
 const wchar_t kAsideFolderName[] = L"InstallerTemp";
 
@@ -140,6 +142,14 @@ InstallTargetVerdict Refuse(const char* error, const std::string& reason)
 }
 
 } // namespace
+
+std::vector<std::wstring> GetSetupOwnFolders()
+{
+    std::vector<std::wstring> folders{GetUninstallerCopiesFolder()};
+    for (const std::wstring& temporary : GetTemporaryFolders())
+        folders.push_back(PathJoin(temporary, GetProductNameW()));
+    return folders;
+}
 
 bool HoldsAnything(const std::wstring& folder, const std::vector<std::wstring>& movedNames)
 {

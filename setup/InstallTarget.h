@@ -41,6 +41,12 @@ struct InstallTargetFacts {
     std::function<bool(const FolderNames& folder)> holdsAnything = [](const FolderNames&) { return false; };
 };
 
+// The setup's own folders on this machine that no install may go into, nor
+// below (InstallTargetFacts::setupFolders): the uninstall's relaunch copies
+// itself into a folder of its own in the system's temporary folder, and
+// earlier versions into <temporary folder>\<product>.
+std::vector<std::wstring> GetSetupOwnFolders();
+
 struct InstallTargetVerdict {
     bool allowed = false;
     bool earlierInstall = false; // the folder is ownLocation or oldLocation

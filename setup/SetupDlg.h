@@ -42,6 +42,7 @@ class HyLinkCtrlEx;
 class ProcessCtrl;
 class SetupStatsClient;
 class SingleRunLock;
+struct UninstallEntry;
 class WindowDc;
 struct ShortcutInfo;
 struct FailurePageDownload;
@@ -171,6 +172,8 @@ public:
     // " (x64)" for a 64-bit package) or the one made from the package's
     // product name; empty when neither gives a name.
     std::string GetUninstallEntryName();
+    // The values WriteUninstallEntry writes, under that name.
+    UninstallEntry MakeUninstallEntry();
 
     // Command handlers.  A command that stands for a press of one of the
     // window's controls has its handler here; any other has none.
@@ -279,8 +282,9 @@ public:
     int OnInstallProgress(int kind, unsigned value, long extra);
     // The end of the session while the package step or its take-back
     // changes the folder.  HoldSessionEnd (the worker's): from the step's
-    // start until its take-back has ended or the step has succeeded, the
-    // session may not end.  ShowSessionEndReason (the window's thread):
+    // start until its take-back has ended or, once the step has succeeded,
+    // until the replaced files are removed and the uninstall entry is
+    // written, the session may not end.  ShowSessionEndReason (the window's thread):
     // the reason the user sees goes and comes with that hold.
     // AnswerSessionEndQuery: the answer to the query, true when it may end.
     // OnSessionEnd: the session ends (ending) or goes on.

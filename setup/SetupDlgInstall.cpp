@@ -28,6 +28,7 @@
 #include "setup/InstallFolder.h"
 #include "setup/InstallPathRoom.h"
 #include "setup/InstallTarget.h"
+#include "setup/InterruptedInstallFinish.h"
 #include "setup/InterruptedInstalls.h"
 #include "setup/ProductConfig.h"
 #include "setup/ShortcutInfo.h"
@@ -374,13 +375,8 @@ InstallTargetVerdict SetupDlg::JudgeInstallFolder(const InstallFolder& chosen)
     if (GetInstallLocation(GetUninstallEntryName(), own))
         facts.ownLocation = AnsiToWide(own);
     facts.oldLocation = AnsiToWide(FindOldInstallPath());
-    // The uninstall's relaunch copies itself into a folder of its own in the
-    // system's temporary folder, and earlier versions into <temporary
-    // folder>\<product>: an install there would hold the copy its uninstall
-    // runs from.
-    facts.setupFolders.push_back(GetUninstallerCopiesFolder());
-    for (const std::wstring& temporary : GetTemporaryFolders())
-        facts.setupFolders.push_back(PathJoin(temporary, GetProductNameW()));
+    // An install there would hold the copy its uninstall runs from.
+    facts.setupFolders = GetSetupOwnFolders();
     // The folder is walked by its text and by where it leads: a link in a
     // parent or another drive letter shows another folder's content there.
     const std::vector<std::wstring> movedNames = GetProductFiles();
@@ -668,16 +664,22 @@ void SetupDlg::InstallWorker()
                 RequestCloseFromWorker(*this, "silent");
             return;
         }
-        // From here on a later run only removes what is aside: the install
-        // has succeeded.
-        installJournal.NoteSucceeded();
+        // From here on a later run only removes what is aside and writes the
+        // uninstall entry the journal carries: the install has succeeded.
+        installJournal.NoteSucceeded(MakeUninstallEntry());
+        // An earlier install cut off in this folder that no run could finish
+        // is replaced by this one: what it left aside goes, before a cut in
+        // the long removal below could leave it to a later run's take-back.
+        EndInterruptedInstallsOf(InterruptedInstallsKeyPath(), installFolder, installJournal.ValueName());
         installTakeBack.Forget();
-        HoldSessionEnd(false);
         DiscardReplacedFiles();
-        EndInstallJournal(true, nullptr);
         ReleaseInstallFolder();
         nProgress = kProgressMax;
         AfterInstall(isNew ? 1 : 0, isOld);
+        // The entry is written: nothing is left for a later run, and the
+        // session may end.
+        EndInstallJournal(true, nullptr);
+        HoldSessionEnd(false);
         LogPrintf("UpdateCtrlStatus(AfterInstall)");
         eInstall = E_Install_Finished;
         UpdateCtrlStatus(E_Install_Finished);

@@ -1,9 +1,11 @@
 // The end of the Windows session while an install changes the folder: from
 // the moment the package step begins to move files until its take-back has
-// ended (or the step has succeeded), the run asks Windows not to end the
-// session, with a reason the user sees, and answers the query that it may
-// not end yet.  An install cut off there would leave the earlier files
-// aside and the folder half updated.
+// ended (or, after a step that succeeded, until the replaced files are
+// removed and the uninstall entry is written), the run asks Windows not to
+// end the session, with a reason the user sees, and answers the query that
+// it may not end yet.  An install cut off there would leave the earlier
+// files aside and the folder half updated, or an entry that names another
+// release than the folder holds.
 
 #include "setup/SetupDlg.h"
 

@@ -28,44 +28,52 @@ std::string SetupDlg::MakeDisplayName(const std::string& name)
     return GetArchMode() == 2 && packageHeader.Is64Bit() ? name + " (x64)" : name;
 }
 
-void SetupDlg::WriteUninstallEntry()
+UninstallEntry SetupDlg::MakeUninstallEntry()
 {
     // Registry values are read back with the ANSI functions: the folder goes
     // through the ANSI code page.
     std::string folder;
     WideToAnsiString(GetPackageInstallPath(), folder);
-    const std::string entry = GetUninstallEntryName();
-    if (entry.empty()) {
-        LogPrintf("Skip writing the uninstall entry: no product name.\n");
-        return;
-    }
+    UninstallEntry entry;
+    entry.key = GetUninstallEntryName();
     const std::string version = packageHeader.GetVersion();
     const std::string date = packageHeader.GetDate();
     const std::string webAddress = packageHeader.GetWebAddress();
     const std::string exeName = packageHeader.Is64Bit() ? GetMainExeName64() : GetMainExeName();
 
-    SetUninstallString(entry, "DisplayIcon", JoinInstallFolder(folder, exeName));
-    SetUninstallString(entry, "Version", version);
-    SetUninstallString(entry, "DisplayVersion", version);
+    entry.AddText("DisplayIcon", JoinInstallFolder(folder, exeName));
+    entry.AddText("Version", version);
+    entry.AddText("DisplayVersion", version);
     const std::string displayName = IsFromWinStore()
                                         ? GetStoreProductName()
                                         : MakeDatedDisplayName(MakeDisplayName(packageHeader.GetProductName()), date);
-    SetUninstallString(entry, "DisplayName", displayName);
-    SetUninstallDWORD(entry, "EstimatedSize", kEstimatedSize);
-    SetUninstallString(entry, "HelpLink", webAddress);
-    SetUninstallString(entry, "InstallDate", MakeInstallDate(date));
-    SetUninstallString(entry, "InstallLocation", folder);
-    SetUninstallDWORD(entry, "NoModify", 1);
-    SetUninstallDWORD(entry, "NoRepair", 1);
-    SetUninstallString(entry, "Publisher", GetPublisher());
+    entry.AddText("DisplayName", displayName);
+    entry.AddNumber("EstimatedSize", kEstimatedSize);
+    entry.AddText("HelpLink", webAddress);
+    entry.AddText("InstallDate", MakeInstallDate(date));
+    entry.AddText("InstallLocation", folder);
+    entry.AddNumber("NoModify", 1);
+    entry.AddNumber("NoRepair", 1);
+    entry.AddText("Publisher", GetPublisher());
     const std::string uninstaller = JoinInstallFolder(folder, "uninstall.exe");
-    SetUninstallString(entry, "QuietUninstallString", MakeQuietUninstallString(uninstaller));
-    SetUninstallDWORD(entry, "sEstimatedSize2", kEstimatedSize2);
-    SetUninstallString(entry, "UninstallString", MakeUninstallString(uninstaller));
-    SetUninstallString(entry, "URLInfoAbout", webAddress);
-    SetUninstallString(entry, "URLUpdateInfo", webAddress);
-    if (!IsSilentOption()) {
-        SetUninstallDWORD(entry, "cfg_flag", static_cast<DWORD>(nCfgFlag));
-        LogPrintf("Write Setup Cfg Flag : %d, root(%s), key(%s).\n", nCfgFlag, "cfg_flag", entry.c_str());
+    entry.AddText("QuietUninstallString", MakeQuietUninstallString(uninstaller));
+    entry.AddNumber("sEstimatedSize2", kEstimatedSize2);
+    entry.AddText("UninstallString", MakeUninstallString(uninstaller));
+    entry.AddText("URLInfoAbout", webAddress);
+    entry.AddText("URLUpdateInfo", webAddress);
+    if (!IsSilentOption())
+        entry.AddNumber("cfg_flag", static_cast<uint32_t>(nCfgFlag));
+    return entry;
+}
+
+void SetupDlg::WriteUninstallEntry()
+{
+    const UninstallEntry entry = MakeUninstallEntry();
+    if (entry.key.empty()) {
+        LogPrintf("Skip writing the uninstall entry: no product name.\n");
+        return;
     }
+    WriteUninstallEntryValues(entry);
+    if (!IsSilentOption())
+        LogPrintf("Write Setup Cfg Flag : %d, root(%s), key(%s).\n", nCfgFlag, "cfg_flag", entry.key.c_str());
 }

@@ -1,5 +1,7 @@
 #include "setup/UninstallEntryValues.h"
 
+#include "foundation/RegValues.h"
+
 std::string MakeInstallDate(const std::string& date)
 {
     std::string result;
@@ -44,4 +46,33 @@ bool IsUninstallKeyName(const std::string& name)
             return false;
     }
     return true;
+}
+
+void UninstallEntry::AddText(const std::string& name, const std::string& text)
+{
+    UninstallEntryValue entryValue;
+    entryValue.name = name;
+    entryValue.text = text;
+    values.push_back(entryValue);
+}
+
+void UninstallEntry::AddNumber(const std::string& name, uint32_t value)
+{
+    UninstallEntryValue entryValue;
+    entryValue.name = name;
+    entryValue.number = true;
+    entryValue.value = value;
+    values.push_back(entryValue);
+}
+
+void WriteUninstallEntryValues(const UninstallEntry& entry)
+{
+    if (!IsUninstallKeyName(entry.key))
+        return;
+    for (const UninstallEntryValue& one : entry.values) {
+        if (one.number)
+            SetUninstallDWORD(entry.key, one.name, one.value);
+        else
+            SetUninstallString(entry.key, one.name, one.text);
+    }
 }

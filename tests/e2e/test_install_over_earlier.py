@@ -6,6 +6,7 @@ replaces every file, writes its entry and leaves nothing of the earlier
 files behind."""
 import os
 import shutil
+import struct
 
 import pytest
 
@@ -84,7 +85,7 @@ def versions(setup_exe, tmp_path_factory):
     scanned = pack_setup(setup_exe, base / "scanned.exe", source=write_scanned_version(base / "scanned-update", UPDATE),
                          broken="damaged-payload", seven_zip_options=["-m0=PPMd"], product_name=PRODUCT,
                          version=UPDATE)
-    return {"earlier": earlier, "update": update, "sound": sound, "damaged": damaged,
+    return {"earlier": earlier, "update": update, "sound": sound, "damaged": damaged, "slow-update": slow_update,
             "note-earlier": note_earlier, "note-full-earlier": note_full_earlier, "note-update": note_update,
             "note-sound": note_sound, "note-damaged": note_damaged, "slow-earlier": slow_earlier, "slow": slow,
             "scanned-earlier": scanned_earlier, "scanned": scanned}
@@ -362,3 +363,101 @@ def test_a_new_install_killed_midway_does_not_keep_the_next_one_out(shared_prefi
         prefix.reg_delete(uninstall_key(PRODUCT))
         prefix.reg_delete(SETUP_RUNS_KEY)
         shutil.rmtree(folder.parent, ignore_errors=True)
+
+
+def test_a_record_no_run_could_finish_ends_with_a_later_sound_update(shared_prefix, versions):
+    """An update killed midway, then a file it wrote whole edited by the
+    user: the next run cannot finish its take-back (the earlier file's name
+    is taken) and keeps its record.  A sound update into the folder that
+    succeeds ends that record: what it kept aside goes, and no later run
+    can put an earlier file into the update."""
+    prefix = shared_prefix
+    folder_win = "C:\\Over\\unfinished\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, versions["slow-earlier"], PRODUCT, EARLIER)
+    try:
+        earlier = tree_digests(folder)
+        update = tree_digests(versions["slow-update"])
+        proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
+        kill_once(prefix, proc, lambda: count_files(folder / "InstallerTemp") >= 101)
+        # A file the killed run wrote whole in place of an earlier one.
+        written = sorted(name for name, digest in tree_digests(folder).items()
+                         if name in earlier and digest == update.get(name) and digest != earlier[name])
+        assert written
+        with open(folder / written[0], "ab") as edited:
+            edited.write(b" edited by the user")
+        log_before = len(read_log(prefix))
+
+        proc, _ = run_setup(prefix, versions["slow"], ["/install", "/very_silent", "/install_path" + folder_win])
+
+        log = read_log(prefix)[log_before:]
+        assert proc.returncode == 0, log[-3000:]
+        assert "Could not finish the take-back of an interrupted install" in log, log[-3000:]
+        assert "the install that has succeeded there replaces it" in log, log[-3000:]
+        assert tree_digests(folder) == update
+        assert prefix.reg_query(SETUP_RUNS_KEY) is None
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == UPDATE
+
+        # The next run has nothing left to put back.
+        proc, _ = run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])
+        assert proc.returncode == 1
+        assert tree_digests(folder) == update
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        prefix.reg_delete(SETUP_RUNS_KEY)
+        shutil.rmtree(prefix.unix_path("C:\\Over\\unfinished"), ignore_errors=True)
+
+# -- an update cut off after its step succeeded is completed by the next run ---
+
+WROTE_ENTRY = "Wrote the uninstall entry (" + PRODUCT + ") of an interrupted install that had succeeded in (C:\\Over\\"
+
+
+def has_succeeded(folder):
+    """The run's journal says its step has succeeded: its success entry,
+    which carries the uninstall entry's name, is in the file."""
+    mark = b"E" + struct.pack("<I", len(PRODUCT)) + PRODUCT.encode()
+    return any(mark in journal.read_bytes() for journal in (folder / "InstallerTemp").glob("*.journal"))
+
+
+def aside_files(folder):
+    """The earlier files the run has aside, the journal left out."""
+    return sum(count_files(d) for d in (folder / "InstallerTemp").glob("*") if d.is_dir())
+
+
+# (case, the moment after the step's success at which the update is killed)
+SUCCEEDED_CUTS = [
+    ("once-its-step-succeeded", lambda folder, moved: has_succeeded(folder)),
+    # Some of the earlier files it had moved aside are removed, not all.
+    ("while-its-replaced-files-are-removed",
+     lambda folder, moved: has_succeeded(folder) and 0 < aside_files(folder) < moved),
+]
+
+
+@pytest.mark.parametrize("case,reached", SUCCEEDED_CUTS, ids=[c[0] for c in SUCCEEDED_CUTS])
+def test_an_update_killed_after_its_step_succeeded_is_completed_by_the_next_run(shared_prefix, versions, case,
+                                                                               reached):
+    """The next run, a damaged update, writes the entry the killed run had
+    not: the entry names the update whose files are in the folder, and the
+    damaged update's take-back keeps those files whole."""
+    prefix = shared_prefix
+    folder_win = f"C:\\Over\\killed-{case}\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, versions["slow-earlier"], PRODUCT, EARLIER)
+    moved = count_files(folder)
+    try:
+        log_before = len(read_log(prefix))
+        proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
+        kill_once(prefix, proc, lambda: reached(folder, moved))
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == EARLIER, "the kill came too late"
+
+        proc, _ = run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])
+
+        log = read_log(prefix)[log_before:]
+        assert proc.returncode == 1, log[-3000:]
+        assert tree_digests(folder) == tree_digests(versions["slow-update"]), log[-3000:]
+        assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == UPDATE
+        assert prefix.reg_query(uninstall_key(PRODUCT), "InstallLocation") == folder_win
+        assert prefix.reg_query(SETUP_RUNS_KEY) is None
+        assert_in_order(log, [WROTE_ENTRY, "Install Path Info", PUT_BACK, TOOK_BACK])
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+        prefix.reg_delete(SETUP_RUNS_KEY)
+        shutil.rmtree(prefix.unix_path(f"C:\\Over\\killed-{case}"), ignore_errors=True)

@@ -874,39 +874,60 @@ TEST(InstallCancel, ACloseGivesUpOnATakeBackThatStallsOrHasNotBegun)
 }
 
 // The session may not end while the install changes the folder: while the
-// files in use are moved aside, while the package step runs and while its
-// take-back runs; before the step, and once the install or its take-back
-// has ended, it may.
+// files in use are moved aside, while the package step or its take-back
+// runs, and after a step that succeeded until its uninstall entry is
+// written (the last of the after-install step); before the step, and once
+// the install or its take-back has ended, it may.
 TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
 {
+    enum class Held { MovingAside, Step, TakeBack, UpToTheEntry };
     const struct {
         const char* held;
-        const char* holdAt;
-        bool stepHeld;
+        Held at;
     } kCases[] = {
-        {"moving the files in use aside", "move file 1", false},
-        {"the package step", kTookBackLine, true},
-        {"the take-back", kTookBackLine, false},
+        {"moving the files in use aside", Held::MovingAside},
+        {"the package step", Held::Step},
+        {"the take-back", Held::TakeBack},
+        {"the after-install step of a step that succeeded", Held::UpToTheEntry},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.held);
         // An earlier install's file, which the install moves aside first.
         ProductFiles files("main.exe");
-        HeldTakeBack run(L"cancel_session_end", true, c.holdAt);
+        HeldTakeBack run(L"cancel_session_end", true, c.at == Held::MovingAside ? "move file 1" : kTookBackLine);
         WriteWholeFile(run.folder.Path() + L"\\main.exe", "1.0");
-        run.dialog.packageHeldUntilGo = c.stepHeld;
+        run.dialog.packageHeldUntilGo = c.at == Held::Step;
+        if (c.at == Held::UpToTheEntry) {
+            run.dialog.packageCancels = false;
+            run.dialog.packageSpins = 0;
+            run.dialog.afterInstallHeld = true;
+        }
         EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "before the step";
         run.Start();
-        ASSERT_EQ(WaitForSingleObject(c.stepHeld ? run.dialog.packageEntered : run.entered, kHangGuardMs),
-                  WAIT_OBJECT_0);
+        const HANDLE entered = c.at == Held::Step           ? run.dialog.packageEntered
+                               : c.at == Held::UpToTheEntry ? run.dialog.afterInstallEntered
+                                                            : run.entered;
+        ASSERT_EQ(WaitForSingleObject(entered, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_FALSE(run.dialog.AnswerSessionEndQuery()) << "while it runs";
+        // Until the entry is written, the journal that has the next run
+        // write it stays too.
+        if (c.at == Held::UpToTheEntry) {
+            const std::vector<std::wstring> aside = Entries(run.folder.Path() + L"\\InstallerTemp");
+            EXPECT_TRUE(std::any_of(aside.begin(), aside.end(), [](const std::wstring& name) {
+                return name.size() > 8 && name.compare(name.size() - 8, 8, L".journal") == 0;
+            })) << "no journal while the entry is not yet written";
+        }
 
         SetEvent(run.dialog.packageGo);
         SetEvent(run.release);
+        SetEvent(run.dialog.afterInstallRelease);
         ASSERT_EQ(WaitForSingleObject(run.dialog.hInstallThread, kHangGuardMs), WAIT_OBJECT_0);
         EXPECT_TRUE(run.dialog.AnswerSessionEndQuery()) << "once it has ended";
         EXPECT_TRUE(LogRecorder::Contains("The session was asked to end while the install changes its folder"));
-        EXPECT_EQ(Entries(run.folder.Path()), std::vector<std::wstring>{L"main.exe"});
+        // A take-back leaves the earlier file as it was; a step that
+        // succeeded leaves its own file beside it.
+        if (c.at != Held::UpToTheEntry)
+            EXPECT_EQ(Entries(run.folder.Path()), std::vector<std::wstring>{L"main.exe"});
     }
 }
 

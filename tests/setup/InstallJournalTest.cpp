@@ -16,6 +16,11 @@
 #include "setup/InterruptedInstallFinish.h"
 #include "setup/InterruptedInstalls.h"
 #include "setup/ReplacedFiles.h"
+#include "setup/UninstallEntryValues.h"
+#include "foundation/RegValues.h"
+#include "support/LogRecorder.h"
+#include "support/UnixLinks.h"
+#include "support/WaitUntil.h"
 #include "../foundation/ScratchFolder.h"
 
 // An install cut off (its process killed, the session ended) while its
@@ -24,6 +29,8 @@
 // else is touched.
 
 namespace {
+
+using testsupport::LogRecorder;
 
 const std::wstring kGuid = L"0123456789ABCDEF0123456789ABCDEF";
 const std::wstring kAside = L"InstallerTemp\\" + kGuid;
@@ -43,6 +50,12 @@ public:
 private:
     std::wstring m_path;
 };
+
+// Names below a folder, a drive's root among them.
+std::wstring Under(const std::wstring& folder, const std::wstring& below)
+{
+    return !folder.empty() && folder.back() == L'\\' ? folder + below : folder + L"\\" + below;
+}
 
 void PlantFile(const std::wstring& path, const std::string& text)
 {
@@ -112,13 +125,13 @@ struct InterruptedRun {
 void WriteOver(InstallTakeBack& takeBack, ReplacedFiles& replaced, const std::wstring& folder,
                const std::wstring& below, const std::string& text, bool whole)
 {
-    const std::wstring path = folder + L"\\" + below;
+    const std::wstring path = Under(folder, below);
     if (PathExists(path)) {
         ASSERT_TRUE(replaced.MoveAside(path)) << WideToAnsi(below);
     }
     std::wstring parent = folder;
     for (size_t start = 0, cut; (cut = below.find(L'\\', start)) != std::wstring::npos; start = cut + 1) {
-        parent += L"\\" + below.substr(start, cut - start);
+        parent = Under(parent, below.substr(start, cut - start));
         if (CreateDirectoryW(parent.c_str(), nullptr))
             takeBack.OnFolderMade(parent);
     }
@@ -132,8 +145,10 @@ void WriteOver(InstallTakeBack& takeBack, ReplacedFiles& replaced, const std::ws
     CloseHandle(file);
 }
 
-void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, InterruptedRun& run)
+void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, InterruptedRun& run,
+                  const std::wstring& guid = kGuid)
 {
+    const std::wstring kAside = L"InstallerTemp\\" + guid;
     InstallFolder held;
     held.Name(folder);
     ASSERT_EQ(held.Hold(), "");
@@ -141,7 +156,7 @@ void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, Inter
     InstallTakeBack takeBack;
     takeBack.Record(held, forFolder);
     CreatedFolders forAside;
-    ASSERT_TRUE(forAside.Create(folder + L"\\" + kAside));
+    ASSERT_TRUE(forAside.Create(Under(folder, kAside)));
     ReplacedFiles replaced;
     replaced.Begin(held, kAside, forAside);
     InstallJournal journal;
@@ -160,15 +175,49 @@ void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, Inter
     journal.Keep();
     takeBack.Forget();
     run.folder = folder;
-    run.journalPath = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
+    run.journalPath = Under(folder, L"InstallerTemp\\" + InstallJournal::NameFor(guid));
+}
+
+// A run of the package step over the earlier install that succeeds, writing
+// "2.0" files at the names given, cut off while it removes the earlier
+// files it moved aside: the first asideLeft of them are still there.
+void SucceedAndCutOff(const std::wstring& folder, const std::wstring& keyPath, const std::wstring& guid,
+                      const UninstallEntry& entry, const std::vector<std::wstring>& names, size_t asideLeft)
+{
+    const std::wstring kAside = L"InstallerTemp\\" + guid;
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "");
+    CreatedFolders forFolder;
+    InstallTakeBack takeBack;
+    takeBack.Record(held, forFolder);
+    CreatedFolders forAside;
+    ASSERT_TRUE(forAside.Create(folder + L"\\" + kAside));
+    ReplacedFiles replaced;
+    replaced.Begin(held, kAside, forAside);
+    InstallJournal journal;
+    ASSERT_TRUE(journal.Begin(held, kAside, keyPath));
+    takeBack.SetJournal(&journal);
+    replaced.SetJournal(&journal);
+    ASSERT_TRUE(journal.Publish());
+    for (const std::wstring& name : names) {
+        const std::wstring leaf = name.substr(name.find_last_of(L'\\') + 1);
+        WriteOver(takeBack, replaced, folder, name, WideToAnsi(leaf.substr(0, leaf.find(L'.'))) + " 2.0", true);
+    }
+    journal.NoteSucceeded(entry);
+    replaced.EndOfStep();
+    for (size_t i = asideLeft; i < names.size(); ++i)
+        ASSERT_TRUE(DeleteFileW((folder + L"\\" + kAside + L"\\0\\" + names[i]).c_str()));
+    journal.Keep();
+    takeBack.Forget();
 }
 
 std::map<std::wstring, std::string> PlantEarlierInstall(const std::wstring& folder)
 {
-    PlantFile(folder + L"\\readme.txt", "readme 1.0");
-    PlantFile(folder + L"\\data\\core.dll", "core 1.0");
-    PlantFile(folder + L"\\data\\big.bin", "big 1.0");
-    PlantFile(folder + L"\\data\\untouched.txt", "untouched 1.0");
+    PlantFile(Under(folder, L"readme.txt"), "readme 1.0");
+    PlantFile(Under(folder, L"data\\core.dll"), "core 1.0");
+    PlantFile(Under(folder, L"data\\big.bin"), "big 1.0");
+    PlantFile(Under(folder, L"data\\untouched.txt"), "untouched 1.0");
     return Tree(folder);
 }
 
@@ -177,6 +226,17 @@ void CutJournal(const std::wstring& path, size_t bytesOff)
     std::string bytes = ReadWhole(path);
     bytes.resize(bytes.size() - bytesOff);
     WriteWholeFile(path, bytes);
+}
+
+// A text value of an uninstall entry, as the setup reads it back.
+std::string EntryText(const std::string& entry, const char* name)
+{
+    char text[MAX_PATH] = {};
+    DWORD size = sizeof(text) - 1;
+    const std::string key = std::string(kUninstallRoot) + entry;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return "<none>";
+    return text;
 }
 
 bool HasValue(const std::wstring& keyPath)
@@ -311,6 +371,324 @@ TEST(InterruptedInstall, AGoneFolderHasItsValueRemoved)
 
     EXPECT_FALSE(HasValue(key.Path()));
     EXPECT_FALSE(PathExists(folder));
+}
+
+// The records of a folder are finished the latest first: a run that had
+// succeeded, cut off before it had ended the record of an earlier run that
+// no run could finish, ends it in the next run; that earlier record never
+// puts anything back into the install that replaced it.
+TEST(InterruptedInstall, ARunThatSucceededEndsTheEarlierRecordsOfItsFolder)
+{
+    ScratchFolder root(L"interrupted-latest");
+    ScratchKey key;
+    const std::wstring folder = root / L"Add-on";
+    PlantEarlierInstall(folder);
+    InterruptedRun earlier;
+    // Named to be listed first, however the values are listed.
+    RunAndCutOff(folder, key.Path(), earlier, L"00000000000000000000000000000000");
+    // A user's file at its half-written file's name: it cannot be finished.
+    const std::wstring big = folder + L"\\data\\big.bin";
+    ASSERT_TRUE(MoveFileW(big.c_str(), (folder + L"\\data\\was.bin").c_str()));
+    PlantFile(big, "the user's");
+    ASSERT_TRUE(DeleteFileW((folder + L"\\data\\was.bin").c_str()));
+    // The later run's journal is written after the earlier one's, as runs
+    // follow each other: a file written now shows a later time.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            const std::wstring probe = root / L"probe";
+            WriteWholeFile(probe, "probe");
+            WIN32_FILE_ATTRIBUTE_DATA probed = {};
+            WIN32_FILE_ATTRIBUTE_DATA journal = {};
+            return GetFileAttributesExW(probe.c_str(), GetFileExInfoStandard, &probed) &&
+                   GetFileAttributesExW(earlier.journalPath.c_str(), GetFileExInfoStandard, &journal) &&
+                   CompareFileTime(&probed.ftLastWriteTime, &journal.ftLastWriteTime) > 0;
+        },
+        1));
+    // It writes no core.dll: the earlier record, were it finished first,
+    // would put the earlier one back there.
+    SucceedAndCutOff(folder, key.Path(), L"00000000000000000000000000000001", UninstallEntry(),
+                     {L"readme.txt", L"data\\big.bin"}, 1);
+    ASSERT_EQ(ListInterruptedInstalls(key.Path()).size(), 2u);
+
+    LogRecorder log;
+    FinishInterruptedInstalls(key.Path());
+
+    EXPECT_FALSE(HasValue(key.Path()));
+    EXPECT_FALSE(LogRecorder::Contains("Could not finish the take-back"));
+    // The later run's files, with those the earlier run had written where
+    // the later one wrote none; the user's file at big.bin went aside in
+    // the later run, and with it.
+    const std::map<std::wstring, std::string> expected = {
+        {L"InstallerTemp\\", ""},
+        {L"data\\", ""},
+        {L"data\\big.bin", "big 2.0"},
+        {L"data\\core.dll", "core 2.0"},
+        {L"data\\untouched.txt", "untouched 1.0"},
+        {L"new\\", ""},
+        {L"new\\only in 2.0.txt", "new in 2.0"},
+        {L"readme.txt", "readme 2.0"},
+    };
+    EXPECT_EQ(Describe(Tree(folder)), Describe(expected));
+}
+
+// A drive of the test's own, a small file system mounted on a folder and
+// given a letter of the prefix while it lives: Away takes the letter away,
+// as an unplugged disk or a drive not yet unlocked, and Back gives it back.
+// (A letter led to a folder of drive C: would show Wine's drives C: and Z:
+// by turns, by the Unix device they share, and the folder's identity with
+// them.)  Each drive takes a letter of its own: one an earlier test left
+// mapped is never in its way.
+class ScratchDrive {
+public:
+    explicit ScratchDrive(const std::wstring& mountAt)
+        : m_mount(unixlinks::UnixPathOf(mountAt)), m_letter(NextLetter())
+    {
+        m_mounted = !m_mount.empty() && CreateDirectoryTree(mountAt) &&
+                    unixlinks::RunUnixShell("mount -t tmpfs -o size=8m tmpfs " + unixlinks::ShellQuote(m_mount));
+    }
+    ~ScratchDrive()
+    {
+        Away();
+        if (m_mounted)
+            unixlinks::RunUnixShell("umount " + unixlinks::ShellQuote(m_mount) + " || umount -l " +
+                                    unixlinks::ShellQuote(m_mount));
+    }
+    ScratchDrive(const ScratchDrive&) = delete;
+    ScratchDrive& operator=(const ScratchDrive&) = delete;
+
+    bool Back()
+    {
+        return m_mounted &&
+               unixlinks::RunUnixShell("ln -sfn " + unixlinks::ShellQuote(m_mount) + " " + DeviceLink());
+    }
+    bool Away() { return unixlinks::RunUnixShell("rm -f " + DeviceLink()); }
+    std::wstring Root() const { return std::wstring(1, static_cast<wchar_t>(m_letter - 'a' + 'A')) + L":\\"; }
+
+private:
+    // Letters from H to Y, past those a prefix has (C, Z).
+    static char NextLetter()
+    {
+        static LONG taken = 0;
+        return static_cast<char>('g' + InterlockedIncrement(&taken) % 18);
+    }
+    std::string DeviceLink() const { return std::string("\"$WINEPREFIX/dosdevices/") + m_letter + ":\""; }
+
+    std::string m_mount;
+    char m_letter;
+    bool m_mounted = false;
+};
+
+// The record stays while its folder's drive is away: the folder is not gone,
+// only out of reach.  Once the drive is back, the next run finishes it.
+TEST(InterruptedInstall, ARecordWaitsForItsDriveToComeBack)
+{
+    ScratchFolder root(L"interrupted-drive");
+    ScratchKey key;
+    ScratchDrive drive(root / L"drive");
+    ASSERT_TRUE(drive.Back());
+    const std::wstring folder = drive.Root() + L"Add-on";
+    const std::wstring seen = root / L"drive\\Add-on";
+    const std::map<std::wstring, std::string> before = PlantEarlierInstall(folder);
+    InterruptedRun run;
+    RunAndCutOff(folder, key.Path(), run);
+    const std::map<std::wstring, std::string> cutOff = Tree(seen);
+
+    ASSERT_TRUE(drive.Away());
+    ASSERT_FALSE(PathExists(folder));
+    LogRecorder log;
+    FinishInterruptedInstalls(key.Path());
+    EXPECT_TRUE(HasValue(key.Path())) << "dropped while its drive was away";
+    EXPECT_EQ(Describe(Tree(seen)), Describe(cutOff));
+    EXPECT_TRUE(LogRecorder::Contains("cannot be reached"));
+
+    ASSERT_TRUE(drive.Back());
+    FinishInterruptedInstalls(key.Path());
+    EXPECT_FALSE(HasValue(key.Path()));
+    EXPECT_EQ(Describe(Tree(seen)), Describe(before));
+}
+
+// A record that no run can ever finish, or whose folder is one no install
+// may go into, ends at once with a log line that says why, and nothing of
+// the folder is touched: not the files the cut-off run left, not a file
+// that a forged journal names.
+TEST(InterruptedInstall, ARecordNoRunMayFinishEndsTouchingNothing)
+{
+    const struct {
+        const char* name;
+        bool onDriveRoot;
+        // What happens after the run was cut off, before the next one;
+        // root is the scratch folder around the install folder, and the
+        // links made go to links (they go from the Unix side: the scratch
+        // folder's removal leaves them).
+        std::function<void(const InterruptedRun&, const std::wstring& root, std::vector<std::wstring>& links)>
+            meanwhile;
+        const char* line;
+    } kCases[] = {
+        {"the folder restored from a copy", false,
+         [](const InterruptedRun& run, const std::wstring& root, std::vector<std::wstring>&) {
+             const std::wstring copy = root + L"\\copy";
+             for (const auto& entry : Tree(run.folder)) {
+                 const std::wstring path = copy + L"\\" + entry.first;
+                 if (path.back() == L'\\')
+                     CreateDirectoryTree(path.substr(0, path.size() - 1));
+                 else
+                     PlantFile(path, ReadWhole(run.folder + L"\\" + entry.first));
+             }
+             ASSERT_TRUE(MoveFileW(run.folder.c_str(), (root + L"\\was").c_str()));
+             ASSERT_TRUE(MoveFileW(copy.c_str(), run.folder.c_str()));
+             ASSERT_TRUE(DeleteDirectoryTree(root + L"\\was"));
+         },
+         "is no longer the one an interrupted install wrote into"},
+        {"the journal a folder", false,
+         [](const InterruptedRun& run, const std::wstring&, std::vector<std::wstring>&) {
+             ASSERT_TRUE(DeleteFileW(run.journalPath.c_str()));
+             ASSERT_TRUE(CreateDirectoryW(run.journalPath.c_str(), nullptr));
+         },
+         "can never be read, it is a folder or a link"},
+        {"the journal a link", false,
+         [](const InterruptedRun& run, const std::wstring& root, std::vector<std::wstring>& links) {
+             ASSERT_TRUE(MoveFileW(run.journalPath.c_str(), (root + L"\\journal").c_str()));
+             ASSERT_TRUE(unixlinks::MakeUnixLink(run.journalPath, root + L"\\journal"));
+             links.push_back(run.journalPath);
+         },
+         "can never be read, it is reached through a link"},
+        {"the folder a link now", false,
+         [](const InterruptedRun& run, const std::wstring& root, std::vector<std::wstring>& links) {
+             ASSERT_TRUE(MoveFileW(run.folder.c_str(), (root + L"\\real").c_str()));
+             ASSERT_TRUE(unixlinks::MakeUnixLink(run.folder, root + L"\\real"));
+             links.push_back(run.folder);
+         },
+         "is reached through a link now"},
+        // The drive's root holds the files; the record names the root.
+        {"a drive's root", true, [](const InterruptedRun&, const std::wstring&, std::vector<std::wstring>&) {},
+         "is one no install may go into"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder root(L"interrupted-never");
+        ScratchKey key;
+        std::unique_ptr<ScratchDrive> drive;
+        if (c.onDriveRoot) {
+            drive.reset(new ScratchDrive(root / L"drive"));
+            ASSERT_TRUE(drive->Back());
+        }
+        const std::wstring folder = c.onDriveRoot ? drive->Root() : root / L"Add-on";
+        const std::wstring seen = c.onDriveRoot ? root / L"drive" : folder;
+        PlantEarlierInstall(folder);
+        InterruptedRun run;
+        RunAndCutOff(folder, key.Path(), run);
+        std::vector<std::wstring> links;
+        c.meanwhile(run, root.Path(), links);
+        const std::map<std::wstring, std::string> left = Tree(seen);
+        ASSERT_TRUE(HasValue(key.Path()));
+
+        LogRecorder log;
+        FinishInterruptedInstalls(key.Path());
+
+        EXPECT_EQ(Describe(Tree(seen)), Describe(left));
+        EXPECT_FALSE(HasValue(key.Path())) << "kept for a next run that cannot finish it either";
+        EXPECT_TRUE(LogRecorder::Contains(c.line));
+        EXPECT_FALSE(LogRecorder::Contains("the next run tries again"));
+        for (const std::wstring& link : links)
+            unixlinks::RemoveUnixLink(link);
+    }
+}
+
+// An install that succeeds in a folder whose earlier cut-off install no
+// run could finish ends that record: what it moved aside goes, as the
+// install's own replaced files go, and nothing of the new install's files
+// is touched.  No later run can then put an earlier file into it.
+TEST(InterruptedInstall, AnInstallThatSucceedsEndsTheRecordsOfItsFolder)
+{
+    ScratchFolder root(L"interrupted-replaced");
+    ScratchKey key;
+    const std::wstring folder = root / L"Add-on";
+    PlantEarlierInstall(folder);
+    InterruptedRun run;
+    RunAndCutOff(folder, key.Path(), run);
+    // A user's file at the half-written file's name: the record cannot be
+    // finished, and the earlier file stays aside.
+    const std::wstring big = folder + L"\\data\\big.bin";
+    ASSERT_TRUE(MoveFileW(big.c_str(), (folder + L"\\data\\was.bin").c_str()));
+    PlantFile(big, "the user's");
+    ASSERT_TRUE(DeleteFileW((folder + L"\\data\\was.bin").c_str()));
+    FinishInterruptedInstalls(key.Path());
+    ASSERT_TRUE(HasValue(key.Path()));
+
+    // The later install's files, as its package step left them.
+    for (const wchar_t* name : {L"readme.txt", L"data\\core.dll", L"data\\big.bin", L"data\\untouched.txt"}) {
+        DeleteFileW((folder + L"\\" + name).c_str());
+        PlantFile(folder + L"\\" + name, "3.0 " + WideToAnsi(name));
+    }
+    std::map<std::wstring, std::string> later = Tree(folder);
+    InstallFolder held;
+    held.Name(folder);
+    ASSERT_EQ(held.Hold(), "");
+    EndInterruptedInstallsOf(key.Path(), held, L"its own record");
+    held.Release();
+
+    EXPECT_FALSE(HasValue(key.Path()));
+    for (auto it = later.begin(); it != later.end();)
+        it = it->first.rfind(L"InstallerTemp\\", 0) == 0 ? later.erase(it) : std::next(it);
+    later[L"InstallerTemp\\"] = "";
+    EXPECT_EQ(Describe(Tree(folder)), Describe(later));
+    // The next run finds nothing to put back.
+    FinishInterruptedInstalls(key.Path());
+    EXPECT_EQ(Describe(Tree(folder)), Describe(later));
+}
+
+// A run cut off after its package step had succeeded (while it removed the
+// files it replaced, or before it wrote its uninstall entry) has its entry
+// written by the next run, from what its journal carries, and what is
+// aside removed: the entry and the files are of one release.  A later
+// update that is cut off in its turn is taken back to that release, whole.
+TEST(InterruptedInstall, ARunCutOffAfterItsStepSucceededHasItsEntryWritten)
+{
+    const struct {
+        const char* name;
+        size_t asideLeft; // of the three earlier files the run moved aside
+    } kCases[] = {
+        {"while the replaced files were removed", 1},
+        {"before the entry was written", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder root(L"interrupted-succeeded");
+        ScratchKey key;
+        const std::string entryKey = "SetupJournalTests " + std::to_string(GetCurrentProcessId());
+        DeleteUninstallKey(entryKey);
+        const std::wstring folder = root / L"Add-on";
+        PlantEarlierInstall(folder);
+        UninstallEntry entry;
+        entry.key = entryKey;
+        entry.AddText("DisplayVersion", "2.0");
+        entry.AddText("InstallLocation", WideToAnsi(folder));
+        entry.AddNumber("NoModify", 1);
+        SucceedAndCutOff(folder, key.Path(), kGuid, entry, {L"readme.txt", L"data\\core.dll", L"data\\big.bin"},
+                         c.asideLeft);
+        const std::map<std::wstring, std::string> update = {
+            {L"InstallerTemp\\", ""},      {L"data\\", ""},
+            {L"data\\big.bin", "big 2.0"}, {L"data\\core.dll", "core 2.0"},
+            {L"data\\untouched.txt", "untouched 1.0"}, {L"readme.txt", "readme 2.0"},
+        };
+
+        FinishInterruptedInstalls(key.Path());
+
+        EXPECT_FALSE(HasValue(key.Path()));
+        EXPECT_EQ(Describe(Tree(folder)), Describe(update));
+        EXPECT_EQ(EntryText(entryKey, "DisplayVersion"), "2.0");
+        EXPECT_EQ(EntryText(entryKey, "InstallLocation"), WideToAnsi(folder));
+        DWORD noModify = 0;
+        EXPECT_TRUE(GetUninstallDWORD(entryKey, "NoModify", noModify) && noModify == 1);
+
+        // A later update cut off midway is taken back to the update's files.
+        InterruptedRun next;
+        RunAndCutOff(folder, key.Path(), next);
+        FinishInterruptedInstalls(key.Path());
+        EXPECT_EQ(Describe(Tree(folder)), Describe(update));
+        EXPECT_FALSE(HasValue(key.Path()));
+        DeleteUninstallKey(entryKey);
+    }
 }
 
 // What the writer notes comes back from the file as it was noted; an entry
