@@ -926,8 +926,9 @@ TEST(InstallCancel, TheSessionMayNotEndWhileTheStepOrItsTakeBackRuns)
         EXPECT_TRUE(LogRecorder::Contains("The session was asked to end while the install changes its folder"));
         // A take-back leaves the earlier file as it was; a step that
         // succeeded leaves its own file beside it.
-        if (c.at != Held::UpToTheEntry)
+        if (c.at != Held::UpToTheEntry) {
             EXPECT_EQ(Entries(run.folder.Path()), std::vector<std::wstring>{L"main.exe"});
+        }
     }
 }
 
