@@ -217,11 +217,11 @@ def test_the_failure_box_comes_once_the_folder_is_as_it_was(screen_prefix, setup
         box = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "ERROR" and w.visible), None),
                        timeout=RUN_BOUND_S, step=0.5)
         assert box, "no failure box"
-        log = read_log(prefix)[log_before:]
-        assert "Put back the " in log, "the damaged update replaced no earlier file before it failed"
         assert (every_name(folder), tree_digests(folder)) == before, "the box opened before the take-back"
         assert prefix.reg_query(uninstall_key(PRODUCT)) == entry_before
         assert send(prefix, window, WM_QUERYENDSESSION) == 1, "the end of the session held while the box waits"
+        assert "Put back the " in read_log(prefix)[log_before:], \
+            "the damaged update replaced no earlier file before it failed"
 
         post(prefix, window, WM_CLOSE)
 
