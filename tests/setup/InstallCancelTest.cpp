@@ -1051,13 +1051,17 @@ TEST(InstallCancel, TheFailureBoxOpensOnceTheFolderIsAsItWas)
         bool silent;
         bool cancels;
         bool closedBeforeTheBox;
+        // The chosen folder has gone and the default one has no room for
+        // the steps: the step fails before it begins.
+        bool folderGone;
         bool box;
         int exitCode;
     } kCases[] = {
-        {"a failed install", false, false, false, true, 1},
-        {"a failed silent install", true, false, false, false, 1},
-        {"a cancelled install", false, true, false, false, 2},
-        {"a failed install closed before its box", false, false, true, false, 1},
+        {"a failed install", false, false, false, false, true, 1},
+        {"a failed silent install", true, false, false, false, false, 1},
+        {"a cancelled install", false, true, false, false, false, 2},
+        {"a failed install closed before its box", false, false, true, false, false, 1},
+        {"an install whose folder has gone", false, false, false, true, true, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.road);
@@ -1072,20 +1076,22 @@ TEST(InstallCancel, TheFailureBoxOpensOnceTheFolderIsAsItWas)
         Scratch folder(L"failure_box");
         const std::wstring readme = folder.Path() + L"\\readme.txt";
         WriteWholeFile(readme, "1.0");
-        StubInstallDlg dialog(folder.Path());
+        StubInstallDlg dialog(c.folderGone ? folder.Path() + L"\\gone\\Rillvane" : folder.Path());
         dialog.CreateOwnWindow();
         ASSERT_TRUE(dialog.OpenProgressMemory(kMapping));
-        ASSERT_EQ(dialog.installFolder.Hold(), "");
-        CreatedFolders nothingMade;
-        dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
-        dialog.packageWrites = folder.Path() + L"\\product.dll";
-        // The step replaces the earlier file, gets near its end and fails
-        // (or stops at the cancel).
-        dialog.duringPackage = [&] {
-            EXPECT_TRUE(dialog.replacedFiles.MoveAside(readme));
-            dialog.WriteAsThePackage(readme);
-            dialog.OnInstallProgress(EngineProgress, 98, 0);
-        };
+        if (!c.folderGone) {
+            ASSERT_EQ(dialog.installFolder.Hold(), "");
+            CreatedFolders nothingMade;
+            dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
+            dialog.packageWrites = folder.Path() + L"\\product.dll";
+            // The step replaces the earlier file, gets near its end and
+            // fails (or stops at the cancel).
+            dialog.duringPackage = [&] {
+                EXPECT_TRUE(dialog.replacedFiles.MoveAside(readme));
+                dialog.WriteAsThePackage(readme);
+                dialog.OnInstallProgress(EngineProgress, 98, 0);
+            };
+        }
         dialog.packageFails = !c.cancels;
         dialog.packageCancels = c.cancels;
 
