@@ -1,26 +1,33 @@
 #include "foundation/FileWorkProgress.h"
 
+#include <utility>
+
 namespace {
 // The watch of the calling thread's steps; null while nobody watches.
-thread_local std::atomic<ULONGLONG>* t_pLastStep = nullptr;
+thread_local FileWorkWatch* t_pWatch = nullptr;
 }
 
-FileWorkWatch::FileWorkWatch(std::atomic<ULONGLONG>& lastStep) : m_pOuter(t_pLastStep)
+FileWorkWatch::FileWorkWatch(std::atomic<ULONGLONG>& lastStep, StepListener onStep)
+    : m_lastStep(lastStep), m_onStep(std::move(onStep)), m_pOuter(t_pWatch)
 {
-    t_pLastStep = &lastStep;
+    t_pWatch = this;
 }
 
 FileWorkWatch::~FileWorkWatch()
 {
-    t_pLastStep = m_pOuter;
+    t_pWatch = m_pOuter;
 }
 
 void NoteFileWorkStep()
 {
     // Noted as an operation returns: its caller still reads its error, which
-    // the thread's storage lookup may clear.
+    // the thread's storage lookup and the listener may clear.
     const DWORD dwError = GetLastError();
-    if (std::atomic<ULONGLONG>* pLastStep = t_pLastStep)
-        pLastStep->store(GetTickCount64());
+    if (FileWorkWatch* pWatch = t_pWatch) {
+        pWatch->m_lastStep.store(GetTickCount64());
+        ++pWatch->m_steps;
+        if (pWatch->m_onStep)
+            pWatch->m_onStep(pWatch->m_steps);
+    }
     SetLastError(dwError);
 }

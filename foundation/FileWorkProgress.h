@@ -9,21 +9,34 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
 
 // For its lifetime, the steps of the thread that made it are stored (as
-// the GetTickCount64 value of the latest) in lastStep.  Made and destroyed
-// on that one thread; one made inside another counts instead of it until
-// it goes.
+// the GetTickCount64 value of the latest) in lastStep, and counted: onStep,
+// when given, hears of each on that thread with the count so far (a page
+// that shows how far the work has come).  Made and destroyed on that one
+// thread; one made inside another counts instead of it until it goes.
 class FileWorkWatch
 {
 public:
-    explicit FileWorkWatch(std::atomic<ULONGLONG>& lastStep);
+    using StepListener = std::function<void(size_t steps)>;
+
+    explicit FileWorkWatch(std::atomic<ULONGLONG>& lastStep, StepListener onStep = nullptr);
     ~FileWorkWatch();
     FileWorkWatch(const FileWorkWatch&) = delete;
     FileWorkWatch& operator=(const FileWorkWatch&) = delete;
 
+    // The steps made while it watched.
+    size_t Steps() const { return m_steps; }
+
 private:
-    std::atomic<ULONGLONG>* m_pOuter;
+    friend void NoteFileWorkStep();
+
+    std::atomic<ULONGLONG>& m_lastStep;
+    StepListener m_onStep;
+    size_t m_steps = 0;
+    FileWorkWatch* m_pOuter;
 };
 
 // A step of the calling thread's file work.

@@ -122,6 +122,12 @@ bool InstallTakeBack::IsRecorded() const
     return !m_folder.empty();
 }
 
+size_t InstallTakeBack::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_folder.empty() ? 0 : m_written.size();
+}
+
 bool InstallTakeBack::NamesBelowFolder(const std::wstring& path, std::wstring& below) const
 {
     return NamesBelowComparableFolder(m_folderComparable, path, below);

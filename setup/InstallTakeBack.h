@@ -49,6 +49,8 @@ public:
     // for it stay.
     void Forget();
     bool IsRecorded() const;
+    // The files and folders the step wrote that Run would take back.
+    size_t Count() const;
     // The aside folder of the run (below the folder): a written file that
     // another program holds open, sharing its delete, is moved there before
     // it is deleted, so that its name is free at once for the earlier

@@ -104,6 +104,9 @@ int SetupDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETUP_SESSION_END_HOLD:
         ShowSessionEndReason();
         return 1;
+    case WM_SETUP_INSTALL_FAILED:
+        TellInstallFailed();
+        return 1;
     case WM_SETUP_PATH_CARET_END:
         if (hPathEdit) {
             const int length = GetWindowTextLengthW(hPathEdit);

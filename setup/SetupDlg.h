@@ -92,6 +92,9 @@ constexpr UINT WM_SETUP_PATH_CARET_END = 1624;
 // Private message posted by the install worker: the window's reason for
 // holding back the end of the session is set or removed to match.
 constexpr UINT WM_SETUP_SESSION_END_HOLD = 1625;
+// Private message posted by the install worker once a failed install has
+// been taken back: the window tells the failure in its box.
+constexpr UINT WM_SETUP_INSTALL_FAILED = 1626;
 
 // Timers of the main window (all 1000 ms).
 enum SetupTimerId
@@ -245,6 +248,10 @@ public:
     // close cut it short, not when it failed by itself meanwhile).
     void EndFailedInstall(int errorCode, const std::string& errorName, bool cancelled);
     void TakeBackFailedInstall();
+    // The window's thread: "Install Failed!" in the system's box, once the
+    // failed install has been taken back.  Nobody is told in a silent run,
+    // a cancelled one or one whose window a close has hidden meanwhile.
+    void TellInstallFailed();
     // The files the failed install replaced go back to their places; true
     // when all are back.
     bool PutBackReplacedFiles();
@@ -280,6 +287,9 @@ public:
     void ReleaseInstallHold(bool cancel);
     void WaitWhileInstallHeld();
     int OnInstallProgress(int kind, unsigned value, long extra);
+    // The progress the page shows and, with "/output_progress", the caller
+    // reads.
+    void SetInstallProgress(int progress);
     // The end of the session while the package step or its take-back
     // changes the folder.  HoldSessionEnd (the worker's): from the step's
     // start until its take-back has ended or, once the step has succeeded,
@@ -572,6 +582,9 @@ public:
     // Whether the take-back of a failed or cancelled install has begun and
     // when it last moved on: a close waits for it past its deadline.
     TakeBackWatch takeBackWatch;
+    // The package step has reported its failure to a window that tells it:
+    // the box comes once the take-back has ended.
+    std::atomic<bool> bFailureBoxDue{false};
     // Set while the package step or its take-back changes the folder: the
     // session may not end meanwhile.  The reason the window gives for it
     // is set and removed on the window's thread.

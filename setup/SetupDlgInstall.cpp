@@ -36,6 +36,7 @@
 #include "setup/ProgressText.h"
 #include "setup/Relaunch.h"
 #include "setup/SetupOptions.h"
+#include "setup/TakeBackProgress.h"
 #include "setup/UninstallEntryValues.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
@@ -156,6 +157,7 @@ void SetupDlg::StartInstallWorker()
         bInstallCommitted = false;
     }
     takeBackWatch.Rearm();
+    bFailureBoxDue = false;
     unsigned threadId = 0;
     hInstallThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, InstallThreadProc, this, 0, &threadId));
     nInstallThreadId = hInstallThread ? threadId : 0;
@@ -458,8 +460,8 @@ bool SetupDlg::RefuseBrokenPackage(int errorCode)
 {
     SetPackageErrorCode(errorCode);
     LogPrintf("Install failed: package error %d (%s).\n", GetPackageErrorCode(), GetPackageErrorName().c_str());
-    if (!IsSilentOption())
-        MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);
+    // Nothing was written: there is nothing to take back first.
+    TellInstallFailed();
     // Choosing again changes nothing: the run has failed, whoever runs it.
     eRunOutcome = RunOutcome::Failed;
     ReportRefusedInstall(GetPackageErrorName(), GetPackageErrorCode());
@@ -568,8 +570,13 @@ void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName, boo
 {
     if (takeBackWatch.Begin()) {
         {
-            // Each file and folder it reaches shows the close that it moves on.
-            const FileWorkWatch steps(takeBackWatch.LastStep());
+            // Each file and folder it reaches shows the close that it moves
+            // on, and counts the page's progress back as the files return.
+            const int from = nProgress;
+            const size_t items = installTakeBack.Count() + replacedFiles.Count();
+            const FileWorkWatch steps(takeBackWatch.LastStep(), [this, from, items](size_t done) {
+                SetInstallProgress(TakeBackProgress(from, items, done));
+            });
             TakeBackFailedInstall();
         }
         takeBackWatch.End();
@@ -585,8 +592,19 @@ void SetupDlg::EndFailedInstall(int errorCode, const std::string& errorName, boo
     eRunOutcome = cancelled ? RunOutcome::Cancelled : RunOutcome::Failed;
     eInstall = E_Install_Finished;
     UpdateCtrlStatus(E_Install_Finished);
+    // Told only now, by the window's thread: the folder is as it was, and
+    // nothing waits for the person who answers the box.
+    if (bFailureBoxDue.exchange(false) && m_hWnd)
+        PostMessageW(m_hWnd, WM_SETUP_INSTALL_FAILED, 0, 0);
     if (pStats)
         pStats->OnWorkFinished(false, errorCode, errorName, false);
+}
+
+void SetupDlg::TellInstallFailed()
+{
+    if (IsSilentOption() || bCancelInstall || bStop)
+        return;
+    MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);
 }
 
 void SetupDlg::InstallWorker()
@@ -745,11 +763,12 @@ int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
         break;
     case kUnpackFailed:
         // A silent run has nobody to close the box, and a cancelled one has
-        // closed its window: the failure goes to the log only.
+        // closed its window: the failure goes to the log only.  Otherwise
+        // the box comes once what the step changed has been taken back.
         if (IsSilentOption() || bCancelInstall)
             LogPrintf("Install Failed! (%u)\n", value);
         else
-            MessageBoxW(m_hWnd, L"Install Failed!", L"ERROR", MB_OK);
+            bFailureBoxDue = true;
         bInstallOk = 0;
         Sleep(kReportPauseMs);
         break;
@@ -772,6 +791,12 @@ int SetupDlg::OnInstallProgress(int kind, unsigned value, long)
     if (bCancelInstall && (kind == EngineProgress || kind == EngineEvent || kind == PayloadCopy))
         return UnpackAbort;
     return 1;
+}
+
+void SetupDlg::SetInstallProgress(int progress)
+{
+    if (nProgress.exchange(progress) != progress && IsOutputProgressOption())
+        WriteProgressMemory(MakeProgressText(progress));
 }
 
 // A hook run before the package step; this product has nothing to prepare.

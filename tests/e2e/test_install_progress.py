@@ -1,9 +1,14 @@
 """The progress a caller reads from its file mapping while one large file is
 written: it rises inside the file at the engine's pace (one redraw of its
-percentage per 200 ms tick), never falls, and ends at 1000 on success."""
+percentage per 200 ms tick), never falls, and ends at 1000 on success.  A
+failed update counts it back to 0 while its files go back."""
+import os
 import random
 
-from flows_support import RUN_BOUND_S, pack_setup, run_with_progress, tree_digests
+from flows_support import RUN_BOUND_S, every_name, pack_setup, place_earlier_install, read_log, run_with_progress, \
+    tree_digests, uninstall_key
+
+PRODUCT = "Rillvane Dazad"
 
 TICK_S = 0.2
 
@@ -47,3 +52,42 @@ def test_progress_moves_inside_one_large_file(shared_prefix, setup_exe, tmp_path
     assert len(inside) >= 5, values
     assert len(inside) <= elapsed / TICK_S + 1, (values, elapsed)
     assert all(v % 10 == 0 for v in inside), values
+
+
+def test_progress_counts_back_while_a_failed_update_is_taken_back(shared_prefix, setup_exe, tmp_path):
+    """A damaged update over an earlier install of a thousand files fails
+    after replacing a part of them.  While what it wrote goes and the earlier
+    files go back, the progress the caller reads falls from where the step
+    left it, one file's worth at a time, to 0; the folder is then as it
+    was."""
+    prefix = shared_prefix
+    trees = {}
+    for version in ("1.0.0.1", "2.0.0.2"):
+        root = tmp_path / version
+        (root / "data").mkdir(parents=True)
+        for i in range(1000):
+            (root / "data" / f"f{i:04}.txt").write_bytes(version.encode() * 50 + os.urandom(64))
+        trees[version] = root
+    package = pack_setup(setup_exe, tmp_path / "damaged-setup.exe", source=trees["2.0.0.2"], broken="damaged-payload",
+                         product_name=PRODUCT, version="2.0.0.2")
+    folder_win = "C:\\Flows\\Counted Back\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, trees["1.0.0.1"], PRODUCT, "1.0.0.1")
+    before = (every_name(folder), tree_digests(folder))
+    log_before = len(read_log(prefix))
+    try:
+        values, lines, _ = run_with_progress(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win],
+                                             name="CountedBack")
+    finally:
+        prefix.reg_delete(uninstall_key(PRODUCT))
+    log = read_log(prefix)[log_before:]
+
+    assert lines[-1] == "exit:1", log[-3000:]
+    assert "Put back the " in log, "the damaged update replaced no earlier file before it failed"
+    assert (every_name(folder), tree_digests(folder)) == before
+    peak = values.index(max(values))
+    back = values[peak:]
+    assert back[-1] == 0, values
+    assert back == sorted(back, reverse=True), values
+    # Seen on the way down, not only at its ends: the count moves with the
+    # files.
+    assert len([v for v in back if 0 < v < back[0]]) >= 5, values

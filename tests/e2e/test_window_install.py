@@ -8,10 +8,10 @@ import subprocess
 import pytest
 
 from conftest import wait_for
-from entry_support import (BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, close_install_window, list_windows, owned_windows,
-                           post, start, wait_exit)
-from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, default_install_dir, pack_setup, read_log, \
-    tree_digests, uninstall_key
+from entry_support import (BOX_FIRST_BUTTON, WM_CLOSE, WM_COMMAND, WM_QUERYENDSESSION, close_install_window, list_windows,
+                           owned_windows, post, send, start, wait_exit)
+from flows_support import DEMO_ADDON, PROGRESS_CALLER, RUN_BOUND_S, clear_log, default_install_dir, every_name, \
+    pack_setup, place_earlier_install, read_log, tree_digests, uninstall_key
 from launch_support import LAUNCH_RECORDER, RECORDER_NAME, SETUP_VARIANT, RecordingBrowser, recorded_command_lines
 from test_skin_language import have_locale
 from window_support import (BUTTON_FACE, FINISHED, FINISHED_CONTRAST, FINISHED_FAILED, INSTALLING_FULL,
@@ -168,7 +168,8 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen
         shots.page(prefix, window, "welcome", WELCOME)
         click_at(prefix, window, *INSTALL_BUTTON_CENTRE)
 
-        # The failure is told in a box of its own; the page waits for it.
+        # The failure is told in a box of its own once the failed install has
+        # been taken back.
         box = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "ERROR" and w.visible), None),
                        timeout=RUN_BOUND_S, step=0.5)
         assert box, "no failure box"
@@ -187,17 +188,26 @@ def test_failed_package_step_ends_on_the_finished_page_without_its_button(screen
             proc.kill()
 
 
-def test_a_close_request_under_the_failure_box_is_left_to_it(screen_prefix, setup_exe, tmp_path):
-    """A damaged package fails after writing part of its files, and says so
-    in a box of its own.  A close request meanwhile asks nothing and ends
-    nothing: the box is answered first, the failed install is taken back,
-    and the run, closed afterwards, has failed (exit code 1)."""
+def test_the_failure_box_comes_once_the_folder_is_as_it_was(screen_prefix, setup_exe, tmp_path):
+    """A damaged update over an earlier install fails after replacing part of
+    its files, and says so in a box of its own only once it has taken them
+    back: when the box opens, the earlier files are back and the update's
+    gone, the uninstall entry is as it was, and the end of the session is no
+    longer held back.  A close request meanwhile asks nothing and ends
+    nothing: the box is answered first, and the run, closed afterwards, has
+    failed (exit code 1)."""
     prefix = screen_prefix
     clean_default_folder(prefix)
-    source = make_slow_tree(tmp_path / "source", files=600)
-    package = pack_setup(setup_exe, tmp_path / "damaged-setup.exe", source=source, broken="damaged-payload",
-                         seven_zip_options=["-mx=1"])
     folder = default_install_dir(prefix)
+    source = make_slow_tree(tmp_path / "update", files=600)
+    earlier = shutil.copytree(source, tmp_path / "earlier")
+    for item in earlier.rglob("*.dat"):
+        item.write_bytes(b"earlier " + item.read_bytes())
+    package = pack_setup(setup_exe, tmp_path / "damaged-setup.exe", source=source, broken="damaged-payload",
+                         seven_zip_options=["-mx=1"], product_name=PRODUCT, version="2.0.0.2")
+    place_earlier_install(prefix, prefix.to_win(folder), earlier, PRODUCT, "1.0.0.1")
+    before = (every_name(folder), tree_digests(folder))
+    entry_before = prefix.reg_query(uninstall_key(PRODUCT))
     log_before = len(read_log(prefix))
     proc = start(prefix, [package, "/install"])
     try:
@@ -207,7 +217,11 @@ def test_a_close_request_under_the_failure_box_is_left_to_it(screen_prefix, setu
         box = wait_for(lambda: next((w for w in list_windows(prefix) if w.title == "ERROR" and w.visible), None),
                        timeout=RUN_BOUND_S, step=0.5)
         assert box, "no failure box"
-        assert tree_digests(folder), "the damaged package wrote nothing before it failed"
+        assert (every_name(folder), tree_digests(folder)) == before, "the box opened before the take-back"
+        assert prefix.reg_query(uninstall_key(PRODUCT)) == entry_before
+        assert send(prefix, window, WM_QUERYENDSESSION) == 1, "the end of the session held while the box waits"
+        assert "Put back the " in read_log(prefix)[log_before:], \
+            "the damaged update replaced no earlier file before it failed"
 
         post(prefix, window, WM_CLOSE)
 
@@ -221,16 +235,15 @@ def test_a_close_request_under_the_failure_box_is_left_to_it(screen_prefix, setu
         assert proc.poll() is None, "the close request ended the run under the failure box"
 
         post(prefix, box, WM_COMMAND, IDOK)
-        assert wait_for(lambda: "Took back what the failed install wrote into" in read_log(prefix)[log_before:],
-                        timeout=RUN_BOUND_S, step=0.25), read_log(prefix)[log_before:][-3000:]
         click_at(prefix, window, *CLOSE_BUTTON_CENTRE)
         assert wait_exit(proc, timeout=RUN_BOUND_S) == 1
     finally:
         if proc.poll() is None:
             proc.kill()
-    left = tree_digests(folder) if folder.exists() else {}
-    assert not left, f"{len(left)} files of the failed install left"
-    assert prefix.reg_query(uninstall_key(PRODUCT)) is None
+        entry_after = prefix.reg_query(uninstall_key(PRODUCT))
+        prefix.reg_delete(uninstall_key(PRODUCT))
+    assert (every_name(folder), tree_digests(folder)) == before
+    assert entry_after == entry_before
 
 
 def test_options_panel_opens_below_the_welcome_page(screen_prefix, setup_exe, tmp_path, shots):

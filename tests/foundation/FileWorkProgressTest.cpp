@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "ScratchFolder.h"
 #include "foundation/FileWorkProgress.h"
@@ -10,13 +11,23 @@
 
 namespace {
 
-// Whether the operation, run on this thread under a watch, marks a step.
+// Whether the operation, run on this thread under a watch, marks a step
+// that the watch counts and its listener hears of, with the count; the
+// listener may clear the last error, which the operation's caller still
+// reads.
 bool MarksAStep(const std::function<void()>& operation)
 {
     std::atomic<ULONGLONG> lastStep{0};
-    const FileWorkWatch watch(lastStep);
+    std::vector<size_t> heard;
+    const FileWorkWatch watch(lastStep, [&heard](size_t steps) {
+        heard.push_back(steps);
+        SetLastError(ERROR_SUCCESS);
+    });
     operation();
-    return lastStep.load() != 0;
+    std::vector<size_t> counted;
+    for (size_t step = 1; step <= watch.Steps(); ++step)
+        counted.push_back(step);
+    return lastStep.load() != 0 && !heard.empty() && heard == counted;
 }
 
 } // namespace

@@ -202,13 +202,24 @@ public:
     {
         static const wchar_t* kClass = L"InstallCancelTestWindow";
         WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpfnWndProc = &StubInstallDlg::OwnWindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = kClass;
         RegisterClassW(&wc);
         g_hInstance = wc.hInstance;
         CommonDlg::OnInitDialog(CreateWindowExW(0, kClass, L"install cancel test", WS_POPUP, 0, 0, 100, 100,
                                                 nullptr, nullptr, wc.hInstance, nullptr));
+        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+
+    // The worker's word that a failure is to be told reaches the dialog, as
+    // in the setup window; the window's other messages are a plain window's.
+    static LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<StubInstallDlg*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message == WM_SETUP_INSTALL_FAILED && self)
+            return self->OnMessage(message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
     // Written as the package step writes a file: the take-back is told
@@ -247,11 +258,18 @@ public:
             packageDone = true;
             return bCancelInstall ? E_ABORT : S_OK;
         }
-        if (packageFails)
+        // A step that fails, or stops at its own cancel, reports it as the
+        // real one does.
+        if (packageFails) {
+            OnInstallProgress(UnpackFailed, 10001, 0);
             return E_FAIL;
+        }
         for (int i = 0; !packageRelease && (packageSpins < 0 || i < packageSpins); ++i) {
-            if (bCancelInstall)
+            if (bCancelInstall) {
+                if (packageCancels)
+                    OnInstallProgress(UnpackFailed, 10001, 0);
                 return E_ABORT;
+            }
             if (packageSpins < 0)
                 Sleep(5);
             else
@@ -416,6 +434,53 @@ private:
 bool Finished(HANDLE thread)
 {
     return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+}
+
+// Waits for the thread while this thread's window answers its messages;
+// false at the hang guard.
+bool WaitPumping(HANDLE thread)
+{
+    const ULONGLONG giveUpAt = GetTickCount64() + kHangGuardMs;
+    for (;;) {
+        const DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, kHangGuardMs, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return true;
+        maintest::Pump();
+        if (result != WAIT_OBJECT_0 + 1 || GetTickCount64() > giveUpAt)
+            return false;
+    }
+}
+
+// The visible box (a dialog-class window) that the window owns, whichever
+// thread shows it; null when there is none.
+struct OwnedBoxSearch
+{
+    HWND owner;
+    HWND box;
+};
+
+BOOL CALLBACK FindOwnedBox(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<OwnedBoxSearch*>(data);
+    wchar_t name[16] = {};
+    if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window) || !GetClassNameW(window, name, 16) ||
+        std::wstring(name) != L"#32770")
+        return TRUE;
+    search->box = window;
+    return FALSE;
+}
+
+HWND OwnedBox(HWND owner)
+{
+    OwnedBoxSearch search{owner, nullptr};
+    EnumWindows(&FindOwnedBox, reinterpret_cast<LPARAM>(&search));
+    return search.box;
+}
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    std::ifstream file(WideToAnsi(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 } // namespace
@@ -1100,6 +1165,113 @@ TEST(InstallCancel, AFailedInstallLetsGoOfItsFolderOnlyOnceItsFilesAreBack)
     const std::wstring renamed = folder.Path() + L" was";
     EXPECT_TRUE(MoveFileW(folder.Path().c_str(), renamed.c_str())) << "still held after the install";
     MoveFileW(renamed.c_str(), folder.Path().c_str());
+}
+
+// A failed install tells its failure once it has been taken back: when its
+// box opens, the earlier file is back, what the step wrote is gone, the end
+// of the session is no longer held: nothing that moves files waits on the
+// person who answers the box.  A silent run, a cancelled one and one
+// whose window a close has hidden first tell nobody.  Every one has counted
+// the page's progress (and the caller's, with "/output_progress") back to 0
+// with the files its take-back returned.
+TEST(InstallCancel, TheFailureBoxOpensOnceTheFolderIsAsItWas)
+{
+    const wchar_t* kMapping = L"InstallCancelFailureBox";
+    const struct {
+        const char* road;
+        bool silent;
+        bool cancels;
+        bool closedBeforeTheBox;
+        // The chosen folder has gone and the default one has no room for
+        // the steps: the step fails before it begins.
+        bool folderGone;
+        bool box;
+        int exitCode;
+    } kCases[] = {
+        {"a failed install", false, false, false, false, true, 1},
+        {"a failed silent install", true, false, false, false, false, 1},
+        {"a cancelled install", false, true, false, false, false, 2},
+        {"a failed install closed before its box", false, false, true, false, false, 1},
+        {"an install whose folder has gone", false, false, false, true, true, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.road);
+        InteractiveRun deadline;
+        std::vector<std::wstring> args = {L"setup.exe", L"/install", std::wstring(L"/output_progress:") + kMapping};
+        if (c.silent)
+            args.push_back(L"/silent");
+        optionstest::OptionsFromArgs options(args);
+        HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, kMapping);
+        char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        LogRecorder log;
+        Scratch folder(L"failure_box");
+        const std::wstring readme = folder.Path() + L"\\readme.txt";
+        WriteWholeFile(readme, "1.0");
+        StubInstallDlg dialog(c.folderGone ? folder.Path() + L"\\gone\\Rillvane" : folder.Path());
+        dialog.CreateOwnWindow();
+        ASSERT_TRUE(dialog.OpenProgressMemory(kMapping));
+        if (!c.folderGone) {
+            ASSERT_EQ(dialog.installFolder.Hold(), "");
+            CreatedFolders nothingMade;
+            dialog.installTakeBack.Record(dialog.installFolder, nothingMade);
+            dialog.packageWrites = folder.Path() + L"\\product.dll";
+            // The step replaces the earlier file, gets near its end and
+            // fails (or stops at the cancel).
+            dialog.duringPackage = [&] {
+                EXPECT_TRUE(dialog.replacedFiles.MoveAside(readme));
+                dialog.WriteAsThePackage(readme);
+                dialog.OnInstallProgress(EngineProgress, 98, 0);
+            };
+        }
+        dialog.packageFails = !c.cancels;
+        dialog.packageCancels = c.cancels;
+
+        // What the box's reader finds as it opens; the box is then answered.
+        std::atomic<bool> stop{false};
+        std::atomic<bool> seen{false};
+        std::vector<std::wstring> entriesThen;
+        std::string readmeThen;
+        bool sessionHeldThen = true;
+        std::thread reader([&] {
+            HWND box = nullptr;
+            testsupport::WaitUntil([&] { return stop || (box = OwnedBox(dialog.GetHwnd())) != nullptr; });
+            if (!box)
+                return;
+            entriesThen = Entries(folder.Path());
+            readmeThen = ReadWholeFile(readme);
+            sessionHeldThen = dialog.bSessionEndHeld;
+            seen = true;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        dialog.StartInstallWorker();
+        // The window's thread answers meanwhile, as the setup window's does;
+        // one that a close reaches first has not yet seen the worker's word.
+        const bool ended = c.closedBeforeTheBox ? WaitForSingleObject(dialog.hInstallThread, kHangGuardMs) == WAIT_OBJECT_0
+                                                : WaitPumping(dialog.hInstallThread);
+        if (c.closedBeforeTheBox)
+            dialog.OnCloseRequest();
+        maintest::Pump();
+        stop = true;
+        reader.join();
+        ASSERT_TRUE(ended);
+        if (!c.closedBeforeTheBox)
+            dialog.OnCloseRequest();
+
+        EXPECT_EQ(seen.load(), c.box);
+        if (c.box) {
+            EXPECT_EQ(entriesThen, std::vector<std::wstring>{L"readme.txt"}) << "the box opened before the take-back";
+            EXPECT_EQ(readmeThen, "1.0") << "the box opened before the earlier file was back";
+            EXPECT_FALSE(sessionHeldThen) << "the end of the session was held while the box waited";
+        }
+        EXPECT_EQ(Entries(folder.Path()), std::vector<std::wstring>{L"readme.txt"});
+        EXPECT_EQ(ReadWholeFile(readme), "1.0");
+        EXPECT_EQ(dialog.nExitCode, c.exitCode);
+        EXPECT_EQ(dialog.nProgress, 0) << "the take-back's steps did not count the page back";
+        EXPECT_STREQ(view, "pos:0");
+        dialog.CloseProgressMemory();
+        UnmapViewOfFile(view);
+        CloseHandle(mapping);
+    }
 }
 
 // The exit code tells how the last try of the install ended: a failed try

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "setup/ProgressText.h"
+#include "setup/TakeBackProgress.h"
 #include "support/WaitUntil.h"
 
 TEST(ProgressText, ValuesAreClampedToTheCallersRange)
@@ -17,6 +18,26 @@ TEST(ProgressText, ValuesAreClampedToTheCallersRange)
     EXPECT_EQ(MakeProgressText(1500), "pos:1000");
     EXPECT_EQ(MakeProgressText(-10), "pos:0");
     EXPECT_EQ(MakeProgressText(0x7FFFFFFFLL * 10), "pos:1000");
+}
+
+// A take-back counts the page back from where the step left it, in step
+// with the items it returns, down to 0 and not below, whatever the steps
+// beyond the items (the folders it opens on the way).
+TEST(ProgressText, ATakeBackCountsBackToZeroAsItsItemsReturn)
+{
+    const struct {
+        int from;
+        size_t items;
+        size_t steps;
+        int progress;
+    } kCases[] = {
+        {980, 100, 0, 980},  {980, 100, 1, 970},  {980, 100, 50, 490}, {980, 100, 99, 9},
+        {980, 100, 100, 0},  {980, 100, 250, 0},  {980, 0, 0, 0},      {0, 100, 10, 0},
+        {1000, 50000, 25000, 500}, {990, 4000000000u, 1, 989},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(TakeBackProgress(c.from, c.items, c.steps), c.progress)
+            << c.from << " " << c.items << " " << c.steps;
 }
 
 TEST(ProgressText, StoreReplacesTheTextAndKeepsTheTail)
