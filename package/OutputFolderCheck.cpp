@@ -1,0 +1,42 @@
+#include "package/OutputFolderCheck.h"
+
+#include "foundation/FinalPath.h"
+#include "foundation/PathUtil.h"
+#include "foundation/LinkFreeFolder.h"
+
+namespace {
+
+std::wstring FinalPathOfFolder(const std::wstring& strFolder)
+{
+    const HANDLE hFolder = CreateFileW(strFolder.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFolder == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    const std::wstring strFinal = GetFinalPathOfHandle(hFolder);
+    CloseHandle(hFolder);
+    return strFinal;
+}
+
+} // namespace
+
+void OutputFolderCheck::Reset(const std::wstring& strFolder)
+{
+    m_strFolder = ComparablePath(strFolder);
+    m_strFolderFinal.clear();
+}
+
+bool OutputFolderCheck::IsInFolder(const std::wstring& strPath, HANDLE hFile, std::wstring& strLanded)
+{
+    strLanded.clear();
+    std::wstring strBelow;
+    if (m_strFolderFinal.empty())
+        m_strFolderFinal = FinalPathOfFolder(m_strFolder);
+    // A link anywhere below the folder shows in the final path: another
+    // folder's name, or another drive's.
+    if (!m_strFolderFinal.empty() && NamesBelowComparableFolder(m_strFolder, strPath, strBelow) &&
+        IsChildOf(hFile, m_strFolderFinal, strBelow))
+        return true;
+    strLanded = GetFinalPathOfHandle(hFile);
+    return false;
+}
