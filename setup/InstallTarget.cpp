@@ -4,11 +4,15 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "foundation/FinalPath.h"
 #include "foundation/Identifiers.h"
+#include "foundation/LinkFreeFolder.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
+#include "package/PayloadItems.h"
 #include "setup/FolderJudgement.h"
 
 const wchar_t kAsideFolderName[] = L"InstallerTemp";
@@ -131,6 +135,35 @@ bool HoldsNames(const std::wstring& path, const std::vector<std::wstring>& names
     return std::search(pathNames.begin(), pathNames.end(), names.begin(), names.end(), sameName) != pathNames.end();
 }
 
+// What one folder on the items' paths is.
+enum class ItemFolder { Missing, Plain, Link, Unopened };
+
+ItemFolder LookAtItemFolder(const std::wstring& folder, const std::wstring& folderFinal, const std::wstring& below,
+                            DWORD& error)
+{
+    // Opened as itself: a junction shows by its tag, a link Wine follows
+    // anyway by its final path.
+    HANDLE handle = CreateFileW((folder + L"\\" + below).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        // A name the engine would spell otherwise is none of the disk's
+        // either.
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+                   ? ItemFolder::Missing
+                   : ItemFolder::Unopened;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    ItemFolder kind = ItemFolder::Link;
+    if (GetFileInformationByHandle(handle, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        kind = ItemFolder::Missing; // a file at a folder's name fails its items by itself
+    else if (IsChildOf(handle, folderFinal, below))
+        kind = ItemFolder::Plain;
+    CloseHandle(handle);
+    return kind;
+}
+
 InstallTargetVerdict Refuse(const char* error, const std::string& reason)
 {
     InstallTargetVerdict verdict;
@@ -194,4 +227,43 @@ std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring&
     if (!PathAppendW(path, folderName.c_str()))
         return std::wstring();
     return path;
+}
+
+std::string DescribeLinkOnItemPaths(const std::wstring& folder, const std::vector<PayloadItem>& items)
+{
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::string();
+    const std::wstring folderFinal = GetFinalPathOfHandle(handle);
+    CloseHandle(handle);
+    // Each folder by its lower-case names below the folder: whether it is
+    // there (and plain).
+    std::unordered_map<std::wstring, bool> present;
+    for (const PayloadItem& item : items) {
+        const size_t end = item.bFolder ? item.strPath.size() : item.strPath.rfind(L'\\');
+        if (end == std::wstring::npos || end == 0)
+            continue;
+        // Its parents from the top; a folder that is not there has nothing
+        // below it.
+        for (size_t cut = item.strPath.find(L'\\'); ; cut = item.strPath.find(L'\\', cut + 1)) {
+            const std::wstring below = item.strPath.substr(0, cut < end ? cut : end);
+            const auto known = present.emplace(LowerCase(below), false);
+            if (known.second) {
+                DWORD error = ERROR_SUCCESS;
+                const ItemFolder kind = LookAtItemFolder(folder, folderFinal, below, error);
+                const std::string name = WideToAnsi(folder + L"\\" + below);
+                if (kind == ItemFolder::Link)
+                    return "(" + name + "), a folder the package writes into, is a link or junction to another place";
+                if (kind == ItemFolder::Unopened)
+                    return "(" + name + "), a folder the package writes into, cannot be checked for a link: " +
+                           DescribeFolderError(error);
+                known.first->second = kind == ItemFolder::Plain;
+            }
+            if (!known.first->second || cut >= end)
+                break;
+        }
+    }
+    return std::string();
 }
