@@ -1,21 +1,18 @@
 #include "package/OutputFolderCheck.h"
 
 #include "foundation/FinalPath.h"
-#include "foundation/PathUtil.h"
 #include "foundation/LinkFreeFolder.h"
+#include "foundation/PathUtil.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 
 namespace {
 
 std::wstring FinalPathOfFolder(const std::wstring& strFolder)
 {
-    const HANDLE hFolder = CreateFileW(strFolder.c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (hFolder == INVALID_HANDLE_VALUE)
-        return std::wstring();
-    const std::wstring strFinal = GetFinalPathOfHandle(hFolder);
-    CloseHandle(hFolder);
-    return strFinal;
+    const libhelmkit::ScopedHandle folder(CreateFileW(strFolder.c_str(), FILE_READ_ATTRIBUTES,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return folder.IsValid() ? GetFinalPathOfHandle(folder.Get()) : std::wstring();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "package/PayloadItems.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/FolderJudgement.h"
 
 const wchar_t kAsideFolderName[] = L"InstallerTemp";
@@ -138,15 +139,19 @@ bool HoldsNames(const std::wstring& path, const std::vector<std::wstring>& names
 // What one folder on the items' paths is.
 enum class ItemFolder { Missing, Plain, Link, Unopened };
 
+// A folder opened as itself, not what a junction leads to (Wine follows its
+// Unix links anyway).
+HANDLE OpenFolderAsItself(const std::wstring& path, DWORD flags)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
 ItemFolder LookAtItemFolder(const std::wstring& folder, const std::wstring& folderFinal, const std::wstring& below,
                             DWORD& error)
 {
-    // Opened as itself: a junction shows by its tag, a link Wine follows
-    // anyway by its final path.
-    HANDLE handle = CreateFileW((folder + L"\\" + below).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const libhelmkit::ScopedHandle handle(OpenFolderAsItself(folder + L"\\" + below, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!handle.IsValid()) {
         error = GetLastError();
         // A name the engine would spell otherwise is none of the disk's
         // either.
@@ -154,14 +159,29 @@ ItemFolder LookAtItemFolder(const std::wstring& folder, const std::wstring& fold
                    ? ItemFolder::Missing
                    : ItemFolder::Unopened;
     }
+    // A file at a folder's name fails its items by itself.
     BY_HANDLE_FILE_INFORMATION info = {};
-    ItemFolder kind = ItemFolder::Link;
-    if (GetFileInformationByHandle(handle, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        kind = ItemFolder::Missing; // a file at a folder's name fails its items by itself
-    else if (IsChildOf(handle, folderFinal, below))
-        kind = ItemFolder::Plain;
-    CloseHandle(handle);
-    return kind;
+    if (GetFileInformationByHandle(handle.Get(), &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ItemFolder::Missing;
+    // A junction shows by its tag, a link Wine follows by its final path.
+    return IsChildOf(handle.Get(), folderFinal, below) ? ItemFolder::Plain : ItemFolder::Link;
+}
+
+// Why the items may not be written into the folder below the install
+// folder, or empty; present tells whether it is there as a plain folder.
+std::string DescribeItemFolder(const std::wstring& folder, const std::wstring& folderFinal, const std::wstring& below,
+                               bool& present)
+{
+    DWORD error = ERROR_SUCCESS;
+    const ItemFolder kind = LookAtItemFolder(folder, folderFinal, below, error);
+    present = kind == ItemFolder::Plain;
+    if (kind == ItemFolder::Link)
+        return "(" + WideToAnsi(folder + L"\\" + below) +
+               "), a folder the package writes into, is a link or junction to another place";
+    if (kind == ItemFolder::Unopened)
+        return "(" + WideToAnsi(folder + L"\\" + below) +
+               "), a folder the package writes into, cannot be checked for a link: " + DescribeFolderError(error);
+    return std::string();
 }
 
 InstallTargetVerdict Refuse(const char* error, const std::string& reason)
@@ -231,13 +251,15 @@ std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring&
 
 std::string DescribeLinkOnItemPaths(const std::wstring& folder, const std::vector<PayloadItem>& items)
 {
-    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::string();
-    const std::wstring folderFinal = GetFinalPathOfHandle(handle);
-    CloseHandle(handle);
+    std::wstring folderFinal;
+    {
+        const libhelmkit::ScopedHandle handle(OpenFolderAsItself(folder, 0));
+        if (!handle.IsValid())
+            return std::string();
+        folderFinal = GetFinalPathOfHandle(handle.Get());
+    }
+    if (folderFinal.empty())
+        return "(" + WideToAnsi(folder) + ") cannot be checked for links on the package's paths";
     // Each folder by its lower-case names below the folder: whether it is
     // there (and plain).
     std::unordered_map<std::wstring, bool> present;
@@ -251,15 +273,9 @@ std::string DescribeLinkOnItemPaths(const std::wstring& folder, const std::vecto
             const std::wstring below = item.strPath.substr(0, cut < end ? cut : end);
             const auto known = present.emplace(LowerCase(below), false);
             if (known.second) {
-                DWORD error = ERROR_SUCCESS;
-                const ItemFolder kind = LookAtItemFolder(folder, folderFinal, below, error);
-                const std::string name = WideToAnsi(folder + L"\\" + below);
-                if (kind == ItemFolder::Link)
-                    return "(" + name + "), a folder the package writes into, is a link or junction to another place";
-                if (kind == ItemFolder::Unopened)
-                    return "(" + name + "), a folder the package writes into, cannot be checked for a link: " +
-                           DescribeFolderError(error);
-                known.first->second = kind == ItemFolder::Plain;
+                const std::string reason = DescribeItemFolder(folder, folderFinal, below, known.first->second);
+                if (!reason.empty())
+                    return reason;
             }
             if (!known.first->second || cut >= end)
                 break;
