@@ -95,9 +95,11 @@ bool SetDeleteDisposition(HANDLE hFile)
     return SetFileInformationByHandle(hFile, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
+} // namespace
+
 // The system refuses to delete a read-only file: its attribute goes first,
 // on the handle that then deletes it.
-bool MarkForDeletion(HANDLE hFile)
+bool DeleteWhenClosed(HANDLE hFile)
 {
     if (SetDeleteDisposition(hFile))
         return true;
@@ -118,12 +120,12 @@ bool MarkForDeletion(HANDLE hFile)
     return SetDeleteDisposition(hFile);
 }
 
-// Whether an opened child is what its name in the folder (by its final
-// path) says: no link, and found where the name leads.
 bool IsChildOf(HANDLE hChild, const std::wstring& strFolderFinal, const std::wstring& strName)
 {
     return !IsLinkHandle(hChild) && EqualsNoCase(GetFinalPathOfHandle(hChild), JoinFinal(strFolderFinal, strName));
 }
+
+namespace {
 
 // Opens a child (a file or a folder, by nKind) of the folder for deletion
 // without following a link and deletes it when it is what its name says
@@ -148,7 +150,7 @@ DWORD DeleteChildOf(HANDLE hFolder, const std::wstring& strFolderFinal, const st
     FileIdentity identity;
     if (pIdentity && !(GetHandleIdentity(child.Get(), identity) && identity == *pIdentity))
         return ERROR_FILE_INVALID;
-    return MarkForDeletion(child.Get()) ? ERROR_SUCCESS : ::GetLastError();
+    return DeleteWhenClosed(child.Get()) ? ERROR_SUCCESS : ::GetLastError();
 }
 
 // Removes a link of the folder as itself. Only a link that the system opens
@@ -162,7 +164,7 @@ bool RemoveLinkOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std:
     libhelmkit::ScopedHandle link(hOpened);
     return IsLinkHandle(link.Get()) &&
            EqualsNoCase(GetFinalPathOfHandle(link.Get()), JoinFinal(strFolderFinal, strName)) &&
-           MarkForDeletion(link.Get());
+           DeleteWhenClosed(link.Get());
 }
 
 // The names in a folder, read through a second handle of it: the first

@@ -26,6 +26,17 @@
 // A mount point (junction) or a symbolic link.
 bool IsLinkReparseTag(DWORD dwTag);
 
+// Whether an open file or folder is what its names below a folder say: it
+// is no link itself (opened as itself), and its final path is the
+// folder's (strFolderFinal, "\\?\C:\...") joined with strName (one name,
+// or several separated by backslashes), so no link lies on the way.
+bool IsChildOf(HANDLE hChild, const std::wstring& strFolderFinal, const std::wstring& strName);
+
+// Marks an open file or folder (opened with DELETE access) for deletion: it
+// goes when its last handle is closed.  A read-only file is made writable
+// first, through the same handle.
+bool DeleteWhenClosed(HANDLE hFile);
+
 enum class LinkFreeCreate {
     OpenExisting,  // the file must exist
     OpenOrCreate,  // open it, or create it when there is none

@@ -43,6 +43,15 @@ extern "C" void ArchiveHost_SetOutputCallback(ArchiveEngineOutputCallback pfnOut
 typedef int (*ArchiveEngineReplaceCallback)(void* pContext, const wchar_t* szPath);
 extern "C" void ArchiveHost_SetReplaceCallback(ArchiveEngineReplaceCallback pfnReplace);
 
+// Asked of each file a run has just created (file: the engine's handle of
+// it, open for writing and for deletion), before a byte of it is written:
+// nonzero lets the run write it.  Zero, with the last error set, means the
+// host has marked it for deletion through that handle; the run ends there
+// with that error (exit code 2).  Set before a run with the run's host
+// context; null asks nothing.
+typedef int (*ArchiveEngineCreatedCallback)(void* pContext, const wchar_t* szPath, void* pFile);
+extern "C" void ArchiveHost_SetCreatedCallback(ArchiveEngineCreatedCallback pfnCreated);
+
 // Codes that reach the event callback.
 enum class ArchiveEngineEvent : int {
     FatalError = 2,           // the run ended with an error other than memory or a break

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/LinkFreeFolder.h"
 #include "foundation/Log.h"
 #include "foundation/PathUtil.h"
 #include "foundation/TextConv.h"
@@ -157,6 +158,30 @@ int OnEngineReplace(void* pContext, const wchar_t* szPath)
     return static_cast<C7ZDriver*>(pContext)->MoveReplacedAside(szPath) ? 1 : 0;
 }
 
+bool C7ZDriver::KeepCreatedFile(const wchar_t* szPath, HANDLE hFile)
+{
+    std::wstring strLanded;
+    if (!szPath || m_outputCheck.IsInFolder(szPath, hFile, strLanded))
+        return true;
+    // The file is the run's own, created a moment ago and still empty: it
+    // goes by its handle, so nothing else at its name is touched.
+    const bool bMarked = DeleteWhenClosed(hFile);
+    LogPrintf("Archive engine: the file of (%s) was created at (%s), outside the folder it extracts to: %s.\n",
+              WideToAnsi(szPath).c_str(), strLanded.empty() ? "an unknown place" : WideToAnsi(strLanded).c_str(),
+              bMarked ? "it is deleted, and the extraction stops there" : "it cannot be deleted");
+    SetLastError(ERROR_REPARSE_TAG_MISMATCH);
+    return false;
+}
+
+int OnEngineCreated(void* pContext, const wchar_t* szPath, void* pFile)
+{
+    if (!pContext) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return static_cast<C7ZDriver*>(pContext)->KeepCreatedFile(szPath, static_cast<HANDLE>(pFile)) ? 1 : 0;
+}
+
 int OnEngineEvent(void* pContext, int nCode)
 {
     return pContext ? static_cast<C7ZDriver*>(pContext)->ReportEvent(nCode) : S_OK;
@@ -183,7 +208,12 @@ bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, c
     // Failed items are noted for the log whoever listens to the writes.
     ArchiveHost_SetOutputCallback(OnEngineOutput);
     ArchiveHost_SetReplaceCallback(m_pReplaced ? OnEngineReplace : nullptr);
+    // Every file lands below the output folder, whoever listens to the
+    // writes.
+    m_outputCheck.Reset(AnsiToWide(szOutFolder));
+    ArchiveHost_SetCreatedCallback(OnEngineCreated);
     const int nExitCode = alonemain(args.Count(), args.Pointers(), this, OnEngineEvent, OnEngineProgress);
+    ArchiveHost_SetCreatedCallback(nullptr);
     ArchiveHost_SetReplaceCallback(nullptr);
     ArchiveHost_SetOutputCallback(nullptr);
     if (!IsSuccessfulExit(nExitCode)) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "package/OutputFolderCheck.h"
+
 // The event log's ReportEvent macro would rename the driver's operation;
 // code that writes to the event log calls ReportEventW by name.
 #undef ReportEvent
@@ -32,6 +34,11 @@ public:
     int ReportCopy(int nPercent);
     void ReportOutput(int nKind, const wchar_t* szPath, void* pFile, unsigned int nError);
     bool MoveReplacedAside(const wchar_t* szPath);
+    // A file the engine has just created, before a byte of it is written:
+    // false, with the last error set, when it is not at its name below the
+    // output folder (a link was put on its way); it is then marked for
+    // deletion through the engine's handle, and the run ends there.
+    bool KeepCreatedFile(const wchar_t* szPath, HANDLE hFile);
     // The first item the engine reported as failed (its path and the
     // system's error number, or its damaged data) and how many more did;
     // empty when none did.
@@ -75,6 +82,7 @@ private:
     I7zFileInfoCallback* m_pTarget = nullptr;
     IPackageWrites* m_pWrites = nullptr;
     IPackageReplaced* m_pReplaced = nullptr;
+    OutputFolderCheck m_outputCheck;
     // The front end answered E_ABORT: a run that failed since was stopped,
     // and is logged and reported as a stop, not as an unavailable archive.
     bool m_bStopped = false;
@@ -87,6 +95,7 @@ int OnEngineEvent(void* pContext, int nCode);
 int OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
 void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile, unsigned int nError);
 int OnEngineReplace(void* pContext, const wchar_t* szPath);
+int OnEngineCreated(void* pContext, const wchar_t* szPath, void* pFile);
 
 // A developer's check of the compressor on fixed folders of drive D:.
 bool RunCompressSelfTest(I7zFileInfoCallback* pFrontEnd);

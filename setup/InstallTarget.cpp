@@ -4,11 +4,16 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "foundation/FinalPath.h"
 #include "foundation/Identifiers.h"
+#include "foundation/LinkFreeFolder.h"
 #include "foundation/PathUtil.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
+#include "package/PayloadItems.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/FolderJudgement.h"
 #include "setup/ProductConfig.h"
 #include "setup/Relaunch.h"
@@ -133,6 +138,54 @@ bool HoldsNames(const std::wstring& path, const std::vector<std::wstring>& names
     return std::search(pathNames.begin(), pathNames.end(), names.begin(), names.end(), sameName) != pathNames.end();
 }
 
+// What one folder on the items' paths is.
+enum class ItemFolder { Missing, Plain, Link, Unopened };
+
+// A folder opened as itself, not what a junction leads to (Wine follows its
+// Unix links anyway).
+HANDLE OpenFolderAsItself(const std::wstring& path, DWORD flags)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+ItemFolder LookAtItemFolder(const std::wstring& folder, const std::wstring& folderFinal, const std::wstring& below,
+                            DWORD& error)
+{
+    const libhelmkit::ScopedHandle handle(OpenFolderAsItself(folder + L"\\" + below, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!handle.IsValid()) {
+        error = GetLastError();
+        // A name the engine would spell otherwise is none of the disk's
+        // either.
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+                   ? ItemFolder::Missing
+                   : ItemFolder::Unopened;
+    }
+    // A file at a folder's name fails its items by itself.
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileInformationByHandle(handle.Get(), &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ItemFolder::Missing;
+    // A junction shows by its tag, a link Wine follows by its final path.
+    return IsChildOf(handle.Get(), folderFinal, below) ? ItemFolder::Plain : ItemFolder::Link;
+}
+
+// Why the items may not be written into the folder below the install
+// folder, or empty; present tells whether it is there as a plain folder.
+std::string DescribeItemFolder(const std::wstring& folder, const std::wstring& folderFinal, const std::wstring& below,
+                               bool& present)
+{
+    DWORD error = ERROR_SUCCESS;
+    const ItemFolder kind = LookAtItemFolder(folder, folderFinal, below, error);
+    present = kind == ItemFolder::Plain;
+    if (kind == ItemFolder::Link)
+        return "(" + WideToAnsi(folder + L"\\" + below) +
+               "), a folder the package writes into, is a link or junction to another place";
+    if (kind == ItemFolder::Unopened)
+        return "(" + WideToAnsi(folder + L"\\" + below) +
+               "), a folder the package writes into, cannot be checked for a link: " + DescribeFolderError(error);
+    return std::string();
+}
+
 InstallTargetVerdict Refuse(const char* error, const std::string& reason)
 {
     InstallTargetVerdict verdict;
@@ -204,4 +257,39 @@ std::wstring AppendProductFolder(const std::wstring& chosen, const std::wstring&
     if (!PathAppendW(path, folderName.c_str()))
         return std::wstring();
     return path;
+}
+
+std::string DescribeLinkOnItemPaths(const std::wstring& folder, const std::vector<PayloadItem>& items)
+{
+    std::wstring folderFinal;
+    {
+        const libhelmkit::ScopedHandle handle(OpenFolderAsItself(folder, 0));
+        if (!handle.IsValid())
+            return std::string();
+        folderFinal = GetFinalPathOfHandle(handle.Get());
+    }
+    if (folderFinal.empty())
+        return "(" + WideToAnsi(folder) + ") cannot be checked for links on the package's paths";
+    // Each folder by its lower-case names below the folder: whether it is
+    // there (and plain).
+    std::unordered_map<std::wstring, bool> present;
+    for (const PayloadItem& item : items) {
+        const size_t end = item.bFolder ? item.strPath.size() : item.strPath.rfind(L'\\');
+        if (end == std::wstring::npos || end == 0)
+            continue;
+        // Its parents from the top; a folder that is not there has nothing
+        // below it.
+        for (size_t cut = item.strPath.find(L'\\'); ; cut = item.strPath.find(L'\\', cut + 1)) {
+            const std::wstring below = item.strPath.substr(0, cut < end ? cut : end);
+            const auto known = present.emplace(LowerCase(below), false);
+            if (known.second) {
+                const std::string reason = DescribeItemFolder(folder, folderFinal, below, known.first->second);
+                if (!reason.empty())
+                    return reason;
+            }
+            if (!known.first->second || cut >= end)
+                break;
+        }
+    }
+    return std::string();
 }

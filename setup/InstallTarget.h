@@ -25,6 +25,19 @@ extern const wchar_t kAsideFolderName[];
 // exist holds nothing.
 bool HoldsAnything(const std::wstring& folder, const std::vector<std::wstring>& movedNames);
 
+struct PayloadItem;
+
+// Why the package would write through a link in the folder, for the log;
+// empty when it would not.  An earlier install's folder may hold a link or
+// a junction where the package has a folder (any user who can write the
+// folder can make one): the package's files would land wherever it leads,
+// and no uninstall would ever remove them.  Each folder on the items'
+// paths below the folder is looked at once, and only while its parent is
+// there: one that is a link, that leads elsewhere (a link on the way shows
+// in its final path) or that cannot be opened gives the reason.  A folder
+// that does not exist holds no link.
+std::string DescribeLinkOnItemPaths(const std::wstring& folder, const std::vector<PayloadItem>& items);
+
 // What the install check learns about a candidate folder.
 struct InstallTargetFacts {
     std::wstring folder;

@@ -324,6 +324,11 @@ bool SetupDlg::CheckInstallTarget()
     const InstallTargetVerdict verdict = JudgeInstallFolder(folder);
     if (!verdict.allowed)
         return refuse(E_Text_InvalidPath, verdict.error.c_str(), verdict.reason);
+    // Before anything is changed: the package writes nothing through a link
+    // in an earlier install's folder.
+    const std::string linked = DescribeLinkOnItemPaths(folder.Path(), payload.items);
+    if (!linked.empty())
+        return refuse(E_Text_InvalidPath, "InvalidPathError", linked);
 
     // Folders made for a target that is then refused are taken back.
     CreatedFolders created;

@@ -103,6 +103,10 @@ def sound_update_over_a_folder_at_a_files_name(prefix, versions, folder_win, log
     return run_setup(prefix, versions["note-sound"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
 
 
+def sound_update(prefix, versions, folder_win, log_before):
+    return run_setup(prefix, versions["sound"], ["/install", "/very_silent", "/install_path" + folder_win])[0]
+
+
 def update_beside_a_held_file(prefix, versions, folder_win, log_before):
     """The sound update while another program holds one installed file open
     without sharing."""
@@ -179,10 +183,28 @@ def gone_folder(prefix, folder_win):
     shutil.rmtree(prefix.unix_path(folder_win))
 
 
+def outside_folder(folder):
+    """The folder beside the install that a link of the user's leads to."""
+    return folder.parent / "Outside"
+
+
+def folder_link_in_the_install(prefix, folder_win):
+    """The earlier install's data\\deep is a link to a folder outside the
+    install that holds a file of the user's (under Windows a junction; any
+    user who can write the folder can make one)."""
+    folder = prefix.unix_path(folder_win)
+    outside = outside_folder(folder)
+    outside.mkdir()
+    (outside / "mine.txt").write_bytes(b"the user's")
+    shutil.rmtree(folder / "data" / "deep")
+    (folder / "data" / "deep").symlink_to(outside, target_is_directory=True)
+
+
 PUT_BACK = "files that the failed install had replaced in (C:\\Over\\"
 TOOK_BACK = "Took back what the failed install wrote into (C:\\Over\\"
 
 AT_RESTART = "In use, removed at the next restart: (C:\\Over\\"
+LINK_REFUSED = "\\data\\deep), a folder the package writes into, is a link or junction to another place."
 
 # (case, what is changed before the run, the run, the earlier tree, its exit
 # code, lines of the run's log)
@@ -203,6 +225,10 @@ CASES = [
     # restart.
     ("read-by-a-scanner", None, damaged_update_read_by_a_scanner, "scanned-earlier", 1,
      [PUT_BACK, TOOK_BACK, AT_RESTART]),
+    # Refused before anything is changed: the update would write into the
+    # folder the link leads to, and no uninstall would remove that.
+    ("folder-link-sound-update", folder_link_in_the_install, sound_update, "earlier", 1, [LINK_REFUSED]),
+    ("folder-link-damaged-update", folder_link_in_the_install, damaged_update, "earlier", 1, [LINK_REFUSED]),
 ]
 
 
@@ -228,6 +254,7 @@ def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_p
         if prepare:
             prepare(prefix, folder_win)
         before = folder_state(folder, "")
+        outside_before = tree_digests(outside_folder(folder)), every_name(outside_folder(folder))
         entries_before = [prefix.reg_query(key) for key in entries]
         log_before = len(read_log(prefix))
 
@@ -239,6 +266,7 @@ def test_a_failed_or_cancelled_install_leaves_the_folder_as_it_found_it(shared_p
         changed = sorted(name for name, digest in after[2].items() if before[2].get(name) != digest)
         assert changed == [], log[-3000:]
         assert after[:2] == before[:2], log[-3000:]
+        assert (tree_digests(outside_folder(folder)), every_name(outside_folder(folder))) == outside_before
         assert [prefix.reg_query(key) for key in entries] == entries_before
         assert all(line in log for line in lines), log[-3000:]
         assert "Could not put back" not in log and "Could not take back" not in log, log[-3000:]

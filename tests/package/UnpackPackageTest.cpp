@@ -7,8 +7,10 @@
 
 #include "foundation/Folders.h"
 #include "foundation/ShellFolders.h"
+#include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "package/PackageUnpacker.h"
+#include "package/PackageWrites.h"
 #include "package/PayloadItems.h"
 #include "PackageTestSupport.h"
 #include "support/UnixLinks.h"
@@ -748,5 +750,108 @@ TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
         EXPECT_TRUE(LogRecorder::Contains(c.strCause)) << c.strCause;
         ScratchFolder::RemoveTree(strFolder);
         m_reports.events.clear();
+    }
+}
+
+namespace {
+
+// Once the step has written its first file in <folder>\sub, swaps that
+// folder for a link to another folder, as anyone who can write the install
+// folder could between two items; notes every file the step reports
+// created after that.
+class SwappingWrites : public IPackageWrites {
+public:
+    SwappingWrites(std::wstring strFolder, std::wstring strOutside)
+        : m_strSub(std::move(strFolder) + L"\\sub"), m_strOutside(std::move(strOutside))
+    {
+    }
+    ~SwappingWrites() override
+    {
+        if (bSwapped)
+            unixlinks::RemoveUnixLink(m_strSub);
+    }
+    void OnFileCreated(const std::wstring& strPath, HANDLE) override
+    {
+        if (bSwapped)
+            createdAfterSwap.push_back(strPath);
+    }
+    void OnFileWritten(const std::wstring& strPath, HANDLE) override
+    {
+        if (bSwapped || LowerCase(strPath).rfind(LowerCase(m_strSub + L"\\"), 0) != 0)
+            return;
+        // From the Unix side: the file just written is still open in it.
+        bSwapped = unixlinks::RunUnixShell("mv " + unixlinks::ShellQuote(unixlinks::UnixPathOf(m_strSub)) + " " +
+                                           unixlinks::ShellQuote(unixlinks::UnixPathOf(m_strSub + L"-away"))) &&
+                   unixlinks::MakeUnixLink(m_strSub, m_strOutside);
+    }
+    void OnFolderMade(const std::wstring&) override {}
+
+    bool bSwapped = false;
+    std::vector<std::wstring> createdAfterSwap;
+
+private:
+    std::wstring m_strSub;
+    std::wstring m_strOutside;
+};
+
+} // namespace
+
+// A folder of the install swapped for a link while the step runs: the next
+// file through it is found outside by its own handle before a byte of it
+// is written, deleted again, and the step fails at that item.
+TEST_F(UnpackPackageTest, AFolderSwappedForALinkDuringTheStepFailsItsNextFileWithNothingWrittenThere)
+{
+    ScratchFolder source{L"swapsrc"};
+    std::map<std::wstring, std::string> files = {{L"readme.txt", "the add-on"}};
+    for (const wchar_t* szName : {L"sub\\a.txt", L"sub\\b.txt", L"sub\\c.txt", L"sub\\d.txt"})
+        files[szName] = "package " + Narrow(szName);
+    for (const auto& file : files)
+        WriteBytes(source / file.first, file.second);
+    SetupImage image = m_image;
+    image.strPayload = MakeArchive(source.Path(), m_work / L"swap.7z");
+    ASSERT_FALSE(image.strPayload.empty());
+    const std::wstring strSetup = WriteSetup(image.Build());
+
+    // (case, the file route or the memory route, where the link leads: a
+    // folder outside, or another folder of the install, where the file
+    // would not be at its name either)
+    const struct {
+        const char* szName;
+        bool bFileRoute;
+        const wchar_t* szTarget;
+    } kCases[] = {
+        {"memory route", false, L"outside"},
+        {"file route", true, L"outside"},
+        {"a link to another folder of the install", false, L"dest\\other"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        const std::wstring strFolder = m_work / L"dest";
+        const std::wstring strOutside = m_work / c.szTarget;
+        WriteBytes(strOutside + L"\\notes.txt", "the user's");
+        const std::map<std::wstring, std::string> outsideBefore = Tree(strOutside);
+        m_reports.events.clear();
+        if (c.bFileRoute)
+            UnpackFileRoute().nBufferLimit = 1000;
+        LogRecorder log;
+        HRESULT hr = S_OK;
+        {
+            SwappingWrites writes(strFolder, strOutside);
+            CreateDirectoryW(strFolder.c_str(), nullptr);
+            hr = UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false, &writes);
+            UnpackFileRoute() = UnpackFileRouteSettings();
+            ASSERT_TRUE(writes.bSwapped);
+            // The run ended at the file found outside: nothing after it was
+            // created, and that one was never reported as the step's.
+            EXPECT_TRUE(writes.createdAfterSwap.empty()) << Narrow(writes.createdAfterSwap.front());
+        }
+        EXPECT_EQ(E_FAIL, hr);
+        EXPECT_EQ(outsideBefore, Tree(strOutside));
+        EXPECT_TRUE(LogRecorder::Contains("outside the folder it extracts to: it is deleted, and the extraction "
+                                          "stops there."));
+        EXPECT_TRUE(LogRecorder::Contains("UnZip failed at item " + Narrow(strFolder) + "\\sub\\"));
+        EXPECT_TRUE(LogRecorder::Contains(", system error 4394."));
+        ScratchFolder::RemoveTree(strOutside);
+        ScratchFolder::RemoveTree(strFolder);
     }
 }

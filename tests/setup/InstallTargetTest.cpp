@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/TextConv.h"
+#include "package/PayloadItems.h"
 #include "setup/InstallTarget.h"
 #include "../foundation/ScratchFolder.h"
 #include "../support/UnixLinks.h"
@@ -239,4 +241,60 @@ TEST(InstallTarget, AFolderThatCannotBeJudgedOrIsTheSetupsOwnIsRefused)
         EXPECT_EQ(verdict.error, c.error) << Narrow(c.folder);
         EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << verdict.reason;
     }
+}
+
+TEST(InstallTarget, AFolderLinkOnAnItemsPathIsFoundBeforeAnythingIsWritten)
+{
+    ScratchFolder root(L"target_item_links");
+    CreateDirectoryTree(root / L"elsewhere");
+    // Files in folders two deep, a folder item, a file at the top.
+    std::vector<PayloadItem> items(4);
+    items[0].strPath = L"readme.txt";
+    items[1].strPath = L"data\\deep\\note.txt";
+    items[2].strPath = L"data\\other";
+    items[2].bFolder = true;
+    items[3].strPath = L"lib\\x.dll";
+    const std::vector<std::wstring> earlier = {L"readme.txt", L"data\\deep\\note.txt", L"data\\other\\keep.txt",
+                                               L"lib\\x.dll"};
+    // (case, the link below the install folder and where it leads, the
+    // folder named as the link: empty when nothing is refused)
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* link;
+        const wchar_t* target;
+        const wchar_t* refused;
+    } kCases[] = {
+        {L"plain", L"", L"", L""},
+        {L"link_on_a_files_path", L"data\\deep", L"elsewhere", L"data\\deep"},
+        {L"link_above_the_files", L"data", L"elsewhere", L"data"},
+        {L"link_at_a_folder_item", L"data\\other", L"elsewhere", L"data\\other"},
+        // A link back into the install still puts the files at other names.
+        {L"link_to_a_folder_of_the_install", L"lib", L"link_to_a_folder_of_the_install\\data", L"lib"},
+        // Off every item's path, or at a file's name (the replaced file's
+        // own check refuses that one): not this check's.
+        {L"link_off_the_paths", L"data\\deep\\mine", L"elsewhere", L""},
+        {L"link_at_a_files_name", L"readme.txt", L"elsewhere", L""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(Narrow(c.folder));
+        const std::wstring folder = root / c.folder;
+        for (const std::wstring& name : earlier)
+            PlantFile(folder + L"\\" + name);
+        std::unique_ptr<unixlinks::ScopedUnixLink> link;
+        if (*c.link) {
+            DeleteDirectoryTree(folder + L"\\" + c.link);
+            DeleteFileW((folder + L"\\" + c.link).c_str());
+            link.reset(new unixlinks::ScopedUnixLink(folder + L"\\" + c.link, root / c.target));
+            ASSERT_TRUE(link->Made());
+        }
+        const std::string reason = DescribeLinkOnItemPaths(folder, items);
+        if (*c.refused)
+            EXPECT_EQ("(" + Narrow(folder + L"\\" + c.refused) +
+                          "), a folder the package writes into, is a link or junction to another place",
+                      reason);
+        else
+            EXPECT_EQ("", reason);
+    }
+    // A folder that is not there holds no link.
+    EXPECT_EQ("", DescribeLinkOnItemPaths(root / L"missing", items));
 }
