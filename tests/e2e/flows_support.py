@@ -214,6 +214,30 @@ def count_files(folder):
     return sum(len(files) for _, _, files in os.walk(folder))
 
 
+# Where a run moves the earlier files it replaces: a folder of its own, named
+# by 32 hexadecimal digits, in the install folder's aside folder.  The run's
+# journal lies beside that folder, as <digits>.journal, from before the first
+# move until the run has ended.
+ASIDE_FOLDER = "InstallerTemp"
+RUN_ASIDE_NAME = re.compile(r"[0-9A-Fa-f]{32}")
+
+
+def files_aside(folder):
+    """The files that runs have moved aside from the install folder, by their
+    paths below its aside folder, sorted: every file below a run's own
+    folder there, never a journal (empty when there is no aside folder)."""
+    aside = Path(folder) / ASIDE_FOLDER
+    try:
+        runs = [entry.name for entry in os.scandir(aside) if entry.is_dir() and RUN_ASIDE_NAME.fullmatch(entry.name)]
+    except (FileNotFoundError, NotADirectoryError):
+        return []
+    found = []
+    for run in runs:
+        for dirpath, _, names in os.walk(aside / run):
+            found += [(Path(dirpath) / name).relative_to(aside).as_posix() for name in names]
+    return sorted(found)
+
+
 def every_name(folder):
     """Every file and folder below folder, by its relative path, sorted; None
     when there is no folder. A folder a run left, or a name whose case it

@@ -15,8 +15,8 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, close_install_window, find_window, post
-from flows_support import RUN_BOUND_S, count_files, every_name, pack_setup, place_earlier_install, post_command, \
-    read_log, seed_main_product, tree_digests, uninstall_key
+from flows_support import RUN_BOUND_S, count_files, every_name, files_aside, pack_setup, place_earlier_install, \
+    post_command, read_log, seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
 
@@ -141,11 +141,10 @@ def test_a_close_late_in_an_update_of_50001_files_waits_for_every_file_to_go_bac
         try:
             window = find_window(prefix, visible=True)
             assert window, "no setup window"
-            aside = folder / "InstallerTemp"
             # (A step that ends, or writes elsewhere, ends the wait too.)
-            reached = wait_for(lambda: count_files(aside) >= UPDATE_ASIDE_AT or proc.poll() is not None or
+            reached = wait_for(lambda: len(files_aside(folder)) >= UPDATE_ASIDE_AT or proc.poll() is not None or
                                "Install File Result" in read_log(prefix)[log_before:], timeout=MANY_BOUND_S, step=0.5)
-            assert reached and count_files(aside) >= UPDATE_ASIDE_AT, read_log(prefix)[log_before:][-3000:]
+            assert reached and len(files_aside(folder)) >= UPDATE_ASIDE_AT, read_log(prefix)[log_before:][-3000:]
             if road == "silent":
                 post(prefix, window, WM_CLOSE)
             else:

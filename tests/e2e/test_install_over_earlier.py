@@ -13,8 +13,8 @@ import pytest
 from conftest import wait_for
 from entry_support import WM_CLOSE, find_window, post
 from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files, every_name,
-                           pack_setup, place_earlier_install, read_log, run_setup, seed_main_product, tree_digests,
-                           uninstall_key)
+                           files_aside, pack_setup, place_earlier_install, read_log, run_setup, seed_main_product,
+                           tree_digests, uninstall_key)
 
 PRODUCT = "Rillvane Dazad"
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
@@ -155,9 +155,9 @@ def cancelled_update(prefix, versions, folder_win, log_before):
     try:
         window = find_window(prefix, visible=True)
         assert window, "no setup window"
-        aside = folder / "InstallerTemp"
-        moved = wait_for(lambda: aside.is_dir() and any(p.is_file() for p in aside.rglob("*")),
-                         timeout=RUN_BOUND_S, step=0.02)
+        # An earlier file aside, not the journal, which is there before the
+        # first one moves.
+        moved = wait_for(lambda: files_aside(folder), timeout=RUN_BOUND_S, step=0.02)
         assert moved, read_log(prefix)[log_before:][-3000:]
         post(prefix, window, WM_CLOSE)
         proc.wait(timeout=RUN_BOUND_S)
@@ -330,9 +330,8 @@ def kill_once(prefix, proc, reached):
 def killed_update_then_damaged_one(prefix, versions, folder_win, folder):
     """The slow update killed once 100 earlier files are aside, then a
     damaged update: (its process, the folder as the killed run left it)."""
-    aside = folder / "InstallerTemp"
     proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
-    kill_once(prefix, proc, lambda: count_files(aside) >= 101)
+    kill_once(prefix, proc, lambda: len(files_aside(folder)) >= 100)
     left = folder_state(folder)
     return run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])[0], left
 
