@@ -96,6 +96,37 @@ def assert_in_order(text, lines):
         pos = found + len(line)
 
 
+def work_done(prefix, folder):
+    """What the runs have done so far: the log's length, and the files below
+    folder with their sizes.  It changes for as long as a run works there."""
+    found = []
+    for dirpath, _, names in os.walk(folder):
+        for name in names:
+            try:
+                found.append((dirpath, name, os.stat(os.path.join(dirpath, name)).st_size))
+            except FileNotFoundError:
+                pass
+    return len(read_log(prefix)), sorted(found)
+
+
+def wait_while_working(predicate, work, bound=RUN_BOUND_S, step=0.2):
+    """Polls predicate until it is true, for as long as work() keeps changing:
+    a step that writes much takes as long as a busy machine makes it take,
+    and only one that has done nothing for `bound` seconds (a hang) ends the
+    wait.  Returns predicate's last value."""
+    last, still_since = work(), time.monotonic()
+    while True:
+        value = predicate()
+        if value:
+            return value
+        now = work()
+        if now != last:
+            last, still_since = now, time.monotonic()
+        elif time.monotonic() - still_since > bound:
+            return value
+        time.sleep(step)
+
+
 def run_setup(prefix, exe, args, timeout=RUN_BOUND_S, env=None):
     """Runs setup with args and waits; returns (CompletedProcess, seconds)."""
     start = time.monotonic()

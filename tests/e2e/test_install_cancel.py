@@ -13,7 +13,7 @@ from conftest import wait_for
 from entry_support import BOX_FIRST_BUTTON, BOX_SECOND_BUTTON, WM_CLOSE, WM_COMMAND, WM_QUERYENDSESSION, \
     find_window, owned_windows, post, send, wait_exit
 from flows_support import RUN_BOUND_S, default_install_dir, post_command, read_log, seed_main_product, tree_digests, \
-    uninstall_key
+    uninstall_key, wait_while_working, work_done
 from package_support import pack, unpack
 from stats_support import StatsService, report_object, trust_test_ca
 
@@ -155,8 +155,9 @@ def test_the_question_holds_the_package_step_until_it_is_answered(shared_prefix,
 
                 post(prefix, box[0], WM_COMMAND, BOX_FIRST_BUTTON if answer == "yes" else BOX_SECOND_BUTTON)
                 if answer == "no":
-                    assert wait_for(lambda: "Finish(AfterInstall)" in read_log(prefix)[log_before:],
-                                    timeout=RUN_BOUND_S, step=0.2), read_log(prefix)[log_before:][-3000:]
+                    # The rest of the step, however long the machine makes it.
+                    assert wait_while_working(lambda: "Finish(AfterInstall)" in read_log(prefix)[log_before:],
+                                              lambda: work_done(prefix, folder)), read_log(prefix)[log_before:][-3000:]
                     # The finished page asks nothing.
                     if proc.poll() is None:
                         post(prefix, window, WM_CLOSE)
@@ -211,8 +212,8 @@ def test_the_session_may_not_end_while_the_package_step_runs(shared_prefix, slow
                     read_log(prefix)[log_before:][-3000:]
                 answers["during the step"] = send(prefix, window, WM_QUERYENDSESSION)
                 assert "Install File Result" not in read_log(prefix)[log_before:], "asked after the step"
-                assert wait_for(lambda: "Finish(AfterInstall)" in read_log(prefix)[log_before:],
-                                timeout=RUN_BOUND_S, step=0.2), read_log(prefix)[log_before:][-3000:]
+                assert wait_while_working(lambda: "Finish(AfterInstall)" in read_log(prefix)[log_before:],
+                                          lambda: work_done(prefix, folder)), read_log(prefix)[log_before:][-3000:]
                 answers["after it"] = send(prefix, window, WM_QUERYENDSESSION)
                 post(prefix, window, WM_CLOSE)
                 code = wait_exit(proc, timeout=RUN_BOUND_S)
