@@ -405,7 +405,7 @@ def test_a_record_no_run_could_finish_ends_with_a_later_sound_update(shared_pref
         earlier = tree_digests(folder)
         update = tree_digests(versions["slow-update"])
         proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
-        kill_once(prefix, proc, lambda: count_files(folder / "InstallerTemp") >= 101)
+        kill_once(prefix, proc, lambda: len(files_aside(folder)) >= 100)
         # A file the killed run wrote whole in place of an earlier one.
         written = sorted(name for name, digest in tree_digests(folder).items()
                          if name in earlier and digest == update.get(name) and digest != earlier[name])
@@ -445,17 +445,12 @@ def has_succeeded(folder):
     return any(mark in journal.read_bytes() for journal in (folder / "InstallerTemp").glob("*.journal"))
 
 
-def aside_files(folder):
-    """The earlier files the run has aside, the journal left out."""
-    return sum(count_files(d) for d in (folder / "InstallerTemp").glob("*") if d.is_dir())
-
-
 # (case, the moment after the step's success at which the update is killed)
 SUCCEEDED_CUTS = [
     ("once-its-step-succeeded", lambda folder, moved: has_succeeded(folder)),
     # Some of the earlier files it had moved aside are removed, not all.
     ("while-its-replaced-files-are-removed",
-     lambda folder, moved: has_succeeded(folder) and 0 < aside_files(folder) < moved),
+     lambda folder, moved: has_succeeded(folder) and 0 < len(files_aside(folder)) < moved),
 ]
 
 
