@@ -284,8 +284,9 @@ void ReplacedFiles::PutBackFolder(const std::vector<const Moved*>& moved, std::v
             continue;
         // Rebuilt from a journal, the take-back has removed every file the
         // record proves the run's: what is left at the name of a file the
-        // record names is one it cannot tell from a person's.  It is neither deleted nor put back later as the
-        // earlier file: it waits aside under a name of its own.
+        // record names is one it cannot tell from a person's.  It is neither
+        // deleted nor put back later as the earlier file: it waits aside
+        // under a name of its own.
         if (open && m_rebuilt && file->named && IsTaken(GetLastError()) && KeepAside(home, name, file->below) &&
             MoveFileExW(from.c_str(), to.c_str(), 0))
             continue;
@@ -376,12 +377,11 @@ void ReplacedFiles::FindAside()
             continue;
         // <n>\<own path>: it goes back to its own path.  One the journal
         // names goes back whatever is at its name; one it does not (torn,
-        // damaged) only where nobody's file is in its way.
+        // damaged) only where nobody's file is in its way, and otherwise
+        // stays, named in the log as not put back.
         const std::wstring below = place.substr(place.find(L'\\') + 1);
         const bool named = m_places.count(LowerCase(place)) != 0;
         m_moved.push_back({below, place, named});
-        if (!named)
-            LogPrintf("An earlier file aside that the journal does not name: (%s).\n", WideToAnsi(place).c_str());
     }
 }
 
