@@ -24,7 +24,7 @@ namespace {
 // a file near the end of what a plain path holds still moves there.
 std::wstring MovablePath(const std::wstring& path)
 {
-    if (path.size() < MAX_PATH || StartsWithNoCase(path, L"\\\\?\\"))
+    if (path.size() < MAX_PATH || HasDevicePrefix(path))
         return path;
     if (StartsWithNoCase(path, L"\\\\"))
         return L"\\\\?\\UNC\\" + path.substr(2);
