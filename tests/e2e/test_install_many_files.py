@@ -15,8 +15,8 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, close_install_window, find_window, post
-from flows_support import RUN_BOUND_S, count_files, every_name, pack_setup, place_earlier_install, post_command, \
-    read_log, seed_main_product, tree_digests, uninstall_key
+from flows_support import RUN_BOUND_S, count_files, cut_journal_to_flushed_head, earlier_files_aside, every_name, \
+    pack_setup, place_earlier_install, post_command, read_log, seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
 
@@ -169,9 +169,10 @@ def test_a_close_late_in_an_update_of_50001_files_waits_for_every_file_to_go_bac
 
 
 SETUP_RUNS_KEY = "HKLM\\SOFTWARE\\Tarnix\\Rillvane Dazad Setup"
-# Earlier files aside when the update's process is killed: early in its
-# step, and well into it.
-KILLED_ASIDE_AT = [1000, 15000]
+# (earlier files aside when the update's process is killed: early in its
+# step, and well into it; the journal cut back to what the run flushed, as
+# a machine that stopped leaves it)
+KILLED_ASIDE_AT = [(1000, False), (15000, False), (15000, True)]
 
 
 @pytest.fixture(scope="module")
@@ -185,12 +186,13 @@ def damaged_readme_update(setup_exe, tmp_path_factory):
                       seven_zip_options=["-m0=Copy"], product_name=UPDATE_PRODUCT, version=UPDATE)
 
 
-@pytest.mark.parametrize("aside_at", KILLED_ASIDE_AT)
+@pytest.mark.parametrize("aside_at,cut", KILLED_ASIDE_AT,
+                         ids=[f"{n} aside" + (", the machine stopped" if cut else "") for n, cut in KILLED_ASIDE_AT])
 def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shared_prefix, many_files_update,
-                                                                            damaged_readme_update, aside_at):
+                                                                            damaged_readme_update, aside_at, cut):
     prefix = shared_prefix
     earlier, package = many_files_update
-    folder_win = f"C:\\Many killed\\{aside_at}\\Rillvane"
+    folder_win = f"C:\\Many killed\\{aside_at}{' cut' if cut else ''}\\Rillvane"
     folder = place_earlier_install(prefix, folder_win, earlier, UPDATE_PRODUCT, EARLIER)
     key = uninstall_key(UPDATE_PRODUCT)
     before = every_name(folder), tree_digests(folder)
@@ -199,10 +201,8 @@ def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shar
     try:
         proc = prefix.start([package, "/install", "/very_silent", "/install_path" + folder_win])
         try:
-            # Below the run's own folder of InstallerTemp: its journal is no
-            # earlier file.
-            reached = wait_for(lambda: proc.poll() is not None or aside.is_dir() and sum(
-                count_files(d) for d in aside.iterdir() if d.is_dir()) >= aside_at, timeout=MANY_BOUND_S, step=0.2)
+            reached = wait_for(lambda: proc.poll() is not None or earlier_files_aside(folder) >= aside_at,
+                               timeout=MANY_BOUND_S, step=0.2)
             assert reached and proc.poll() is None, read_log(prefix)[log_before:][-3000:]
             proc.kill()
             proc.wait(timeout=RUN_BOUND_S)
@@ -211,6 +211,8 @@ def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shar
             if proc.poll() is None:
                 proc.kill()
         assert (every_name(folder), tree_digests(folder)) != before
+        if cut:
+            cut_journal_to_flushed_head(folder)
 
         code = prefix.run([damaged_readme_update, "/install", "/very_silent", "/install_path" + folder_win]).returncode
 

@@ -11,9 +11,9 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, find_window, post
-from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files, every_name,
-                           pack_setup, place_earlier_install, read_log, run_setup, seed_main_product, tree_digests,
-                           uninstall_key)
+from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files,
+                           cut_journal_to_flushed_head, earlier_files_aside, every_name, pack_setup,
+                           place_earlier_install, read_log, run_setup, seed_main_product, tree_digests, uninstall_key)
 
 PRODUCT = "Rillvane Dazad"
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
@@ -298,30 +298,28 @@ def kill_once(prefix, proc, reached):
             proc.kill()
 
 
-def earlier_files_aside(folder):
-    """The earlier files a run has moved aside: those below the folders of
-    InstallerTemp, not its journals beside them."""
-    aside = folder / "InstallerTemp"
-    return sum(count_files(d) for d in aside.iterdir() if d.is_dir()) if aside.is_dir() else 0
-
-
-def killed_update_then_damaged_one(prefix, versions, folder_win, folder, aside_at):
-    """The slow update killed once aside_at earlier files are aside, then a
-    damaged update: (its process, the folder as the killed run left it)."""
+def killed_update_then_damaged_one(prefix, versions, folder_win, folder, aside_at, cut):
+    """The slow update killed once aside_at earlier files are aside (its
+    journal then cut back to what the run flushed, with cut), then a damaged
+    update: (its process, the folder as the killed run left it)."""
     proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
     kill_once(prefix, proc, lambda: earlier_files_aside(folder) >= aside_at)
+    if cut:
+        cut_journal_to_flushed_head(folder)
     left = folder_state(folder)
     return run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])[0], left
 
 
-# (moment, earlier files aside when the run is killed) of the 403 the
-# update replaces: its first move, a third of the way, near its end.  A
+# (moment, earlier files aside when the run is killed, the journal cut back
+# to what was flushed as a machine that stopped leaves it) of the 403 files
+# the update replaces: its first move, a third of the way, near its end.  A
 # kill lands anywhere in a file's write as well.
-KILLED_AT = [("first move", 1), ("a third", 130), ("near the end", 380)]
+KILLED_AT = [("first move", 1, False), ("a third", 130, False), ("near the end", 380, False),
+             ("a third, the machine stopped", 130, True)]
 
 
-@pytest.mark.parametrize("moment,aside_at", KILLED_AT, ids=[k[0] for k in KILLED_AT])
-def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, versions, moment, aside_at):
+@pytest.mark.parametrize("moment,aside_at,cut", KILLED_AT, ids=[k[0] for k in KILLED_AT])
+def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, versions, moment, aside_at, cut):
     prefix = shared_prefix
     folder_win = f"C:\\Over\\killed-update {moment}\\Rillvane"
     folder = place_earlier_install(prefix, folder_win, versions["slow-earlier"], PRODUCT, EARLIER)
@@ -329,7 +327,7 @@ def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, ve
         before = folder_state(folder)
         log_before = len(read_log(prefix))
 
-        proc, left = killed_update_then_damaged_one(prefix, versions, folder_win, folder, aside_at)
+        proc, left = killed_update_then_damaged_one(prefix, versions, folder_win, folder, aside_at, cut)
 
         log = read_log(prefix)[log_before:]
         # The killed run did leave its files in place of the earlier ones.
@@ -338,8 +336,9 @@ def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, ve
         after = folder_state(folder)
         # Every earlier file back at its name, byte for byte.  A file of
         # the killed run that its journal cannot prove (cut off between
-        # its creation and its note) may wait in InstallerTemp under a name
-        # of its own; nothing else is left there.
+        # its creation and its note, or its note lost with the machine) may
+        # wait in InstallerTemp under a name of its own; nothing else is
+        # left there.
         left_aside = [n.split("/") for n in after[1] if n.startswith("InstallerTemp")]
         assert all(len(n) <= 2 and not n[-1].endswith(".journal") or len(n) == 3 and n[2].startswith("kept ")
                    for n in left_aside), (left_aside, log[-3000:])
