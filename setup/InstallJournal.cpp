@@ -1,7 +1,51 @@
+// The journal's bytes, as this writer lays them down and ParseInstallJournal
+// reads them back.
+//
+// The file is a run of entries, each framed alike:
+//   length   u32, the bytes of the body (1 .. 64 KiB)
+//   body     a tag byte and the tag's fields
+//   checksum u32, FNV-1a of the body
+// Numbers are little-endian; a text is a u32 count of UTF-16 units and the
+// units; an identity is three u32 (volume, index high, index low).  An entry
+// cut short, or one whose checksum, length or fields do not hold, ends the
+// journal there: the whole entries before it count.
+//
+// The first entry is the header, every other entry follows it:
+//   'H' format u32, folder text, folder identity, aside folder text (below
+//       the folder).  Format 2 is written; format 1 (an earlier release's,
+//       with 'M' and 'V' moves and no plan) is still read; others are
+//       refused.
+//   'F' / 'A' a folder made for the install folder / for the aside folder:
+//       its path, base and names below the base (texts), base identity
+//   'P' a plan: the first item's index u32, a count u32, and that many
+//       names below the folder, the package's items in order.  The earlier
+//       file at item i's name goes aside to <i / 100>\<its own path>: a
+//       later run knows every name the step may touch and where its earlier
+//       file is, before the first of them moves.
+//   'V' a move the plan does not cover: the name below the folder and its
+//       place below the aside folder, on the disk before the file moves
+//   'M' an earlier release's move: the name, moved to its own path aside
+//   'C' a file the step created: name, identity, creation time u64
+//   'W' a file the step wrote whole: name, identity, size u64, last write u64
+//   'D' a folder the step made: name, identity
+//   'S' the step has succeeded: what is aside goes, nothing is taken back
+//   'E' the same, with the uninstall entry the run writes: its key, the
+//       count of values, and each value's name, kind ('N' a number, 'T' a
+//       text) and content
+//
+// Flushed to the disk: everything up to the value that names the journal on
+// the machine (the header, the made folders, the plan), and each 'V' before
+// its move.  The proofs ('C', 'W', 'D') are handed to the system as they
+// come and reach the disk with the next flush or an orderly restart.
+
 #include "setup/InstallJournal.h"
+
+#include <algorithm>
 
 #include "foundation/LinkFreeFolder.h"
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
+#include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
 #include "setup/InstallFolder.h"
 #include "setup/InstallTarget.h"
@@ -9,7 +53,9 @@
 
 namespace {
 
-constexpr uint32_t kFormat = 1;
+constexpr uint32_t kFormat = 2;
+// An earlier release's journal: moves by their order, no plan.
+constexpr uint32_t kEarlierFormat = 1;
 // No entry of a sound journal comes near this: a longer one is damage.
 constexpr uint32_t kLongestEntry = 64 * 1024;
 
@@ -25,7 +71,12 @@ enum EntryTag : uint8_t {
     // the number of values, and each value's name, kind ('N' a number, 'T'
     // a text) and content.
     kSucceededWithEntry = 'E',
+    kPlan = 'P',
 };
+
+// Names per plan entry: a hundred names of the longest a folder's path
+// allows stay well below the longest entry.
+constexpr size_t kNamesPerPlanEntry = 100;
 
 // FNV-1a: enough to tell an entry that was cut short or overwritten.
 uint32_t Checksum(const char* data, size_t size)
@@ -155,6 +206,7 @@ public:
         return true;
     }
     bool AtEnd() const { return m_at == m_size; }
+    size_t Left() const { return m_size - m_at; }
 
 private:
     const char* m_data;
@@ -166,21 +218,16 @@ private:
 // no drive, stream or other separator.
 bool IsNamesBelow(const std::wstring& below)
 {
-    if (below.empty())
+    if (below.empty() || below.back() == L'\\')
         return false;
-    size_t start = 0;
-    while (true) {
-        const size_t cut = below.find(L'\\', start);
-        const std::wstring name = below.substr(start, cut == std::wstring::npos ? std::wstring::npos : cut - start);
+    for (const std::wstring& name : SplitBySeparator(below, L"\\")) {
         if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/:") != std::wstring::npos)
             return false;
         for (wchar_t c : name)
             if (c < 32)
                 return false;
-        if (cut == std::wstring::npos)
-            return true;
-        start = cut + 1;
     }
+    return true;
 }
 
 std::string EntryBody(const UninstallEntry& entry)
@@ -223,6 +270,25 @@ bool ReadMade(Reader& reader, CreatedFolders::Made& made)
            reader.Identity(made.baseIdentity);
 }
 
+// A plan's names, each at its item's index.
+bool ReadPlan(Reader& reader, InstallJournalRecord& record)
+{
+    uint32_t first = 0;
+    uint32_t count = 0;
+    // Written in order, each plan entry goes on where the last one ended;
+    // each name takes at least its count, so a count past the entry is
+    // damage.
+    if (!reader.U32(first) || !reader.U32(count) || first != record.planned.size() || count > reader.Left() / 4)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::wstring name;
+        if (!reader.Text(name) || !IsNamesBelow(name))
+            return false;
+        record.planned.push_back(std::move(name));
+    }
+    return true;
+}
+
 // One entry's fields, by its tag; false for an unknown tag or fields that
 // do not fit it.
 bool ReadEntry(Reader& reader, uint8_t tag, InstallJournalRecord& record)
@@ -247,6 +313,8 @@ bool ReadEntry(Reader& reader, uint8_t tag, InstallJournalRecord& record)
         record.succeeded = true;
         return true;
     }
+    case kPlan:
+        return ReadPlan(reader, record);
     default:
         break;
     }
@@ -282,7 +350,8 @@ bool ReadHeader(Reader& reader, InstallJournalRecord& record)
 {
     uint8_t tag = 0;
     uint32_t format = 0;
-    return reader.Tag(tag) && tag == kHeader && reader.U32(format) && format == kFormat &&
+    return reader.Tag(tag) && tag == kHeader && reader.U32(format) &&
+           (format == kFormat || format == kEarlierFormat) &&
            reader.Text(record.folder) && reader.Identity(record.folderIdentity) && reader.Text(record.asideBelow) &&
            IsNamesBelow(record.asideBelow) && reader.AtEnd();
 }
@@ -324,30 +393,50 @@ bool InstallJournal::Begin(const InstallFolder& folder, const std::wstring& asid
 {
     std::lock_guard<std::mutex> lock(m_lock);
     Reset();
-    const size_t cut = asideBelow.find_last_of(L'\\');
+    std::wstring parentBelow;
+    std::wstring asideName;
+    SplitParentAndName(asideBelow, parentBelow, asideName);
     FileIdentity identity;
-    if (cut == std::wstring::npos || !folder.IsHeld() || !folder.Held().GetIdentity(identity))
-        return false;
+    if (parentBelow.empty() || !folder.IsHeld() || !folder.Held().GetIdentity(identity))
+        return Failed(ERROR_BAD_PATHNAME);
     LinkFreeFolder parent;
-    if (!parent.Open(folder.Path(), asideBelow.substr(0, cut), false, false, &identity))
-        return false;
-    const std::wstring name = NameFor(asideBelow.substr(cut + 1));
+    if (!parent.Open(folder.Path(), parentBelow, false, false, &identity))
+        return Failed(parent.GetLastError());
+    const std::wstring name = NameFor(asideName);
     m_file.Reset(parent.OpenFile(name, GENERIC_WRITE, FILE_SHARE_READ, LinkFreeCreate::CreateNew));
     if (!m_file.IsValid())
-        return false;
+        return Failed(parent.GetLastError());
     m_keyPath = keyPath;
     m_name = name;
     m_folder = folder.Path();
     m_folderIdentity = identity;
-    m_valueName = asideBelow.substr(cut + 1);
+    m_valueName = asideName;
     m_journalPath = parent.PathOf(name);
     std::string header(1, static_cast<char>(kHeader));
     PutU32(header, kFormat);
     PutText(header, m_folder);
     PutIdentity(header, identity);
     PutText(header, asideBelow);
-    Append(Frame(header));
-    return m_file.IsValid();
+    return Append(Frame(header));
+}
+
+bool InstallJournal::Failed(DWORD error)
+{
+    m_error = error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error;
+    SetLastError(m_error);
+    return false;
+}
+
+DWORD InstallJournal::LastError() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_error;
+}
+
+bool InstallJournal::IsPublished() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_published && !m_writeFailed;
 }
 
 bool InstallJournal::IsOpen() const
@@ -362,19 +451,34 @@ std::wstring InstallJournal::ValueName() const
     return m_file.IsValid() ? m_valueName : std::wstring();
 }
 
-void InstallJournal::Append(const std::string& entry)
+bool InstallJournal::Append(const std::string& entry)
 {
     if (!m_file.IsValid())
-        return;
+        return Failed(m_error);
+    if (m_writeFailed)
+        return Failed(m_error);
     DWORD written = 0;
     if (WriteFile(m_file.Get(), entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr) &&
         written == entry.size())
-        return;
-    if (!m_writeFailed)
-        LogPrintf("The install's journal could not be written (error %lu): a run cut off from here on cannot be "
-                  "finished whole by the next one.\n",
-                  GetLastError());
+        return true;
+    Failed(GetLastError());
+    LogPrintf("The install's journal could not be written (error %lu): a run cut off from here on cannot be "
+              "finished whole by the next one.\n",
+              m_error);
+    // A part of an entry is on the disk now: nothing written after it
+    // would count, so nothing more is.
     m_writeFailed = true;
+    return false;
+}
+
+bool InstallJournal::Flush()
+{
+    if (FlushFileBuffers(m_file.Get()))
+        return true;
+    Failed(GetLastError());
+    LogPrintf("The install's journal could not be written to the disk (error %lu).\n", m_error);
+    m_writeFailed = true;
+    return false;
 }
 
 void InstallJournal::NoteMadeFolders(bool forAside, const std::vector<CreatedFolders::Made>& made)
@@ -424,13 +528,36 @@ void InstallJournal::NoteFolderMade(const std::wstring& below, const FileIdentit
     Append(Frame(entry));
 }
 
-void InstallJournal::NoteMoved(const std::wstring& below, const std::wstring& aside)
+bool InstallJournal::NoteMoved(const std::wstring& below, const std::wstring& aside)
 {
     std::string entry(1, static_cast<char>(kMovedTo));
     PutText(entry, below);
     PutText(entry, aside);
     std::lock_guard<std::mutex> lock(m_lock);
-    Append(Frame(entry));
+    // On the disk before the file moves, whatever stops the machine then.
+    return Append(Frame(entry)) && Flush();
+}
+
+bool InstallJournal::NotePlan(const std::vector<std::wstring>& names)
+{
+    // All in one write: the plan goes to the disk with the next flush,
+    // before the first file moves.
+    std::string entries;
+    for (size_t first = 0; first < names.size(); first += kNamesPerPlanEntry) {
+        const size_t count = std::min(kNamesPerPlanEntry, names.size() - first);
+        std::string body(1, static_cast<char>(kPlan));
+        PutU32(body, static_cast<uint32_t>(first));
+        PutU32(body, static_cast<uint32_t>(count));
+        for (size_t i = first; i < first + count; ++i)
+            PutText(body, names[i]);
+        if (body.size() > kLongestEntry) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            return Failed(ERROR_BUFFER_OVERFLOW);
+        }
+        entries += Frame(body);
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    return Append(entries);
 }
 
 void InstallJournal::NoteSucceeded(const UninstallEntry& entry)
@@ -446,13 +573,13 @@ bool InstallJournal::Publish()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_file.IsValid() || m_writeFailed)
+        return Failed(m_error);
+    // What a later run needs (the folder, its made folders, the plan) is on
+    // the disk before the value names it, should the machine then stop.
+    if (!Flush())
         return false;
-    // Once, before the first file moves: what a later run needs is on the
-    // disk even should the machine stop; the entries that follow are not
-    // flushed one by one.
-    FlushFileBuffers(m_file.Get());
     m_published = AddInterruptedInstall(m_keyPath, {m_valueName, m_folder, m_journalPath});
-    return m_published;
+    return m_published || Failed(GetLastError());
 }
 
 std::vector<std::wstring> InstallJournal::End(bool removeMadeFolders)
@@ -500,6 +627,7 @@ void InstallJournal::Reset()
     m_folderIdentity = FileIdentity();
     m_published = false;
     m_writeFailed = false;
+    m_error = ERROR_SUCCESS;
     m_madeForFolder.clear();
     m_madeForAside.clear();
 }

@@ -8,15 +8,19 @@
 //
 // The journal is a file beside the aside folder, on the install folder's
 // volume (<folder>\InstallerTemp\<GUID>.journal), appended entry by entry
-// through one open handle as the step goes; each entry is handed to the
-// system as it is noted, so a killed process loses none of them, and none
-// is flushed on its own (an orderly restart writes them out).  A value under
-// the product's setup key on the machine (InterruptedInstalls.h) names it,
-// so that the next run finds it without knowing the folder.
+// through one open handle as the step goes.  Before the first file moves,
+// it names every item of the package and where an earlier file at each
+// goes aside (its plan), and is flushed once; a move the plan does not
+// cover is flushed on its own before it happens.  No move without its
+// entry on the disk.  What proves a file the step's is handed to the system
+// as it is noted, so a killed process loses none of it.  A value under the
+// product's setup key on the machine (InterruptedInstalls.h) names it, so
+// that the next run finds it without knowing the folder.
 //
 // Each entry carries its length and a checksum: an entry cut short by the
 // end of the process, or damaged, ends the journal there, and the whole
-// entries before it count.
+// entries before it count.  The byte layout is described at the top of
+// InstallJournal.cpp.
 
 #include <windows.h>
 
@@ -60,6 +64,10 @@ struct InstallJournalRecord {
     std::vector<CreatedFolders::Made> madeForFolder;
     std::vector<CreatedFolders::Made> madeForAside;
     std::vector<InstallJournalEntry> entries;
+    // The package's items by their index: the earlier file at item i's name
+    // went aside to <i / 100>\<its own path>.  Empty in an earlier
+    // release's journal.
+    std::vector<std::wstring> planned;
     // The step succeeded: what is aside goes, nothing is taken back.
     bool succeeded = false;
     // The uninstall entry the succeeded run writes (no key: none), for a
@@ -82,20 +90,32 @@ public:
 
     // Creates the journal <folder>\<aside parent>\<name>.journal of the held
     // folder, beside the aside folder (asideBelow, which exists), and writes
-    // its first entry.  False, with nothing kept, when it cannot be made.
+    // its first entry.  False, with nothing kept, when it cannot be made
+    // (LastError says why).
     bool Begin(const InstallFolder& folder, const std::wstring& asideBelow, const std::wstring& keyPath);
     bool IsOpen() const;
     // The name of the journal's value on the machine (its aside folder's);
     // empty when none is open.
     std::wstring ValueName() const;
+    // Published, and nothing failed since: the plan is on the disk.
+    bool IsPublished() const;
+    // Why the latest step of the journal failed.
+    DWORD LastError() const;
 
     void NoteMadeFolders(bool forAside, const std::vector<CreatedFolders::Made>& made);
     void NoteCreated(const std::wstring& below, const FileIdentity& identity, ULONGLONG creationTime);
     void NoteWritten(const std::wstring& below, const FileIdentity& identity, ULONGLONG size, ULONGLONG lastWrite);
     void NoteFolderMade(const std::wstring& below, const FileIdentity& identity);
-    void NoteMoved(const std::wstring& below, const std::wstring& aside);
-    // Written out once and named on the machine: from here on a later run
-    // finds it.  Called before the first file moves.
+    // A move the plan does not cover, on the disk before it returns; false
+    // (the last error set) when it is not: the file must not move then.
+    bool NoteMoved(const std::wstring& below, const std::wstring& aside);
+    // The package's items, names below the folder, in order (see
+    // InstallJournalRecord::planned).  Before Publish, which puts it on the
+    // disk.
+    bool NotePlan(const std::vector<std::wstring>& names);
+    // Written out and named on the machine: from here on a later run finds
+    // it.  Called before the first file moves; false (LastError says why)
+    // when either fails.
     bool Publish();
     // The step has succeeded: a later run only removes what is aside, and
     // writes the uninstall entry given (one without a key: none).  On the
@@ -119,7 +139,9 @@ public:
     static std::wstring NameFor(const std::wstring& asideName);
 
 private:
-    void Append(const std::string& entry);
+    bool Append(const std::string& entry);
+    bool Flush();
+    bool Failed(DWORD error);
     void Reset();
 
     mutable std::mutex m_lock;
@@ -132,6 +154,7 @@ private:
     FileIdentity m_folderIdentity;
     bool m_published = false;
     bool m_writeFailed = false;
+    DWORD m_error = ERROR_SUCCESS;
     std::vector<CreatedFolders::Made> m_madeForFolder;
     std::vector<CreatedFolders::Made> m_madeForAside;
 };

@@ -116,6 +116,15 @@ void InstallTakeBack::MoveHeldFilesInto(const std::wstring& asideBelow)
     m_heldFilesBelow = asideBelow;
 }
 
+namespace {
+const wchar_t kTakenBackPrefix[] = L"taken back ";
+}
+
+bool InstallTakeBack::IsTakenBackName(const std::wstring& name)
+{
+    return StartsWithNoCase(name, kTakenBackPrefix);
+}
+
 bool InstallTakeBack::IsRecorded() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -381,7 +390,7 @@ bool InstallTakeBack::MoveOutOfTheWay(HANDLE file, OutOfTheWay& away) const
     // names of the install folder's own files).
     constexpr unsigned kMostTries = 1000;
     for (unsigned tries = 0; tries < kMostTries; ++tries) {
-        if (away.folder.MoveInto(file, L"taken back " + std::to_wstring(away.next++) + L".tmp"))
+        if (away.folder.MoveInto(file, kTakenBackPrefix + std::to_wstring(away.next++) + L".tmp"))
             return true;
         if (away.folder.GetLastError() != ERROR_ALREADY_EXISTS && away.folder.GetLastError() != ERROR_FILE_EXISTS)
             return false;

@@ -56,6 +56,8 @@ public:
     // it is deleted, so that its name is free at once for the earlier
     // install's file.  Forget lets it go.
     void MoveHeldFilesInto(const std::wstring& asideBelow);
+    // The name of such a file there.
+    static bool IsTakenBackName(const std::wstring& name);
 
     // What the install writes below the recorded folder, as it writes it.
     // A file is known by what its writer's handle shows once it is written

@@ -12,8 +12,11 @@
 #include "foundation/LinkFreeFolder.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "foundation/PathUtil.h"
+#include "foundation/Log.h"
 #include "foundation/StringUtil.h"
+#include "foundation/TextConv.h"
 #include "setup/InstallJournal.h"
+#include "setup/InstallTakeBack.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ namespace {
 // a file near the end of what a plain path holds still moves there.
 std::wstring MovablePath(const std::wstring& path)
 {
-    if (path.size() < MAX_PATH || StartsWithNoCase(path, L"\\\\?\\"))
+    if (path.size() < MAX_PATH || HasDevicePrefix(path))
         return path;
     if (StartsWithNoCase(path, L"\\\\"))
         return L"\\\\?\\UNC\\" + path.substr(2);
@@ -35,17 +38,44 @@ std::wstring JoinBelow(const std::wstring& first, const std::wstring& second)
     return second.empty() ? first : first + L"\\" + second;
 }
 
-std::wstring Key(std::wstring below)
-{
-    if (!below.empty())
-        CharLowerBuffW(&below[0], static_cast<DWORD>(below.size()));
-    return below;
-}
 
 bool Fail(DWORD error)
 {
-    SetLastError(error);
+    SetLastError(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
     return false;
+}
+
+bool IsTaken(DWORD error)
+{
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS || error == ERROR_ACCESS_DENIED;
+}
+
+// The folders of the aside layout: <n>\<own path>, n a number.
+bool IsLayoutFolderName(const std::wstring& name)
+{
+    return !name.empty() && name.size() < 10 && name.find_first_not_of(L"0123456789") == std::wstring::npos;
+}
+
+// The files below a folder aside, their names below it; links are neither
+// entered nor listed (what they lead to is no earlier file of this folder).
+void ListFilesBelow(const std::wstring& path, const std::wstring& below, std::vector<std::wstring>& files)
+{
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileExW(MovablePath(path + L"\\*").c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L".." || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const std::wstring inner = JoinBelow(below, name);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFilesBelow(path + L"\\" + name, inner, files);
+        else
+            files.push_back(inner);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
 }
 
 } // namespace
@@ -76,6 +106,10 @@ void ReplacedFiles::Reset()
     m_asideBelow.clear();
     m_moved.clear();
     m_movedKeys.clear();
+    m_planned.clear();
+    m_places.clear();
+    m_unplanned = 0;
+    m_kept = 0;
     m_made.KeepAll();
     m_journal = nullptr;
     m_rebuilt = false;
@@ -127,7 +161,7 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     const int own = DeleteIfWrittenByStep(source, path, name);
     if (own != 0)
         return own > 0;
-    if (m_movedKeys.count(Key(below)))
+    if (m_movedKeys.count(LowerCase(below)))
         return source.DeleteFile(name) || Fail(source.GetLastError());
     // Moved by its handle, under the name the folder holds it by: put back,
     // it keeps the very name it had, whatever case the package gives it.
@@ -136,18 +170,28 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     if (!entry.IsValid())
         return Fail(source.GetLastError());
     const std::wstring moved = JoinBelow(parent, actual);
-    const std::wstring asideName = JoinBelow(std::to_wstring(m_moved.size() / kFilesPerAsideFolder), moved);
+    // A planned name has its place by its item; another goes after them.
+    const auto planned = m_planned.find(LowerCase(below));
+    const bool isPlanned = planned != m_planned.end();
+    const size_t index = isPlanned ? planned->second : m_planned.size() + m_unplanned;
+    const std::wstring asideName = JoinBelow(std::to_wstring(index / kFilesPerAsideFolder), moved);
     LinkFreeFolder& aside = m_aside;
     if (!OpenHeld(aside, m_asideParentBelow, JoinBelow(m_asideBelow, ParentOf(asideName)), true))
         return Fail(aside.GetLastError());
-    // In the journal before it moves: a run cut off right after the move
-    // still has it put back.
-    if (m_journal)
-        m_journal->NoteMoved(moved, asideName);
+    // On the disk before it moves, in the plan or in an entry of its own: a
+    // run cut off right after the move, or a machine that stops, still has
+    // it put back.  No entry, no move.
+    if (m_journal) {
+        const bool noted = m_journal->IsPublished() && (isPlanned || m_journal->NoteMoved(moved, asideName));
+        if (!noted)
+            return Fail(m_journal->LastError());
+    }
+    if (!isPlanned)
+        ++m_unplanned;
     if (!aside.MoveInto(entry.Get(), actual))
         return Fail(aside.GetLastError());
     m_moved.push_back({moved, asideName});
-    m_movedKeys.insert(Key(moved));
+    m_movedKeys.insert(LowerCase(moved));
     return true;
 }
 
@@ -202,7 +246,7 @@ std::vector<std::vector<const ReplacedFiles::Moved*>> ReplacedFiles::MovedByFold
     std::vector<std::pair<std::wstring, const Moved*>> moved;
     moved.reserve(m_moved.size());
     for (auto it = m_moved.rbegin(); it != m_moved.rend(); ++it)
-        moved.emplace_back(Key(ParentOf(it->aside)), &*it);
+        moved.emplace_back(LowerCase(ParentOf(it->aside)), &*it);
     std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::vector<const Moved*>> groups;
     for (size_t i = 0; i < moved.size(); ++i) {
@@ -230,14 +274,45 @@ void ReplacedFiles::PutBackFolder(const std::vector<const Moved*>& moved, std::v
         // Each rename is a step of the take-back that a close waits for.
         const FileWorkStep step;
         SplitParentAndName(file->below, parent, name);
-        if (open &&
-            MoveFileExW(MovablePath(aside.PathOf(name)).c_str(), MovablePath(home.PathOf(name)).c_str(), 0))
+        const std::wstring from = MovablePath(aside.PathOf(name));
+        const std::wstring to = MovablePath(home.PathOf(name));
+        if (open && MoveFileExW(from.c_str(), to.c_str(), 0))
+            continue;
+        // Rebuilt from a journal, the take-back has removed every file the
+        // record proves the run's: what is left at the name of a file the
+        // record names is one it cannot tell from a person's.  It is neither
+        // deleted nor put back later as the earlier file: it waits aside
+        // under a name of its own.
+        if (open && m_rebuilt && file->named && IsTaken(GetLastError()) && KeepAside(home, name, file->below) &&
+            MoveFileExW(from.c_str(), to.c_str(), 0))
             continue;
         // Rebuilt from a journal, a file no longer aside went back before
         // the run was cut off, or never left (its move was noted first).
         if (!(m_rebuilt && IsNoLongerAside(*file)))
             notBack.push_back(file->below);
     }
+}
+
+bool ReplacedFiles::KeepAside(LinkFreeFolder& home, const std::wstring& name, const std::wstring& below)
+{
+    std::wstring actual;
+    const libhelmkit::ScopedHandle occupant(home.OpenToMove(name, actual));
+    LinkFreeFolder kept;
+    if (!occupant.IsValid() || !kept.Open(m_folder, m_asideBelow, false, false, &m_folderIdentity))
+        return false;
+    constexpr unsigned kMostTries = 1000;
+    for (unsigned tries = 0; tries < kMostTries; ++tries) {
+        const std::wstring keptName = L"kept " + std::to_wstring(++m_kept) + L" " + actual;
+        if (kept.MoveInto(occupant.Get(), keptName)) {
+            LogPrintf("A file at (%s) that the journal cannot tell from a person's own is kept aside as (%s); the "
+                      "earlier file goes back.\n",
+                      WideToAnsi(below).c_str(), WideToAnsi(JoinBelow(m_asideBelow, keptName)).c_str());
+            return true;
+        }
+        if (kept.GetLastError() != ERROR_ALREADY_EXISTS && kept.GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
 }
 
 bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std::wstring>* atRestart)
@@ -247,6 +322,11 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std:
         return true;
     // The held folders would keep the aside folders from going.
     CloseHeld();
+    // Rebuilt from a journal, what is aside is decided by what is there:
+    // the journal may name less than was moved (cut short, damaged, or
+    // noting its planned moves only in its plan).
+    if (m_rebuilt && m_folderKnown)
+        FindAside();
     // Nothing was moved where the folder is not known.
     const size_t before = notBack.size();
     for (const std::vector<const Moved*>& moved : MovedByFolder())
@@ -256,9 +336,14 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std:
         RemoveAsideFolders();
         // What the take-back moved out of the way goes with the aside
         // folder, or, still held by another program, at the next restart,
-        // with the folders made for it.
+        // with the folders made for it.  Anything else there is no file
+        // the journal accounts for: it stays, and so does the folder.
         std::vector<std::wstring> stays;
-        RemoveAsideFolder(stays);
+        if (HoldsOnlyTakenBack())
+            RemoveAsideFolder(stays);
+        else
+            LogPrintf("The folder (%s) keeps what no entry of the install accounts for.\n",
+                      WideToAnsi(JoinBelow(m_folder, m_asideBelow)).c_str());
         for (const std::wstring& made : m_made.Remove()) {
             if (!stays.empty() && MoveFileExW(MovablePath(made).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
                 stays.push_back(made);
@@ -268,6 +353,46 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std:
     }
     Reset();
     return all;
+}
+
+void ReplacedFiles::FindAside()
+{
+    std::vector<std::wstring> found;
+    LinkFreeFolder aside;
+    std::vector<std::wstring> names;
+    if (!aside.Open(m_folder, m_asideBelow, false, false, &m_folderIdentity) || !aside.ListNames(names))
+        return;
+    for (const std::wstring& name : names)
+        if (IsLayoutFolderName(name))
+            ListFilesBelow(aside.PathOf(name), name, found);
+    std::set<std::wstring> known;
+    for (const Moved& moved : m_moved)
+        known.insert(LowerCase(moved.aside));
+    for (const std::wstring& place : found) {
+        if (known.count(LowerCase(place)))
+            continue;
+        // <n>\<own path>: it goes back to its own path.  One the journal
+        // names goes back whatever is at its name; one it does not (torn,
+        // damaged) only where nobody's file is in its way, and otherwise
+        // stays, named in the log as not put back.
+        const std::wstring below = place.substr(place.find(L'\\') + 1);
+        const bool named = m_places.count(LowerCase(place)) != 0;
+        m_moved.push_back({below, place, named});
+    }
+}
+
+bool ReplacedFiles::HoldsOnlyTakenBack()
+{
+    LinkFreeFolder aside;
+    std::vector<std::wstring> names;
+    if (!aside.Open(m_folder, m_asideBelow, false, false, &m_folderIdentity))
+        return true;
+    if (!aside.ListNames(names))
+        return false;
+    for (const std::wstring& name : names)
+        if (!InstallTakeBack::IsTakenBackName(name))
+            return false;
+    return true;
 }
 
 bool ReplacedFiles::IsNoLongerAside(const Moved& moved) const
@@ -297,14 +422,32 @@ void ReplacedFiles::Rebuild(const InstallJournalRecord& record)
     if (m_folder.empty())
         return;
     m_rebuilt = true;
+    for (size_t i = 0; i < record.planned.size(); ++i)
+        m_places.insert(LowerCase(JoinBelow(std::to_wstring(i / kFilesPerAsideFolder), record.planned[i])));
     for (const InstallJournalEntry& entry : record.entries) {
-        if (entry.kind != InstallJournalKind::Moved || m_movedKeys.count(Key(entry.below)))
+        if (entry.kind != InstallJournalKind::Moved || m_movedKeys.count(LowerCase(entry.below)))
             continue;
         // A journal that names no place aside is an earlier release's,
         // which moved each file to its own path there.
         m_moved.push_back({entry.below, entry.aside.empty() ? entry.below : entry.aside});
-        m_movedKeys.insert(Key(entry.below));
+        m_movedKeys.insert(LowerCase(entry.below));
+        m_places.insert(LowerCase(m_moved.back().aside));
     }
+}
+
+bool ReplacedFiles::Plan(const std::vector<std::wstring>& items)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_planned.clear();
+    m_planned.reserve(items.size());
+    // A name given twice keeps its first place.
+    for (size_t i = 0; i < items.size(); ++i)
+        m_planned.emplace(LowerCase(items[i]), i);
+    if (m_journal && !m_journal->NotePlan(items)) {
+        m_planned.clear();
+        return false;
+    }
+    return true;
 }
 
 void ReplacedFiles::RemoveAsideFolders()
@@ -312,13 +455,9 @@ void ReplacedFiles::RemoveAsideFolders()
     // The folders the moves made in the aside folder, deepest first; each
     // goes only while empty.
     std::set<std::wstring> parents;
-    for (const Moved& moved : m_moved) {
-        std::wstring parent = moved.aside;
-        for (size_t cut = parent.find_last_of(L'\\'); cut != std::wstring::npos; cut = parent.find_last_of(L'\\')) {
-            parent.resize(cut);
-            parents.insert(parent);
-        }
-    }
+    for (const Moved& moved : m_moved)
+        for (std::wstring parent = ParentOf(moved.aside); !parent.empty(); parent = ParentOf(parent))
+            parents.insert(LowerCase(parent));
     std::vector<std::wstring> deepestFirst(parents.begin(), parents.end());
     std::sort(deepestFirst.begin(), deepestFirst.end(), [](const std::wstring& a, const std::wstring& b) {
         return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');

@@ -532,18 +532,33 @@ bool SetupDlg::PutBackReplacedFiles()
 
 void SetupDlg::BeginInstallJournal(const InstallFolder& chosen, const std::wstring& asideBelow)
 {
-    if (!installJournal.Begin(chosen, asideBelow, InterruptedInstallsKeyPath())) {
-        LogPrintf("The install's journal could not be made in (%s) (error %lu): should this run be cut off, the "
-                  "next one cannot finish it.\n",
-                  WideToAnsi(chosen.Path()).c_str(), GetLastError());
-        return;
-    }
+    const bool begun = installJournal.Begin(chosen, asideBelow, InterruptedInstallsKeyPath());
+    // Told even when it could not be made: no earlier file moves without
+    // its entry on the disk, so the step then fails at the first one,
+    // before anything moved.
     installTakeBack.SetJournal(&installJournal);
     replacedFiles.SetJournal(&installJournal);
+    if (!begun) {
+        LogPrintf("The install's journal could not be made in (%s) (error %lu): should this run be cut off, the "
+                  "next one cannot finish it.\n",
+                  WideToAnsi(chosen.Path()).c_str(), installJournal.LastError());
+        return;
+    }
+    // Every name the step may replace, with its place aside, goes to the
+    // disk with the one flush before the first move; only a move it does
+    // not foresee costs a flush of its own.
+    std::vector<std::wstring> items;
+    if (!strSetupFile.empty()) {
+        PayloadItems payload = ListPayloadItems(strSetupFile);
+        items.reserve(payload.items.size());
+        for (PayloadItem& item : payload.items)
+            items.push_back(std::move(item.strPath));
+    }
+    replacedFiles.Plan(items);
     if (!installJournal.Publish())
         LogPrintf("The install's journal could not be named on the machine (error %lu): should this run be cut "
                   "off, the next one cannot find it.\n",
-                  GetLastError());
+                  installJournal.LastError());
 }
 
 void SetupDlg::EndInstallJournal(bool finished, std::vector<std::wstring>* madeFoldersLeft)

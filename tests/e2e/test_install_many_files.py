@@ -15,8 +15,8 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, close_install_window, find_window, post
-from flows_support import RUN_BOUND_S, count_files, every_name, files_aside, pack_setup, place_earlier_install, \
-    post_command, read_log, seed_main_product, tree_digests, uninstall_key
+from flows_support import RUN_BOUND_S, count_files, cut_journal_to_flushed_head, files_aside, every_name, \
+    pack_setup, place_earlier_install, post_command, read_log, seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
 
@@ -165,6 +165,73 @@ def test_a_close_late_in_an_update_of_50001_files_waits_for_every_file_to_go_bac
         prefix.reg_delete(key)
         prefix.reg_delete(uninstall_key("Rillvane"))
         shutil.rmtree(prefix.unix_path("C:\\Many update"), ignore_errors=True)
+
+
+SETUP_RUNS_KEY = "HKLM\\SOFTWARE\\Tarnix\\Rillvane Dazad Setup"
+# (earlier files aside when the update's process is killed: early in its
+# step, and well into it; the journal cut back to what the run flushed, as
+# a machine that stopped leaves it)
+KILLED_ASIDE_AT = [(1000, False), (15000, False), (15000, True)]
+
+
+@pytest.fixture(scope="module")
+def damaged_readme_update(setup_exe, tmp_path_factory):
+    """A damaged update of the readme alone: a next run that finishes what a
+    killed one left, then fails and takes back its own."""
+    base = tmp_path_factory.mktemp("readme-update")
+    (base / "update").mkdir()
+    (base / "update" / "readme.txt").write_bytes(b"readme " + UPDATE.encode() + os.urandom(64 * 1024))
+    return pack_setup(setup_exe, base / "damaged.exe", source=base / "update", broken="damaged-payload",
+                      seven_zip_options=["-m0=Copy"], product_name=UPDATE_PRODUCT, version=UPDATE)
+
+
+@pytest.mark.parametrize("aside_at,cut", KILLED_ASIDE_AT,
+                         ids=[f"{n} aside" + (", the machine stopped" if cut else "") for n, cut in KILLED_ASIDE_AT])
+def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shared_prefix, many_files_update,
+                                                                            damaged_readme_update, aside_at, cut):
+    prefix = shared_prefix
+    earlier, package = many_files_update
+    folder_win = f"C:\\Many killed\\{aside_at}{' cut' if cut else ''}\\Rillvane"
+    folder = place_earlier_install(prefix, folder_win, earlier, UPDATE_PRODUCT, EARLIER)
+    key = uninstall_key(UPDATE_PRODUCT)
+    before = every_name(folder), tree_digests(folder)
+    aside = folder / "InstallerTemp"
+    log_before = len(read_log(prefix))
+    try:
+        proc = prefix.start([package, "/install", "/very_silent", "/install_path" + folder_win])
+        try:
+            reached = wait_for(lambda: proc.poll() is not None or len(files_aside(folder)) >= aside_at,
+                               timeout=MANY_BOUND_S, step=0.2)
+            assert reached and proc.poll() is None, read_log(prefix)[log_before:][-3000:]
+            proc.kill()
+            proc.wait(timeout=RUN_BOUND_S)
+            prefix.wait_idle()
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        assert (every_name(folder), tree_digests(folder)) != before
+        if cut:
+            cut_journal_to_flushed_head(folder)
+
+        code = prefix.run([damaged_readme_update, "/install", "/very_silent", "/install_path" + folder_win]).returncode
+
+        log = read_log(prefix)[log_before:]
+        assert code == 1, log[-3000:]
+        assert "Finished the take-back of an interrupted install in (C:\\Many killed\\" in log, log[-3000:]
+        # Every earlier file back, byte for byte; at most a file the killed
+        # run was cut off in, kept aside under a name of its own.
+        names = [n for n in every_name(folder) if not n.startswith("InstallerTemp")]
+        assert names == before[0], log[-3000:]
+        digests = tree_digests(folder)
+        assert {name: digests.get(name) for name in before[1]} == before[1], log[-3000:]
+        left_aside = [n for n in digests if n.startswith("InstallerTemp/")]
+        assert all(n.count("/") == 2 and n.split("/")[2].startswith("kept ") for n in left_aside), left_aside
+        assert prefix.reg_query(SETUP_RUNS_KEY) is None
+        assert prefix.reg_query(key, "DisplayVersion") == EARLIER
+    finally:
+        prefix.reg_delete(key)
+        prefix.reg_delete(SETUP_RUNS_KEY)
+        shutil.rmtree(prefix.unix_path("C:\\Many killed"), ignore_errors=True)
 
 
 def archive_with_one_name_twice(base, first, second):

@@ -12,9 +12,9 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, find_window, post
-from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files, every_name,
-                           files_aside, pack_setup, place_earlier_install, read_log, run_setup, seed_main_product,
-                           tree_digests, uninstall_key)
+from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files,
+                           cut_journal_to_flushed_head, files_aside, every_name, pack_setup,
+                           place_earlier_install, read_log, run_setup, seed_main_product, tree_digests, uninstall_key)
 
 PRODUCT = "Rillvane Dazad"
 HOLD_FILE = TEST_TOOLS / "hold_file.exe"
@@ -327,41 +327,60 @@ def kill_once(prefix, proc, reached):
             proc.kill()
 
 
-def killed_update_then_damaged_one(prefix, versions, folder_win, folder):
-    """The slow update killed once 100 earlier files are aside, then a
-    damaged update: (its process, the folder as the killed run left it)."""
+def killed_update_then_damaged_one(prefix, versions, folder_win, folder, aside_at, cut):
+    """The slow update killed once aside_at earlier files are aside (its
+    journal then cut back to what the run flushed, with cut), then a damaged
+    update: (its process, the folder as the killed run left it)."""
     proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
-    kill_once(prefix, proc, lambda: len(files_aside(folder)) >= 100)
+    kill_once(prefix, proc, lambda: len(files_aside(folder)) >= aside_at)
+    if cut:
+        cut_journal_to_flushed_head(folder)
     left = folder_state(folder)
     return run_setup(prefix, versions["damaged"], ["/install", "/very_silent", "/install_path" + folder_win])[0], left
 
 
-def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, versions):
+# (moment, earlier files aside when the run is killed, the journal cut back
+# to what was flushed as a machine that stopped leaves it) of the 403 files
+# the update replaces: its first move, a third of the way, near its end.  A
+# kill lands anywhere in a file's write as well.
+KILLED_AT = [("first move", 1, False), ("a third", 130, False), ("near the end", 380, False),
+             ("a third, the machine stopped", 130, True)]
+
+
+@pytest.mark.parametrize("moment,aside_at,cut", KILLED_AT, ids=[k[0] for k in KILLED_AT])
+def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, versions, moment, aside_at, cut):
     prefix = shared_prefix
-    folder_win = "C:\\Over\\killed-update\\Rillvane"
+    folder_win = f"C:\\Over\\killed-update {moment}\\Rillvane"
     folder = place_earlier_install(prefix, folder_win, versions["slow-earlier"], PRODUCT, EARLIER)
     try:
         before = folder_state(folder)
         log_before = len(read_log(prefix))
 
-        proc, left = killed_update_then_damaged_one(prefix, versions, folder_win, folder)
+        proc, left = killed_update_then_damaged_one(prefix, versions, folder_win, folder, aside_at, cut)
 
         log = read_log(prefix)[log_before:]
         # The killed run did leave its files in place of the earlier ones.
         assert left != before
         assert proc.returncode == 1, log[-3000:]
         after = folder_state(folder)
-        changed = sorted(name for name, digest in after[2].items() if before[2].get(name) != digest)
+        # Every earlier file back at its name, byte for byte.  A file of
+        # the killed run that its journal cannot prove (cut off between
+        # its creation and its note, or its note lost with the machine) may
+        # wait in InstallerTemp under a name of its own; nothing else is
+        # left there.
+        left_aside = [n.split("/") for n in after[1] if n.startswith("InstallerTemp")]
+        assert all(len(n) <= 2 and not n[-1].endswith(".journal") or len(n) == 3 and n[2].startswith("kept ")
+                   for n in left_aside), (left_aside, log[-3000:])
+        assert [n for n in after[1] if not n.startswith("InstallerTemp")] == before[1], log[-3000:]
+        changed = sorted(name for name, digest in before[2].items() if after[2].get(name) != digest)
         assert changed == [], log[-3000:]
-        assert after[:2] == before[:2], log[-3000:]
-        assert not (folder / "InstallerTemp").exists()
         assert prefix.reg_query(uninstall_key(PRODUCT), "DisplayVersion") == EARLIER
         assert prefix.reg_query(SETUP_RUNS_KEY) is None
         assert_in_order(log, [FINISHED, "Install Path Info", TOOK_BACK])
     finally:
         prefix.reg_delete(uninstall_key(PRODUCT))
         prefix.reg_delete(SETUP_RUNS_KEY)
-        shutil.rmtree(prefix.unix_path("C:\\Over\\killed-update"), ignore_errors=True)
+        shutil.rmtree(prefix.unix_path(f"C:\\Over\\killed-update {moment}"), ignore_errors=True)
 
 
 def test_a_new_install_killed_midway_does_not_keep_the_next_one_out(shared_prefix, versions):

@@ -118,7 +118,14 @@ std::string Describe(const std::map<std::wstring, std::string>& tree)
 struct InterruptedRun {
     std::wstring folder;
     std::wstring journalPath;
+    // The journal's bytes on the disk when it was published (all that a
+    // machine that stopped is sure to keep of it).
+    size_t flushedHead = 0;
 };
+
+// The package's items, as the setup plans them before the first move.
+const std::vector<std::wstring> kItems = {L"readme.txt", L"data\\core.dll", L"new\\only in 2.0.txt",
+                                          L"data\\big.bin"};
 
 // The engine's way with one file: the earlier one moved aside, the new one
 // created and, unless cut off in it, written whole.
@@ -163,7 +170,13 @@ void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, Inter
     ASSERT_TRUE(journal.Begin(held, kAside, keyPath));
     takeBack.SetJournal(&journal);
     replaced.SetJournal(&journal);
+    ASSERT_TRUE(replaced.Plan(kItems));
     ASSERT_TRUE(journal.Publish());
+    run.journalPath = Under(folder, L"InstallerTemp\\" + InstallJournal::NameFor(guid));
+    WIN32_FILE_ATTRIBUTE_DATA published = {};
+    ASSERT_TRUE(GetFileAttributesExW(run.journalPath.c_str(), GetFileExInfoStandard, &published));
+    run.flushedHead = published.nFileSizeLow;
+    ASSERT_GT(run.flushedHead, 10u);
 
     WriteOver(takeBack, replaced, folder, L"readme.txt", "readme 2.0", true);
     WriteOver(takeBack, replaced, folder, L"data\\core.dll", "core 2.0", true);
@@ -175,7 +188,6 @@ void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, Inter
     journal.Keep();
     takeBack.Forget();
     run.folder = folder;
-    run.journalPath = Under(folder, L"InstallerTemp\\" + InstallJournal::NameFor(guid));
 }
 
 // A run of the package step over the earlier install that succeeds, writing
@@ -239,6 +251,23 @@ std::string EntryText(const std::string& entry, const char* name)
     return text;
 }
 
+// "kept <n> <name>" as "kept * <name>": which n a file kept aside gets
+// depends on the order the finish meets them in.
+std::map<std::wstring, std::string> WithKeptNamesAlike(const std::map<std::wstring, std::string>& tree)
+{
+    std::map<std::wstring, std::string> alike;
+    for (const auto& entry : tree) {
+        std::wstring name = entry.first;
+        const size_t kept = name.find(L"\\kept ");
+        const size_t number = kept + 6;
+        const size_t end = kept == std::wstring::npos ? kept : name.find(L' ', number);
+        if (end != std::wstring::npos && end > number)
+            name.replace(number, end - number, L"*");
+        alike[name] = entry.second;
+    }
+    return alike;
+}
+
 bool HasValue(const std::wstring& keyPath)
 {
     return !ListInterruptedInstalls(keyPath).empty();
@@ -265,25 +294,13 @@ TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
         {"nothing else", [](const InterruptedRun&) {}, {}, false},
         {"the journal's last entry torn",
          // The half-written file's: the entries before it count, and the
-         // file it named is not proven the step's.  It stays, and the
-         // earlier file stays aside for the next run to try again.
+         // file it named is not proven the step's.  It is kept aside under a
+         // name of its own, never deleted, and the earlier file goes back.
          [](const InterruptedRun& run) { CutJournal(run.journalPath, 3); },
-         {{L"data\\big.bin", "big 2.0 big"},
-          {L"InstallerTemp\\", ""},
+         {{L"InstallerTemp\\", ""},
           {L"InstallerTemp\\" + kGuid + L"\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\0\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\", ""},
-          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\big.bin", "big 1.0"},
-          {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
-         true},
-        {"a user's file put at a name the step wrote",
-         [](const InterruptedRun& run) {
-             const std::wstring path = run.folder + L"\\new\\only in 2.0.txt";
-             MoveFileW(path.c_str(), (run.folder + L"\\new\\was.txt").c_str());
-             PlantFile(path, "the user's");
-             DeleteFileW((run.folder + L"\\new\\was.txt").c_str());
-         },
-         {{L"new\\", ""}, {L"new\\only in 2.0.txt", "the user's"}}, false},
+          {L"InstallerTemp\\" + kGuid + L"\\kept * big.bin", "big 2.0 big"}},
+         false},
         {"a user's file put at the half-written file's name",
          [](const InterruptedRun& run) {
              const std::wstring path = run.folder + L"\\data\\big.bin";
@@ -291,13 +308,47 @@ TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
              PlantFile(path, "the user's");
              DeleteFileW((run.folder + L"\\data\\was.bin").c_str());
          },
-         // Its name is taken: the earlier file stays aside, and the next run
-         // tries again.
-         {{L"data\\big.bin", "the user's"},
+         {{L"InstallerTemp\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\kept * big.bin", "the user's"}},
+         false},
+        {"the journal cut back to its flushed head",
+         // A machine that stopped kept the moves and the plan, and lost what
+         // followed: no file the step wrote is proven its own, and every
+         // earlier file still goes back.
+         [](const InterruptedRun& run) {
+             std::string bytes = ReadWhole(run.journalPath);
+             bytes.resize(run.flushedHead);
+             WriteWholeFile(run.journalPath, bytes);
+         },
+         {{L"new\\", ""},
+          {L"new\\only in 2.0.txt", "new in 2.0"},
+          {L"InstallerTemp\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\kept * readme.txt", "readme 2.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\kept * core.dll", "core 2.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\kept * big.bin", "big 2.0 big"}},
+         false},
+        {"the journal damaged in its plan",
+         // Nothing after the damage counts: the earlier files aside are
+         // named by nothing and their names are taken, so they stay aside
+         // with the record, and nothing is deleted.
+         [](const InterruptedRun& run) {
+             std::string bytes = ReadWhole(run.journalPath);
+             bytes[run.flushedHead - 10] ^= 0x5A;
+             WriteWholeFile(run.journalPath, bytes);
+         },
+         {{L"readme.txt", "readme 2.0"},
+          {L"data\\core.dll", "core 2.0"},
+          {L"data\\big.bin", "big 2.0 big"},
+          {L"new\\", ""},
+          {L"new\\only in 2.0.txt", "new in 2.0"},
           {L"InstallerTemp\\", ""},
           {L"InstallerTemp\\" + kGuid + L"\\", ""},
           {L"InstallerTemp\\" + kGuid + L"\\0\\", ""},
           {L"InstallerTemp\\" + kGuid + L"\\0\\data\\", ""},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\readme.txt", "readme 1.0"},
+          {L"InstallerTemp\\" + kGuid + L"\\0\\data\\core.dll", "core 1.0"},
           {L"InstallerTemp\\" + kGuid + L"\\0\\data\\big.bin", "big 1.0"},
           {L"InstallerTemp\\" + InstallJournal::NameFor(kGuid), "*"}},
          true},
@@ -347,7 +398,7 @@ TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
         std::map<std::wstring, std::string> expected = before;
         for (const auto& entry : c.differs)
             expected[entry.first] = entry.second;
-        std::map<std::wstring, std::string> after = Tree(folder);
+        std::map<std::wstring, std::string> after = WithKeptNamesAlike(Tree(folder));
         for (auto& entry : after)
             if (expected.count(entry.first) && expected[entry.first] == "*")
                 entry.second = "*";
@@ -606,12 +657,12 @@ TEST(InterruptedInstall, AnInstallThatSucceedsEndsTheRecordsOfItsFolder)
     PlantEarlierInstall(folder);
     InterruptedRun run;
     RunAndCutOff(folder, key.Path(), run);
-    // A user's file at the half-written file's name: the record cannot be
-    // finished, and the earlier file stays aside.
-    const std::wstring big = folder + L"\\data\\big.bin";
-    ASSERT_TRUE(MoveFileW(big.c_str(), (folder + L"\\data\\was.bin").c_str()));
-    PlantFile(big, "the user's");
-    ASSERT_TRUE(DeleteFileW((folder + L"\\data\\was.bin").c_str()));
+    // Its plan damaged: the earlier files aside are named by nothing and
+    // their names are taken, so the record cannot be finished, and they
+    // stay aside.
+    std::string bytes = ReadWhole(run.journalPath);
+    bytes[run.flushedHead - 10] ^= 0x5A;
+    WriteWholeFile(run.journalPath, bytes);
     FinishInterruptedInstalls(key.Path());
     ASSERT_TRUE(HasValue(key.Path()));
 
@@ -802,5 +853,228 @@ TEST(InstallJournal, ANameLeadingOutOfTheFolderEndsTheJournal)
             EXPECT_EQ(record.entries[0].below, L"inside.txt");
             ASSERT_TRUE(DeleteFileW(path.c_str()));
         }
+    }
+}
+
+namespace {
+
+// Journal bytes made by hand, framed as the writer frames them: what a
+// damaged or foreign journal may hold that the writer never writes.
+void PutU32(std::string& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void PutText(std::string& out, const std::wstring& text, uint32_t count)
+{
+    PutU32(out, count);
+    for (wchar_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+}
+
+std::string Framed(const std::string& body)
+{
+    uint32_t hash = 2166136261u;
+    for (char c : body) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 16777619u;
+    }
+    std::string entry;
+    PutU32(entry, static_cast<uint32_t>(body.size()));
+    entry += body;
+    PutU32(entry, hash);
+    return entry;
+}
+
+std::string Header(uint32_t format)
+{
+    std::string body = "H";
+    PutU32(body, format);
+    PutText(body, L"C:\\Add-on", 9);
+    for (uint32_t part : {1u, 2u, 3u})
+        PutU32(body, part);
+    PutText(body, kAside, static_cast<uint32_t>(kAside.size()));
+    return Framed(body);
+}
+
+std::string Moved(const std::wstring& below, uint32_t count)
+{
+    std::string body = "V";
+    PutText(body, below, count);
+    PutText(body, L"0\\" + below, static_cast<uint32_t>(below.size() + 2));
+    return Framed(body);
+}
+
+} // namespace
+
+// Only the formats this setup knows are read: the current one and the
+// earlier release's, whose moves it still finishes.  A name whose length
+// passes its entry ends the journal there, whatever lies beyond the entry.
+TEST(InstallJournal, ReadsOnlyKnownFormatsAndNoNamePastItsEntry)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+        size_t entries;
+        bool torn;
+    } kCases[] = {
+        {"the current format", Header(2) + Moved(L"a.txt", 5), true, 1, false},
+        {"the earlier release's format", Header(1) + Moved(L"a.txt", 5), true, 1, false},
+        {"a later format", Header(3) + Moved(L"a.txt", 5), false, 0, false},
+        {"no format", Header(0) + Moved(L"a.txt", 5), false, 0, false},
+        {"a name's length past its entry, another entry after it",
+         Header(2) + Moved(L"a.txt", 5) + Moved(L"b.txt", 40) + Moved(L"c.txt", 5), true, 1, true},
+        {"a name's length far past the end of the journal",
+         Header(2) + Moved(L"a.txt", 5) + Moved(L"b.txt", 0x7FFFFFF0u), true, 1, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        InstallJournalRecord record;
+        EXPECT_EQ(ParseInstallJournal(c.bytes, record), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(record.torn, c.torn);
+        ASSERT_EQ(record.entries.size(), c.entries);
+        EXPECT_EQ(record.entries[0].below, L"a.txt");
+    }
+}
+
+// An earlier file moves only once the journal that brings it back names it
+// on the disk: by the published plan, at its item's place, or by an entry
+// of its own written before the move, which stays even when the move then
+// fails.  Without either, the move is refused and the file stays.
+TEST(InstallJournal, NoEarlierFileMovesBeforeItsEntryIsOnTheDisk)
+{
+    std::vector<std::wstring> plan;
+    for (int i = 0; i < 250; ++i)
+        plan.push_back(L"data\\f" + std::to_wstring(i) + L".bin");
+    plan[201] = L"readme.txt";
+    const struct {
+        const char* name;
+        bool journalMade;
+        bool planned;
+        bool published;
+        bool placeTaken; // something already at the file's place aside
+        bool moves;
+        const wchar_t* aside; // where it went, below the aside folder
+        bool entryOfItsOwn;
+    } kCases[] = {
+        {"a planned name", true, true, true, false, true, L"2\\readme.txt", false},
+        {"a name the plan does not hold", true, false, true, false, true, L"0\\readme.txt", true},
+        {"a move that fails after its entry", true, false, true, true, false, nullptr, true},
+        {"a journal not yet published", true, true, false, false, false, nullptr, false},
+        {"a journal that could not be made", false, false, false, false, false, nullptr, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder root(L"journal-first");
+        ScratchKey key;
+        const std::wstring folder = root / L"Add-on";
+        PlantFile(folder + L"\\readme.txt", "readme 1.0");
+        CreatedFolders made;
+        ASSERT_TRUE(made.Create(folder + L"\\" + kAside));
+        const std::wstring journalPath = folder + L"\\InstallerTemp\\" + InstallJournal::NameFor(kGuid);
+        if (!c.journalMade) {
+            ASSERT_TRUE(CreateDirectoryW(journalPath.c_str(), nullptr));
+        }
+        if (c.placeTaken)
+            PlantFile(folder + L"\\" + kAside + L"\\0\\readme.txt", "in the way");
+        InstallFolder held;
+        held.Name(folder);
+        ASSERT_EQ(held.Hold(), "");
+        ReplacedFiles replaced;
+        replaced.Begin(held, kAside, made);
+        InstallJournal journal;
+        EXPECT_EQ(journal.Begin(held, kAside, key.Path()), c.journalMade);
+        if (!c.journalMade) {
+            EXPECT_NE(journal.LastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        }
+        replaced.SetJournal(&journal);
+        if (c.planned) {
+            ASSERT_TRUE(replaced.Plan(plan));
+        }
+        if (c.published) {
+            ASSERT_TRUE(journal.Publish());
+        }
+
+        const bool moved = replaced.MoveAside(folder + L"\\readme.txt");
+        const DWORD error = GetLastError();
+
+        EXPECT_EQ(moved, c.moves);
+        if (!moved) {
+            EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+        }
+        EXPECT_EQ(ReadWhole(folder + L"\\readme.txt"), c.moves ? "<none>" : "readme 1.0");
+        if (c.aside) {
+            EXPECT_EQ(ReadWhole(folder + L"\\" + kAside + L"\\" + c.aside), "readme 1.0");
+        }
+        journal.Keep();
+        if (!c.journalMade)
+            continue;
+        InstallJournalRecord record;
+        ASSERT_TRUE(ParseInstallJournal(ReadWhole(journalPath), record));
+        EXPECT_EQ(record.planned.size(), c.planned ? plan.size() : 0u);
+        bool entry = false;
+        for (const InstallJournalEntry& e : record.entries)
+            entry = entry || (e.kind == InstallJournalKind::Moved && e.below == L"readme.txt");
+        EXPECT_EQ(entry, c.entryOfItsOwn);
+        std::vector<std::wstring> notBack;
+        replaced.PutBack(notBack);
+    }
+}
+
+// A file at an earlier file's name that another program holds while the
+// next run finishes: one the run proves its own and whose delete is shared
+// goes out of the way, and the earlier file is back in that very run; one
+// whose delete is not shared keeps the earlier file aside and the record
+// with it, and the run after the program let go puts it back.
+TEST(InterruptedInstall, AFileHeldDuringTheFinishMovesAsideOrWaitsForTheNextRun)
+{
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const struct {
+        const char* name;
+        const wchar_t* held;
+        DWORD share;
+        bool lastEntryTorn; // the journal no longer proves the half-written file
+        bool valueStays;    // after the finish while it is held
+    } kCases[] = {
+        {"the run's written file, its delete shared", L"readme.txt", kShareAll, false, false},
+        {"the run's half-written file, its delete not shared", L"data\\big.bin", FILE_SHARE_READ | FILE_SHARE_WRITE,
+         false, true},
+        {"a file the journal cannot prove, its delete not shared", L"data\\big.bin",
+         FILE_SHARE_READ | FILE_SHARE_WRITE, true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder root(L"interrupted-held");
+        ScratchKey key;
+        const std::wstring folder = root / L"Add-on";
+        const std::map<std::wstring, std::string> before = PlantEarlierInstall(folder);
+        InterruptedRun run;
+        RunAndCutOff(folder, key.Path(), run);
+        if (c.lastEntryTorn)
+            CutJournal(run.journalPath, 3);
+        const std::wstring held = folder + L"\\" + c.held;
+        HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+        FinishInterruptedInstalls(key.Path());
+
+        EXPECT_EQ(HasValue(key.Path()), c.valueStays);
+        if (!c.valueStays) {
+            EXPECT_EQ(ReadWhole(held), before.at(c.held));
+        }
+        CloseHandle(holder);
+
+        FinishInterruptedInstalls(key.Path());
+
+        EXPECT_FALSE(HasValue(key.Path()));
+        const std::map<std::wstring, std::string> after = Tree(folder);
+        for (const auto& file : before)
+            EXPECT_EQ(after.count(file.first) ? after.at(file.first) : "<none>", file.second) << WideToAnsi(file.first);
     }
 }
