@@ -202,7 +202,7 @@ bool QueryNearestFolder(const std::wstring& strFolder, Query query)
         if (query(strProbe + L"\\"))
             return true;
         const DWORD dwError = GetLastError();
-        if (dwError != ERROR_PATH_NOT_FOUND && dwError != ERROR_FILE_NOT_FOUND)
+        if (!IsNotFoundError(dwError))
             return false;
         const size_t nCut = strProbe.find_last_of(L"\\/");
         if (nCut == std::wstring::npos)
@@ -250,4 +250,28 @@ uint64_t GetClusterBytes(const std::wstring& strFolder)
         return nBytes != 0;
     };
     return QueryNearestFolder(strFolder, query) ? nBytes : 0;
+}
+
+std::wstring JoinNames(const std::wstring& strFirst, const std::wstring& strSecond)
+{
+    if (strFirst.empty())
+        return strSecond;
+    if (strSecond.empty())
+        return strFirst;
+    const wchar_t last = strFirst.back();
+    return last == L'\\' || last == L'/' ? strFirst + strSecond : strFirst + L"\\" + strSecond;
+}
+
+std::wstring LongPathForm(const std::wstring& strPath)
+{
+    if (strPath.size() < MAX_PATH || HasDevicePrefix(strPath))
+        return strPath;
+    if (strPath.size() > 2 && (strPath[0] == L'\\' || strPath[0] == L'/') && (strPath[1] == L'\\' || strPath[1] == L'/'))
+        return L"\\\\?\\UNC\\" + strPath.substr(2);
+    return L"\\\\?\\" + strPath;
+}
+
+bool IsNotFoundError(unsigned long dwError)
+{
+    return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
 }

@@ -5,6 +5,19 @@
 #include <cstdint>
 #include <string>
 
+// Names joined by one backslash, of any length, for names below a folder
+// and paths alike: either part may be empty (then the other is the whole),
+// and a first part that ends in a separator ("C:\") gets none more.
+std::wstring JoinNames(const std::wstring& strFirst, const std::wstring& strSecond);
+
+// The form of a full path that the system takes at any length: as it
+// stands below MAX_PATH or with a device prefix already, otherwise with
+// "\\?\" ("\\?\UNC\" for a share) before it.
+std::wstring LongPathForm(const std::wstring& strPath);
+
+// The error says that the file or a folder of its path is not there.
+bool IsNotFoundError(unsigned long dwError);
+
 // strFirst with strSecond appended by PathAppendW: one backslash between the
 // parts, leading backslashes of strSecond dropped. Empty when the result
 // would not fit in MAX_PATH.

@@ -636,10 +636,10 @@ bool InstallJournal::Remove(const std::wstring& folder, const FileIdentity& fold
 {
     LinkFreeFolder parent;
     if (!parent.Open(folder, kAsideFolderName, false, false, &folderIdentity))
-        return parent.GetLastError() == ERROR_FILE_NOT_FOUND || parent.GetLastError() == ERROR_PATH_NOT_FOUND;
+        return IsNotFoundError(parent.GetLastError());
     if (parent.DeleteFile(name, nullptr))
         return true;
     const DWORD error = parent.GetLastError();
     SetLastError(error);
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return IsNotFoundError(error);
 }

@@ -435,7 +435,7 @@ bool InstallTakeBack::IsGoneFromFolder(DWORD error) const
 {
     // Not there while the folder still is: nothing of it is left to take
     // back (the engine removes a file it was cut short in).
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+    if (!IsNotFoundError(error))
         return false;
     LinkFreeFolder folder;
     return folder.Open(m_folder, std::wstring(), false, false, &m_folderIdentity);

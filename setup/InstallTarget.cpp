@@ -41,7 +41,7 @@ bool ListFolder(const std::wstring& folder, std::vector<Entry>& entries)
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return IsNotFoundError(error);
     }
     do {
         if (!IsDotEntry(data.cFileName))

@@ -10,6 +10,7 @@
 #include "foundation/FolderIdentity.h"
 #include "foundation/LinkFreeFolder.h"
 #include "foundation/Log.h"
+#include "foundation/PathUtil.h"
 #include "foundation/TextConv.h"
 #include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/CreatedFolders.h"
@@ -20,24 +21,13 @@
 #include "setup/InstallTarget.h"
 #include "setup/InterruptedInstalls.h"
 #include "setup/ReplacedFiles.h"
+#include "setup/TakeBackSequence.h"
 #include "setup/UninstallEntryValues.h"
 
 namespace {
 
 // A journal far beyond what any package writes is no journal of this setup.
 constexpr LONGLONG kLargestJournal = 256LL * 1024 * 1024;
-
-bool IsMissing(DWORD error)
-{
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-std::wstring Joined(const std::wstring& base, const std::wstring& below)
-{
-    if (below.empty())
-        return base;
-    return !base.empty() && base.back() == L'\\' ? base + below : base + L"\\" + below;
-}
 
 // The made folders a journal names that are the run's own: the install
 // folder and its parents, or its aside folders, each reached by the names
@@ -46,11 +36,11 @@ std::vector<CreatedFolders::Made> OwnMadeFolders(const std::vector<CreatedFolder
                                                  const std::wstring& folder, bool forAside)
 {
     const std::wstring folderText = FolderText(folder);
-    const std::wstring asideText = FolderText(Joined(folder, kAsideFolderName));
+    const std::wstring asideText = FolderText(JoinNames(folder, kAsideFolderName));
     std::vector<CreatedFolders::Made> own;
     for (const CreatedFolders::Made& one : made) {
         const std::wstring text = FolderText(one.strPath);
-        if (text.empty() || text != FolderText(Joined(one.strBase, one.strBelow)))
+        if (text.empty() || text != FolderText(JoinNames(one.strBase, one.strBelow)))
             continue;
         if (forAside ? FolderTextEqualsOrContains(asideText, text) : FolderTextEqualsOrContains(text, folderText))
             own.push_back(one);
@@ -120,10 +110,66 @@ bool ReadJournal(const std::wstring& folder, const FileIdentity& identity, const
     return true;
 }
 
+// What the next run says of each stage of a cut-off run's take-back, and
+// how that run's record ends: its journal goes, then the folders made for
+// it.
+class FinishReport final : public TakeBackReport
+{
+public:
+    FinishReport(const InstallJournalRecord& record, const std::wstring& folder, const FileIdentity& identity,
+                 const std::wstring& journalName)
+        : m_record(record), m_folder(folder), m_identity(identity), m_journalName(journalName),
+          m_folderText(WideToAnsi(folder))
+    {
+    }
+
+    void PutBack(bool, const std::vector<std::wstring>&, const std::vector<std::wstring>& atRestart) override
+    {
+        for (const std::wstring& path : atRestart)
+            LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
+    }
+
+    void WrittenTakenBack(bool) override {}
+
+    bool EndRecord(std::vector<std::wstring>&) override
+    {
+        if (!InstallJournal::Remove(m_folder, m_identity, m_journalName)) {
+            LogPrintf("The journal of an interrupted install in (%s) cannot be removed (error %lu); the next run "
+                      "tries again.\n",
+                      m_folderText.c_str(), GetLastError());
+            return false;
+        }
+        // The journal kept the aside folder's parent, and with it the
+        // folders made for the install, from going.
+        CreatedFolders made;
+        made.Adopt(OwnMadeFolders(m_record.madeForFolder, m_folder, false));
+        made.Adopt(OwnMadeFolders(m_record.madeForAside, m_folder, true));
+        made.Remove();
+        LogPrintf("Finished the take-back of an interrupted install in (%s).\n", m_folderText.c_str());
+        return true;
+    }
+
+    void KeepRecord(const std::vector<std::wstring>& notBack) override
+    {
+        LogPrintf("Could not finish the take-back of an interrupted install in (%s); the next run tries again.\n",
+                  m_folderText.c_str());
+        for (const std::wstring& name : notBack)
+            LogPrintf("Not put back: (%s).\n", WideToAnsi(name).c_str());
+    }
+
+private:
+    const InstallJournalRecord& m_record;
+    const std::wstring m_folder;
+    const FileIdentity m_identity;
+    const std::wstring m_journalName;
+    const std::string m_folderText;
+};
+
 // What the cut-off run's take-back would have done: its files removed where
 // the record proves them its own, the earlier files put back, the aside
-// folder removed.  True when nothing is left that another try could do.
-bool TakeBack(InstallFolder& folder, const InstallJournalRecord& record, const std::string& folderText)
+// folder removed, and then its record.  True when the record has ended.
+bool TakeBack(InstallFolder& folder, const FileIdentity& identity, const InstallJournalRecord& record,
+              const std::wstring& journalName)
 {
     CreatedFolders forFolder;
     forFolder.Adopt(OwnMadeFolders(record.madeForFolder, folder.Path(), false));
@@ -138,25 +184,9 @@ bool TakeBack(InstallFolder& folder, const InstallJournalRecord& record, const s
     ReplacedFiles replaced;
     replaced.Begin(folder, record.asideBelow, forAside);
     replaced.Rebuild(record);
-
-    std::vector<std::wstring> notBack;
-    std::vector<std::wstring> atRestart;
-    bool allBack = false;
-    // The earlier files go back once the run's own are gone from their
-    // names; the made folders go once the folder is no longer held.
-    const bool clean = takeBack.Run(nullptr, [&] {
-        allBack = replaced.PutBack(notBack, &atRestart);
-        folder.Release();
-    });
-    for (const std::wstring& path : atRestart)
-        LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
-    if (clean && allBack)
-        return true;
-    LogPrintf("Could not finish the take-back of an interrupted install in (%s); the next run tries again.\n",
-              folderText.c_str());
-    for (const std::wstring& name : notBack)
-        LogPrintf("Not put back: (%s).\n", WideToAnsi(name).c_str());
-    return false;
+    const std::wstring path = folder.Path();
+    FinishReport report(record, path, identity, journalName);
+    return TakeBackInstall(takeBack, replaced, folder, report);
 }
 
 // The cut-off run had succeeded: only what it moved aside is left to remove.
@@ -177,14 +207,14 @@ bool NamesItsJournal(const InterruptedInstall& install)
 {
     return !install.name.empty() && install.name.find_first_of(L"\\/:") == std::wstring::npos &&
            FolderText(install.journal) ==
-               FolderText(Joined(Joined(install.folder, kAsideFolderName), InstallJournal::NameFor(install.name)));
+               FolderText(JoinNames(JoinNames(install.folder, kAsideFolderName), InstallJournal::NameFor(install.name)));
 }
 
 // Whether the journal is whole enough to be the one the value names.
 bool IsRecordOf(const InstallJournalRecord& record, const InterruptedInstall& install)
 {
     return FolderText(record.folder) == FolderText(install.folder) &&
-           FolderText(record.asideBelow) == FolderText(Joined(kAsideFolderName, install.name));
+           FolderText(record.asideBelow) == FolderText(JoinNames(kAsideFolderName, install.name));
 }
 
 // The folder is gone only where its volume is there and the folder is not:
@@ -199,7 +229,7 @@ bool IsGoneFromItsVolume(const std::wstring& folder)
     const DWORD rootAttributes = GetFileAttributesW(root.c_str());
     if (rootAttributes == INVALID_FILE_ATTRIBUTES || (rootAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return false;
-    return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError());
+    return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && IsNotFoundError(GetLastError());
 }
 
 // The install's own rules for its folder, as the finish applies them before
@@ -246,7 +276,7 @@ bool EndReplaced(InstallFolder& folder, const FileIdentity& identity, const Inte
     DWORD error = ERROR_SUCCESS;
     const char* never = nullptr;
     if (!ReadJournal(folder.Path(), identity, name, bytes, error, never))
-        return IsMissing(error);
+        return IsNotFoundError(error);
     InstallJournalRecord record;
     if (!ParseInstallJournal(bytes, record) || !IsRecordOf(record, install) || !(record.folderIdentity == identity))
         return false;
@@ -320,7 +350,7 @@ bool FinishOne(const std::wstring& keyPath, const InterruptedInstall& install)
     DWORD error = ERROR_SUCCESS;
     const char* never = nullptr;
     if (!ReadJournal(folder.Path(), identity, name, bytes, error, never)) {
-        if (IsMissing(error)) {
+        if (IsNotFoundError(error)) {
             LogPrintf("The journal of an interrupted install in (%s) is gone: nothing is left to finish.\n",
                       folderText.c_str());
             return true;
@@ -353,44 +383,31 @@ bool FinishOne(const std::wstring& keyPath, const InterruptedInstall& install)
                   "it count.\n",
                   folderText.c_str(), static_cast<unsigned>(record.entries.size()));
 
-    if (record.succeeded) {
-        // Cut off before its uninstall entry was written, perhaps: the entry
-        // names the release whose files are in the folder.
-        if (!record.entry.key.empty()) {
-            WriteUninstallEntryValues(record.entry);
-            LogPrintf("Wrote the uninstall entry (%s) of an interrupted install that had succeeded in (%s).\n",
-                      record.entry.key.c_str(), folderText.c_str());
-        }
-        Discard(folder, record);
-        // Records of earlier installs of the folder that no run could
-        // finish are replaced by this one, as its own run would have ended
-        // them: none of them may put an earlier file into it.
-        const ULONGLONG written = JournalTime(install);
-        EndRecordsOf(keyPath, folder, [&](const InterruptedInstall& other) {
-            return other.name != install.name && JournalTime(other) < written;
-        });
-        folder.Release();
-    } else if (!TakeBack(folder, record, folderText)) {
-        return false;
+    if (!record.succeeded)
+        return TakeBack(folder, identity, record, name);
+    // Cut off before its uninstall entry was written, perhaps: the entry
+    // names the release whose files are in the folder.
+    if (!record.entry.key.empty()) {
+        WriteUninstallEntryValues(record.entry);
+        LogPrintf("Wrote the uninstall entry (%s) of an interrupted install that had succeeded in (%s).\n",
+                  record.entry.key.c_str(), folderText.c_str());
     }
+    Discard(folder, record);
+    // Records of earlier installs of the folder that no run could
+    // finish are replaced by this one, as its own run would have ended
+    // them: none of them may put an earlier file into it.
+    const ULONGLONG written = JournalTime(install);
+    EndRecordsOf(keyPath, folder, [&](const InterruptedInstall& other) {
+        return other.name != install.name && JournalTime(other) < written;
+    });
+    folder.Release();
     if (!InstallJournal::Remove(install.folder, identity, name)) {
         LogPrintf("The journal of an interrupted install in (%s) cannot be removed (error %lu); the next run tries "
                   "again.\n",
                   folderText.c_str(), GetLastError());
         return false;
     }
-    if (record.succeeded) {
-        LogPrintf("Finished the removal of the files an interrupted install had replaced in (%s).\n",
-                  folderText.c_str());
-        return true;
-    }
-    // The journal kept the aside folder's parent, and with it the folders
-    // made for the install, from going.
-    CreatedFolders made;
-    made.Adopt(OwnMadeFolders(record.madeForFolder, install.folder, false));
-    made.Adopt(OwnMadeFolders(record.madeForAside, install.folder, true));
-    made.Remove();
-    LogPrintf("Finished the take-back of an interrupted install in (%s).\n", folderText.c_str());
+    LogPrintf("Finished the removal of the files an interrupted install had replaced in (%s).\n", folderText.c_str());
     return true;
 }
 

@@ -2,37 +2,20 @@
 
 #include <windows.h>
 
+#include "foundation/MyRegKey.h"
+#include "foundation/TextConv.h"
 #include "setup/ProductConfig.h"
 
 namespace {
 
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 
-class ScopedKey {
-public:
-    ScopedKey() = default;
-    ~ScopedKey()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    ScopedKey(const ScopedKey&) = delete;
-    ScopedKey& operator=(const ScopedKey&) = delete;
-
-    LONG Open(const std::wstring& path, REGSAM access)
-    {
-        return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access | kView, &m_key);
-    }
-    LONG Create(const std::wstring& path)
-    {
-        return RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                               KEY_READ | KEY_WRITE | kView, nullptr, &m_key, nullptr);
-    }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
+// The key by its path: the product's names it is made of are ANSI text, as
+// in every other key of the setup.
+LONG OpenKey(CMyRegKey& key, const std::wstring& path, REGSAM access)
+{
+    return key.Open(HKEY_LOCAL_MACHINE, WideToAnsi(path).c_str(), access | kView);
+}
 
 // A REG_MULTI_SZ of exactly two non-empty strings.
 bool SplitTwo(const std::wstring& data, std::wstring& first, std::wstring& second)
@@ -48,11 +31,11 @@ bool SplitTwo(const std::wstring& data, std::wstring& first, std::wstring& secon
 
 bool IsEmptyKey(const std::wstring& path)
 {
-    ScopedKey key;
+    CMyRegKey key;
     DWORD values = 0;
     DWORD subKeys = 0;
-    return key.Open(path, KEY_READ) == ERROR_SUCCESS &&
-           RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+    return OpenKey(key, path, KEY_READ) == ERROR_SUCCESS &&
+           RegQueryInfoKeyW(key.GetHandle(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
                             nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
            values == 0 && subKeys == 0;
 }
@@ -70,29 +53,31 @@ std::wstring InterruptedInstallsKeyPath()
 
 bool AddInterruptedInstall(const std::wstring& keyPath, const InterruptedInstall& install)
 {
-    ScopedKey key;
-    if (key.Create(keyPath) != ERROR_SUCCESS)
+    // Made in the process's own (32-bit) view, as the rest of the setup's
+    // keys.
+    CMyRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, WideToAnsi(keyPath).c_str(), TRUE) != ERROR_SUCCESS)
         return false;
     std::wstring data = install.folder;
     data.push_back(L'\0');
     data += install.journal;
     data.push_back(L'\0');
     data.push_back(L'\0');
-    if (RegSetValueExW(key.Get(), install.name.c_str(), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+    if (RegSetValueExW(key.GetHandle(), install.name.c_str(), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size() * sizeof(wchar_t))) != ERROR_SUCCESS)
         return false;
     // Once, before the first file moves, as the journal itself.
-    RegFlushKey(key.Get());
+    RegFlushKey(key.GetHandle());
     return true;
 }
 
 void RemoveInterruptedInstall(const std::wstring& keyPath, const std::wstring& name)
 {
     {
-        ScopedKey key;
-        if (key.Open(keyPath, KEY_SET_VALUE) != ERROR_SUCCESS)
+        CMyRegKey key;
+        if (OpenKey(key, keyPath, KEY_SET_VALUE) != ERROR_SUCCESS)
             return;
-        RegDeleteValueW(key.Get(), name.c_str());
+        RegDeleteValueW(key.GetHandle(), name.c_str());
     }
     // No empty key is left behind: the setup's key, and the company's key
     // above it that the first value made, go as soon as they hold nothing.
@@ -109,22 +94,22 @@ void RemoveInterruptedInstall(const std::wstring& keyPath, const std::wstring& n
 std::vector<InterruptedInstall> ListInterruptedInstalls(const std::wstring& keyPath)
 {
     std::vector<InterruptedInstall> installs;
-    ScopedKey key;
-    if (key.Open(keyPath, KEY_READ) != ERROR_SUCCESS)
+    CMyRegKey key;
+    if (OpenKey(key, keyPath, KEY_READ) != ERROR_SUCCESS)
         return installs;
     for (DWORD index = 0;; ++index) {
         wchar_t name[256];
         DWORD nameChars = ARRAYSIZE(name);
         DWORD type = 0;
         DWORD bytes = 0;
-        const LONG status = RegEnumValueW(key.Get(), index, name, &nameChars, nullptr, &type, nullptr, &bytes);
+        const LONG status = RegEnumValueW(key.GetHandle(), index, name, &nameChars, nullptr, &type, nullptr, &bytes);
         if (status == ERROR_NO_MORE_ITEMS)
             break;
         if (status != ERROR_SUCCESS || type != REG_MULTI_SZ || bytes == 0 || bytes > 64 * 1024)
             continue;
         std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
         DWORD read = bytes;
-        if (RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &read) !=
+        if (RegQueryValueExW(key.GetHandle(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &read) !=
                 ERROR_SUCCESS ||
             type != REG_MULTI_SZ)
             continue;

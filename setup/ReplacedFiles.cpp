@@ -20,25 +20,6 @@
 
 namespace {
 
-// The aside path is longer than the file's own by the aside folder's names:
-// a file near the end of what a plain path holds still moves there.
-std::wstring MovablePath(const std::wstring& path)
-{
-    if (path.size() < MAX_PATH || HasDevicePrefix(path))
-        return path;
-    if (StartsWithNoCase(path, L"\\\\"))
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
-}
-
-std::wstring JoinBelow(const std::wstring& first, const std::wstring& second)
-{
-    if (first.empty())
-        return second;
-    return second.empty() ? first : first + L"\\" + second;
-}
-
-
 bool Fail(DWORD error)
 {
     SetLastError(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
@@ -61,7 +42,7 @@ bool IsLayoutFolderName(const std::wstring& name)
 void ListFilesBelow(const std::wstring& path, const std::wstring& below, std::vector<std::wstring>& files)
 {
     WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileExW(MovablePath(path + L"\\*").c_str(), FindExInfoBasic, &data,
+    const HANDLE find = FindFirstFileExW(LongPathForm(path + L"\\*").c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE)
         return;
@@ -69,7 +50,7 @@ void ListFilesBelow(const std::wstring& path, const std::wstring& below, std::ve
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L".." || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
-        const std::wstring inner = JoinBelow(below, name);
+        const std::wstring inner = JoinNames(below, name);
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             ListFilesBelow(path + L"\\" + name, inner, files);
         else
@@ -169,14 +150,14 @@ bool ReplacedFiles::MoveAsideLocked(const std::wstring& path)
     const libhelmkit::ScopedHandle entry(source.OpenToMove(name, actual));
     if (!entry.IsValid())
         return Fail(source.GetLastError());
-    const std::wstring moved = JoinBelow(parent, actual);
+    const std::wstring moved = JoinNames(parent, actual);
     // A planned name has its place by its item; another goes after them.
     const auto planned = m_planned.find(LowerCase(below));
     const bool isPlanned = planned != m_planned.end();
     const size_t index = isPlanned ? planned->second : m_planned.size() + m_unplanned;
-    const std::wstring asideName = JoinBelow(std::to_wstring(index / kFilesPerAsideFolder), moved);
+    const std::wstring asideName = JoinNames(std::to_wstring(index / kFilesPerAsideFolder), moved);
     LinkFreeFolder& aside = m_aside;
-    if (!OpenHeld(aside, m_asideParentBelow, JoinBelow(m_asideBelow, ParentOf(asideName)), true))
+    if (!OpenHeld(aside, m_asideParentBelow, JoinNames(m_asideBelow, ParentOf(asideName)), true))
         return Fail(aside.GetLastError());
     // On the disk before it moves, in the plan or in an entry of its own: a
     // run cut off right after the move, or a machine that stops, still has
@@ -266,7 +247,7 @@ void ReplacedFiles::PutBackFolder(const std::vector<const Moved*>& moved, std::v
     LinkFreeFolder aside;
     LinkFreeFolder home;
     const bool open =
-        aside.Open(m_folder, JoinBelow(m_asideBelow, ParentOf(moved.front()->aside)), false, true, &m_folderIdentity) &&
+        aside.Open(m_folder, JoinNames(m_asideBelow, ParentOf(moved.front()->aside)), false, true, &m_folderIdentity) &&
         home.Open(m_folder, ParentOf(moved.front()->below), true, true, &m_folderIdentity);
     std::wstring parent;
     std::wstring name;
@@ -274,8 +255,8 @@ void ReplacedFiles::PutBackFolder(const std::vector<const Moved*>& moved, std::v
         // Each rename is a step of the take-back that a close waits for.
         const FileWorkStep step;
         SplitParentAndName(file->below, parent, name);
-        const std::wstring from = MovablePath(aside.PathOf(name));
-        const std::wstring to = MovablePath(home.PathOf(name));
+        const std::wstring from = LongPathForm(aside.PathOf(name));
+        const std::wstring to = LongPathForm(home.PathOf(name));
         if (open && MoveFileExW(from.c_str(), to.c_str(), 0))
             continue;
         // Rebuilt from a journal, the take-back has removed every file the
@@ -306,7 +287,7 @@ bool ReplacedFiles::KeepAside(LinkFreeFolder& home, const std::wstring& name, co
         if (kept.MoveInto(occupant.Get(), keptName)) {
             LogPrintf("A file at (%s) that the journal cannot tell from a person's own is kept aside as (%s); the "
                       "earlier file goes back.\n",
-                      WideToAnsi(below).c_str(), WideToAnsi(JoinBelow(m_asideBelow, keptName)).c_str());
+                      WideToAnsi(below).c_str(), WideToAnsi(JoinNames(m_asideBelow, keptName)).c_str());
             return true;
         }
         if (kept.GetLastError() != ERROR_ALREADY_EXISTS && kept.GetLastError() != ERROR_FILE_EXISTS)
@@ -343,9 +324,9 @@ bool ReplacedFiles::PutBack(std::vector<std::wstring>& notBack, std::vector<std:
             RemoveAsideFolder(stays);
         else
             LogPrintf("The folder (%s) keeps what no entry of the install accounts for.\n",
-                      WideToAnsi(JoinBelow(m_folder, m_asideBelow)).c_str());
+                      WideToAnsi(JoinNames(m_folder, m_asideBelow)).c_str());
         for (const std::wstring& made : m_made.Remove()) {
-            if (!stays.empty() && MoveFileExW(MovablePath(made).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            if (!stays.empty() && MoveFileExW(LongPathForm(made).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
                 stays.push_back(made);
         }
         if (atRestart)
@@ -401,8 +382,8 @@ bool ReplacedFiles::IsNoLongerAside(const Moved& moved) const
     std::wstring name;
     SplitParentAndName(moved.aside, parent, name);
     LinkFreeFolder aside;
-    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, parent), false, false, &m_folderIdentity))
-        return aside.GetLastError() == ERROR_FILE_NOT_FOUND || aside.GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (!aside.Open(m_folder, JoinNames(m_asideBelow, parent), false, false, &m_folderIdentity))
+        return IsNotFoundError(aside.GetLastError());
     const libhelmkit::ScopedHandle file(aside.OpenFile(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                        LinkFreeCreate::OpenExisting));
     return !file.IsValid() && aside.GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -423,7 +404,7 @@ void ReplacedFiles::Rebuild(const InstallJournalRecord& record)
         return;
     m_rebuilt = true;
     for (size_t i = 0; i < record.planned.size(); ++i)
-        m_places.insert(LowerCase(JoinBelow(std::to_wstring(i / kFilesPerAsideFolder), record.planned[i])));
+        m_places.insert(LowerCase(JoinNames(std::to_wstring(i / kFilesPerAsideFolder), record.planned[i])));
     for (const InstallJournalEntry& entry : record.entries) {
         if (entry.kind != InstallJournalKind::Moved || m_movedKeys.count(LowerCase(entry.below)))
             continue;
@@ -465,7 +446,7 @@ void ReplacedFiles::RemoveAsideFolders()
     for (const std::wstring& below : deepestFirst) {
         std::wstring parent;
         std::wstring name;
-        SplitParentAndName(JoinBelow(m_asideBelow, below), parent, name);
+        SplitParentAndName(JoinNames(m_asideBelow, below), parent, name);
         LinkFreeFolder folder;
         if (folder.Open(m_folder, parent, false, false, &m_folderIdentity))
             folder.RemoveEmptyFolder(name);
@@ -498,7 +479,7 @@ void ReplacedFiles::DeleteMovedFolders(const std::vector<std::vector<const Moved
 void ReplacedFiles::DeleteMovedFolder(const std::vector<const Moved*>& moved) const
 {
     LinkFreeFolder aside;
-    if (!aside.Open(m_folder, JoinBelow(m_asideBelow, ParentOf(moved.front()->aside)), false, false,
+    if (!aside.Open(m_folder, JoinNames(m_asideBelow, ParentOf(moved.front()->aside)), false, false,
                     &m_folderIdentity))
         return;
     std::wstring parent;
@@ -524,7 +505,7 @@ void ReplacedFiles::RemoveAsideFolder(std::vector<std::wstring>& atRestart)
     // once it is empty.
     for (const std::wstring& stays : left) {
         const std::wstring path = folder.PathOf(stays);
-        if (MoveFileExW(MovablePath(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        if (MoveFileExW(LongPathForm(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
             atRestart.push_back(path);
     }
 }

@@ -252,20 +252,14 @@ public:
     // failed install has been taken back.  Nobody is told in a silent run,
     // a cancelled one or one whose window a close has hidden meanwhile.
     void TellInstallFailed();
-    // The files the failed install replaced go back to their places; true
-    // when all are back.
-    bool PutBackReplacedFiles();
     // The install has succeeded: the files it replaced go.
     void DiscardReplacedFiles();
     // Before the first file moves: the journal from which a later run
     // finishes this one, should it be cut off before its take-back or its
     // discard has ended.
     void BeginInstallJournal(const InstallFolder& chosen, const std::wstring& asideBelow);
-    // The take-back or the discard has ended; finished: all of it is done,
-    // otherwise the journal stays for the next run.  The folders made for
-    // the install that the journal kept from going go now; those that stay
-    // replace madeFoldersLeft.
-    void EndInstallJournal(bool finished, std::vector<std::wstring>* madeFoldersLeft);
+    // The discard of a successful install has ended: the journal goes.
+    void EndInstallJournal();
     // Starts InstallWorker on a thread of its own, whose handle a close
     // waits on.
     void StartInstallWorker();

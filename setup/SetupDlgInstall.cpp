@@ -37,6 +37,7 @@
 #include "setup/Relaunch.h"
 #include "setup/SetupOptions.h"
 #include "setup/TakeBackProgress.h"
+#include "setup/TakeBackSequence.h"
 #include "setup/UninstallEntryValues.h"
 #include "skinui/CheckButtonCtrlEx.h"
 #include "skinui/LangText.h"
@@ -473,61 +474,78 @@ bool SetupDlg::RefuseBrokenPackage(int errorCode)
     return false;
 }
 
-void SetupDlg::TakeBackFailedInstall()
-{
-    // The replaced files can only go back once what the step wrote at their
-    // names is gone, and before the folders made for the install, which
-    // hold the aside folder.
-    bool allBack = true;
-    const auto putBackAndRelease = [this, &allBack] {
-        allBack = PutBackReplacedFiles();
-        ReleaseInstallFolder();
-    };
-    if (!installTakeBack.IsRecorded()) {
-        putBackAndRelease();
-        std::vector<std::wstring> asideFoldersLeft;
-        EndInstallJournal(allBack, &asideFoldersLeft);
-        return;
-    }
-    std::string folderText;
-    WideToAnsiString(strInstallPath(), folderText);
-    std::vector<std::wstring> madeFoldersLeft;
-    // What the step wrote goes while the folders are still held; the folders
-    // made for the install can only go once they are not.
-    const bool clean = installTakeBack.Run(&madeFoldersLeft, putBackAndRelease);
-    if (clean)
-        LogPrintf("Took back what the failed install wrote into (%s).\n", folderText.c_str());
-    else
-        LogPrintf("Could not take back all that the failed install wrote into (%s).\n", folderText.c_str());
-    EndInstallJournal(clean && allBack, &madeFoldersLeft);
-    for (const std::wstring& folder : madeFoldersLeft)
-        LogPrintf("A folder the failed install made stays, as it is not empty or no longer the folder made: (%s).\n",
-                  WideToAnsi(folder).c_str());
-    installTakeBack.Forget();
-}
+namespace {
 
-bool SetupDlg::PutBackReplacedFiles()
+// What the run's own take-back says of each stage, and how the run's
+// journal ends with it.
+class FailedInstallReport final : public TakeBackReport
 {
-    const size_t count = replacedFiles.Count();
-    std::vector<std::wstring> notBack;
-    std::vector<std::wstring> atRestart;
-    const bool allBack = replacedFiles.PutBack(notBack, &atRestart);
-    const std::string folderText = WideToAnsi(strInstallPath());
-    for (const std::wstring& path : atRestart)
-        LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
-    if (allBack) {
-        if (count != 0)
-            LogPrintf("Put back the %u files that the failed install had replaced in (%s).\n",
-                      static_cast<unsigned>(count), folderText.c_str());
+public:
+    FailedInstallReport(InstallJournal& journal, std::string folderText, size_t replaced)
+        : m_journal(journal), m_folderText(std::move(folderText)), m_replaced(replaced)
+    {
+    }
+
+    void PutBack(bool allBack, const std::vector<std::wstring>& notBack,
+                 const std::vector<std::wstring>& atRestart) override
+    {
+        for (const std::wstring& path : atRestart)
+            LogPrintf("In use, removed at the next restart: (%s).\n", WideToAnsi(path).c_str());
+        if (allBack) {
+            if (m_replaced != 0)
+                LogPrintf("Put back the %u files that the failed install had replaced in (%s).\n",
+                          static_cast<unsigned>(m_replaced), m_folderText.c_str());
+            return;
+        }
+        LogPrintf("Could not put back %u of the %u files that the failed install had replaced in (%s); they stay in "
+                  "its folder %s.\n",
+                  static_cast<unsigned>(notBack.size()), static_cast<unsigned>(m_replaced), m_folderText.c_str(),
+                  WideToAnsi(kAsideFolderName).c_str());
+        for (const std::wstring& name : notBack)
+            LogPrintf("Not put back: (%s).\n", WideToAnsi(name).c_str());
+    }
+
+    void WrittenTakenBack(bool clean) override
+    {
+        if (clean)
+            LogPrintf("Took back what the failed install wrote into (%s).\n", m_folderText.c_str());
+        else
+            LogPrintf("Could not take back all that the failed install wrote into (%s).\n", m_folderText.c_str());
+    }
+
+    bool EndRecord(std::vector<std::wstring>& madeFoldersLeft) override
+    {
+        // Without a journal the take-back removed the made folders itself.
+        if (m_journal.IsOpen())
+            madeFoldersLeft = m_journal.End(true);
+        for (const std::wstring& folder : madeFoldersLeft)
+            LogPrintf("A folder the failed install made stays, as it is not empty or no longer the folder made: "
+                      "(%s).\n",
+                      WideToAnsi(folder).c_str());
         return true;
     }
-    LogPrintf("Could not put back %u of the %u files that the failed install had replaced in (%s); they stay in its "
-              "folder %s.\n",
-              static_cast<unsigned>(notBack.size()), static_cast<unsigned>(count), folderText.c_str(),
-              WideToAnsi(kAsideFolderName).c_str());
-    for (const std::wstring& name : notBack)
-        LogPrintf("Not put back: (%s).\n", WideToAnsi(name).c_str());
-    return false;
+
+    void KeepRecord(const std::vector<std::wstring>&) override
+    {
+        if (!m_journal.IsOpen())
+            return;
+        m_journal.Keep();
+        LogPrintf("The install's journal stays: the next run finishes its take-back.\n");
+    }
+
+private:
+    InstallJournal& m_journal;
+    const std::string m_folderText;
+    const size_t m_replaced;
+};
+
+} // namespace
+
+void SetupDlg::TakeBackFailedInstall()
+{
+    FailedInstallReport report(installJournal, WideToAnsi(strInstallPath()), replacedFiles.Count());
+    TakeBackInstall(installTakeBack, replacedFiles, installFolder, report);
+    installTakeBack.Forget();
 }
 
 void SetupDlg::BeginInstallJournal(const InstallFolder& chosen, const std::wstring& asideBelow)
@@ -561,18 +579,10 @@ void SetupDlg::BeginInstallJournal(const InstallFolder& chosen, const std::wstri
                   installJournal.LastError());
 }
 
-void SetupDlg::EndInstallJournal(bool finished, std::vector<std::wstring>* madeFoldersLeft)
+void SetupDlg::EndInstallJournal()
 {
-    if (!installJournal.IsOpen())
-        return;
-    if (!finished) {
-        installJournal.Keep();
-        LogPrintf("The install's journal stays: the next run finishes its take-back.\n");
-        return;
-    }
-    const std::vector<std::wstring> stay = installJournal.End(madeFoldersLeft != nullptr);
-    if (madeFoldersLeft)
-        *madeFoldersLeft = stay;
+    if (installJournal.IsOpen())
+        installJournal.End(false);
 }
 
 void SetupDlg::DiscardReplacedFiles()
@@ -716,7 +726,7 @@ void SetupDlg::InstallWorker()
         AfterInstall(isNew ? 1 : 0, isOld);
         // The entry is written: nothing is left for a later run, and the
         // session may end.
-        EndInstallJournal(true, nullptr);
+        EndInstallJournal();
         HoldSessionEnd(false);
         LogPrintf("UpdateCtrlStatus(AfterInstall)");
         eInstall = E_Install_Finished;

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,4 +144,46 @@ TEST(SplitParentAndNameTest, FolderAndName)
         EXPECT_EQ(parent, c.parent) << Narrow(c.path);
         EXPECT_EQ(name, c.name) << Narrow(c.path);
     }
+}
+
+// A path past MAX_PATH still names the same file: a drive's path and a
+// share's get the long form of each, and a path that has a device prefix,
+// or is short enough, stays as it is.  A short path that merely looks like
+// a share's is never rewritten.
+TEST(LongPathFormTest, OnlyALongPlainPathGetsTheLongForm)
+{
+    const std::wstring tail(MAX_PATH, L'a');
+    const struct {
+        std::wstring path;
+        std::wstring form;
+    } kCases[] = {
+        {L"C:\\Apps\\x", L"C:\\Apps\\x"},
+        {L"\\\\server\\share\\x", L"\\\\server\\share\\x"},
+        {L"C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {L"\\\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + tail},
+        {L"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {L"\\\\?\\UNC\\server\\" + tail, L"\\\\?\\UNC\\server\\" + tail},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(LongPathForm(c.path), c.form) << Narrow(c.path.substr(0, 24));
+}
+
+// Names joined below a folder or onto a path: one backslash between them
+// at any length, none more after a root's, and an empty part adds nothing.
+TEST(JoinNamesTest, OneSeparatorBetweenNamesAtAnyLength)
+{
+    const std::wstring tail(MAX_PATH, L'a');
+    const struct {
+        std::wstring first;
+        std::wstring second;
+        std::wstring joined;
+    } kCases[] = {
+        {L"a\\b", L"c", L"a\\b\\c"},
+        {L"C:\\", L"Apps", L"C:\\Apps"},
+        {L"", L"c", L"c"},
+        {L"a", L"", L"a"},
+        {L"C:\\" + tail, L"x", L"C:\\" + tail + L"\\x"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(JoinNames(c.first, c.second), c.joined) << Narrow(c.first.substr(0, 24));
 }
