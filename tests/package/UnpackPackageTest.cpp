@@ -645,29 +645,28 @@ std::wstring FirstListed(const PayloadItems& payload, const std::vector<std::wst
     return std::wstring();
 }
 
-// Moves each earlier file it is handed aside, and then puts a link to a
-// device that is always full at the name of the one named: the engine's
-// writes of that file fail there as on a drive that has filled up.
-class FullDeviceAt : public RecordingReplaced {
+// A drive of a few pages mounted at a folder for the time of one step: a
+// file larger than that fails its writes as on a drive that has filled up.
+class SmallDriveAt {
 public:
-    FullDeviceAt(std::wstring strAside, std::wstring strName)
-        : RecordingReplaced(std::move(strAside), L""), m_strName(std::move(strName))
+    explicit SmallDriveAt(const std::wstring& strFolder) : m_strMount(unixlinks::UnixPathOf(strFolder))
     {
+        m_bMounted = !m_strMount.empty() && CreateDirectoryTree(strFolder) &&
+                     unixlinks::RunUnixShell("mount -t tmpfs -o size=8k tmpfs " + unixlinks::ShellQuote(m_strMount));
     }
-    bool MoveAside(const std::wstring& strPath) override
+    ~SmallDriveAt()
     {
-        if (!RecordingReplaced::MoveAside(strPath))
-            return false;
-        if (strPath.size() > m_strName.size() &&
-            lstrcmpiW(strPath.c_str() + strPath.size() - m_strName.size(), m_strName.c_str()) == 0)
-            m_link = std::make_unique<unixlinks::ScopedUnixLink>(strPath, L"Z:\\dev\\full");
-        return true;
+        if (m_bMounted)
+            unixlinks::RunUnixShell("umount " + unixlinks::ShellQuote(m_strMount) + " || umount -l " +
+                                    unixlinks::ShellQuote(m_strMount));
     }
-    bool Made() const { return m_link && m_link->Made(); }
+    SmallDriveAt(const SmallDriveAt&) = delete;
+    SmallDriveAt& operator=(const SmallDriveAt&) = delete;
+    bool Mounted() const { return m_bMounted; }
 
 private:
-    std::wstring m_strName;
-    std::unique_ptr<unixlinks::ScopedUnixLink> m_link;
+    std::string m_strMount;
+    bool m_bMounted = false;
 };
 
 } // namespace
@@ -704,25 +703,23 @@ TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
         std::function<void()> before;
         std::string strCause;
         bool bFileRoute;
-        // The earlier file at this name is handed over, and the engine's
-        // writes at the name fail as on a full drive; empty for none.
-        std::wstring strFullAt;
+        // The folder is a drive too small for the package's larger file.
+        bool bSmallDrive;
     } kCases[] = {
-        {"damaged data", damaged.Build(), [] {}, ", damaged data (engine result ", false, L""},
+        {"damaged data", damaged.Build(), [] {}, ", damaged data (engine result ", false, false},
         {"a folder at a file's name", m_image.Build(), [&] { blockName(L"readme.txt"); },
-         "readme.txt, system error 145.", false, L""},
+         "readme.txt, system error 145.", false, false},
         {"a folder at a file's name, through the file route", m_image.Build(), [&] { blockName(L"readme.txt"); },
-         "readme.txt, system error 145.", true, L""},
+         "readme.txt, system error 145.", true, false},
         {"folders at three files' names", m_image.Build(),
          [&] {
              for (const std::wstring& name : blocked)
                  blockName(name.c_str());
          },
          "item " + Narrow(strFolder + L"\\" + strFirstBlocked) + ", system error 145 (and 2 more failed items).",
-         false, L""},
-        {"a drive that fills up while a file is written", m_image.Build(),
-         [&] { WriteBytes(strFolder + L"\\readme.txt", "earlier"); },
-         "item " + Narrow(strFolder + L"\\readme.txt") + ", system error 112.", false, L"\\readme.txt"},
+         false, false},
+        {"a drive that fills up while a file is written", m_image.Build(), [] {},
+         "item " + Narrow(strFolder + L"\\bin\\addon.dll") + ", system error 112.", false, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szName);
@@ -732,16 +729,12 @@ TEST_F(UnpackPackageTest, AFailedExtractionLogsTheItemAndItsError)
         LogRecorder log;
         {
             const std::wstring strSetup = WriteSetup(c.strFile);
-            if (c.strFullAt.empty()) {
-                ExpectFailure(Unpack(strSetup, strFolder.c_str()), 10008);
-            } else {
-                ScratchFolder aside(L"aside");
-                FullDeviceAt full(aside.Path(), c.strFullAt);
-                ExpectFailure(UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false,
-                                            nullptr, &full),
-                              10008);
-                EXPECT_TRUE(full.Made());
+            std::unique_ptr<SmallDriveAt> drive;
+            if (c.bSmallDrive) {
+                drive = std::make_unique<SmallDriveAt>(strFolder);
+                ASSERT_TRUE(drive->Mounted());
             }
+            ExpectFailure(Unpack(strSetup, strFolder.c_str()), 10008);
         }
         UnpackFileRoute() = UnpackFileRouteSettings();
         EXPECT_TRUE(LogRecorder::Contains(c.bFileRoute ? "Unpack file use File." : "Unpack file use buffer."));
