@@ -290,16 +290,17 @@ def place_earlier_install(prefix, folder_win, tree, product, version):
     return folder
 
 
-def cut_journal_to_flushed_head(folder):
+def cut_journal_to_flushed_head(folder, kept=(b"H", b"F", b"A", b"P")):
     """What a machine that stopped keeps of a run's journal at the least: its
     leading entries up to the first file's move (header, made folders, plan),
     which the run flushed before anything moved; every entry after them is
     lost.  Each entry: its length (4 bytes), its body (a tag first), a
-    4-byte checksum."""
+    4-byte checksum.  With kept=(b"H", b"F", b"A") the plan is lost too, as
+    on a disk that damaged it."""
     journals = list((folder / "InstallerTemp").glob("*.journal"))
     assert len(journals) == 1, journals
     data = journals[0].read_bytes()
     at = 0
-    while at + 5 <= len(data) and data[at + 4:at + 5] in (b"H", b"F", b"A", b"P"):
+    while at + 5 <= len(data) and data[at + 4:at + 5] in kept:
         at += 8 + int.from_bytes(data[at:at + 4], "little")
     journals[0].write_bytes(data[:at])

@@ -412,9 +412,9 @@ def test_a_new_install_killed_midway_does_not_keep_the_next_one_out(shared_prefi
 
 
 def test_a_record_no_run_could_finish_ends_with_a_later_sound_update(shared_prefix, versions):
-    """An update killed midway, then a file it wrote whole edited by the
-    user: the next run cannot finish its take-back (the earlier file's name
-    is taken) and keeps its record.  A sound update into the folder that
+    """An update killed midway, then its journal damaged in its plan: the
+    next run cannot tell the files at the earlier files' names from a
+    person's, cannot put those back, and keeps its record.  A sound update into the folder that
     succeeds ends that record: what it kept aside goes, and no later run
     can put an earlier file into the update."""
     prefix = shared_prefix
@@ -425,12 +425,8 @@ def test_a_record_no_run_could_finish_ends_with_a_later_sound_update(shared_pref
         update = tree_digests(versions["slow-update"])
         proc = prefix.start([versions["slow"], "/install", "/very_silent", "/install_path" + folder_win])
         kill_once(prefix, proc, lambda: len(files_aside(folder)) >= 100)
-        # A file the killed run wrote whole in place of an earlier one.
-        written = sorted(name for name, digest in tree_digests(folder).items()
-                         if name in earlier and digest == update.get(name) and digest != earlier[name])
-        assert written
-        with open(folder / written[0], "ab") as edited:
-            edited.write(b" edited by the user")
+        assert tree_digests(folder) != earlier
+        cut_journal_to_flushed_head(folder, kept=(b"H", b"F", b"A"))
         log_before = len(read_log(prefix))
 
         proc, _ = run_setup(prefix, versions["slow"], ["/install", "/very_silent", "/install_path" + folder_win])
