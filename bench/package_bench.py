@@ -375,6 +375,8 @@ def compare_builds(args, work, prefix, env, tree, expected, last):
     notes = []
 
     def note(row, name, seconds):
+        # Each figure as it comes: a run cut short still tells what it measured.
+        print(f"  {name:8}{row:52}{seconds:9.2f} s", flush=True)
         rows.setdefault((row, name), []).append(seconds)
 
     def clean(win_path):
@@ -435,12 +437,18 @@ def compare_builds(args, work, prefix, env, tree, expected, last):
 
     print()
     print(f"this build against {args.against}: medians of {args.repeat} alternated pairs")
-    print(f"{'':36}{'earlier s':>10}{'this s':>9}{'ratio':>7}")
+    print(f"{'':36}{'earlier s':>10}{'this s':>9}{'ratio':>7}   earlier min-max     this min-max")
+
+    def spread(row, name):
+        seconds = rows.get((row, name))
+        return f"{min(seconds):7.2f}-{max(seconds):<7.2f}" if seconds else f"{'-':>15}"
+
     for row in dict.fromkeys(r for r, _ in rows):
         earlier = statistics.median(rows[row, "earlier"]) if (row, "earlier") in rows else None
         this = statistics.median(rows[row, "this"]) if (row, "this") in rows else None
         if earlier and this:
-            print(f"{row:36}{earlier:10.2f}{this:9.2f}{this / earlier:7.2f}")
+            print(f"{row:36}{earlier:10.2f}{this:9.2f}{this / earlier:7.2f}   "
+                  f"{spread(row, 'earlier')}  {spread(row, 'this')}")
         else:
             print(f"{row:36}{'-':>10}{'-':>9}")
     for line in notes:
