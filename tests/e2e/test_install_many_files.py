@@ -213,7 +213,10 @@ def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shar
         if cut:
             cut_journal_to_flushed_head(folder)
 
-        code = prefix.run([damaged_readme_update, "/install", "/very_silent", "/install_path" + folder_win]).returncode
+        # It finishes the take-back of tens of thousands of files before its
+        # own step: as long as any run over 50,000 files.
+        code = prefix.run([damaged_readme_update, "/install", "/very_silent", "/install_path" + folder_win],
+                          timeout=MANY_BOUND_S).returncode
 
         log = read_log(prefix)[log_before:]
         assert code == 1, log[-3000:]
