@@ -491,6 +491,9 @@ public:
     // the check listed it: the folder that takes the install, the chosen
     // one or the default one after it, must have room for it.
     std::wstring strPackageLongestItem;
+    // The package's items, names below the install folder in their order,
+    // as the check listed them: the journal's plan names them.
+    std::vector<std::wstring> vecPackageItems;
     CWndShadow shadow;
     BMData bmProduct;
     BMData bmProductWhite;

@@ -48,6 +48,20 @@
 
 namespace {
 
+// The items' names below the install folder, in the package's order.
+std::vector<std::wstring> ItemNames(const PayloadItems& payload)
+{
+    std::vector<std::wstring> names;
+    names.reserve(payload.items.size());
+    for (const PayloadItem& item : payload.items)
+        names.push_back(item.strPath);
+    return names;
+}
+
+} // namespace
+
+namespace {
+
 constexpr DWORD kReportPauseMs = 200;
 
 enum UnpackNotify
@@ -267,6 +281,7 @@ bool SetupDlg::CheckInstallTarget()
     // the handler that extracts them: a package that handler cannot list
     // would fail the step, so nothing is made for it.
     strPackageLongestItem.clear();
+    vecPackageItems.clear();
     PayloadItems payload;
     if (!strSetupFile.empty()) {
         payload = ListPayloadItems(strSetupFile);
@@ -275,6 +290,7 @@ bool SetupDlg::CheckInstallTarget()
             return RefuseBrokenPackage(static_cast<int>(payload.eError));
         }
         strPackageLongestItem = payload.LongestItem();
+        vecPackageItems = ItemNames(payload);
     }
     if (packageHeader.Is64Bit() && !Is64BitWindows()) {
         LogPrintf("OnBtnInstall(MySkinMessagxBox)");
@@ -565,14 +581,11 @@ void SetupDlg::BeginInstallJournal(const InstallFolder& chosen, const std::wstri
     // Every name the step may replace, with its place aside, goes to the
     // disk with the one flush before the first move; only a move it does
     // not foresee costs a flush of its own.
-    std::vector<std::wstring> items;
-    if (!strSetupFile.empty()) {
-        PayloadItems payload = ListPayloadItems(strSetupFile);
-        items.reserve(payload.items.size());
-        for (PayloadItem& item : payload.items)
-            items.push_back(std::move(item.strPath));
-    }
-    replacedFiles.Plan(items);
+    // As the check listed them; a run that did not pass the check lists
+    // them here.
+    if (vecPackageItems.empty() && !strSetupFile.empty())
+        vecPackageItems = ItemNames(ListPayloadItems(strSetupFile));
+    replacedFiles.Plan(vecPackageItems);
     if (!installJournal.Publish())
         LogPrintf("The install's journal could not be named on the machine (error %lu): should this run be cut "
                   "off, the next one cannot find it.\n",
