@@ -11,7 +11,7 @@ import threading
 import time
 from pathlib import Path
 
-from conftest import BUILD_DIR, RUN_BOUND_S, TOOLS_DIR
+from conftest import BUILD_DIR, RUN_BOUND_S, TOOLS_DIR, wait_for
 
 TEST_TOOLS = BUILD_DIR / "test-tools"
 PROGRESS_CALLER = TEST_TOOLS / "progress_caller.exe"
@@ -288,6 +288,20 @@ def place_earlier_install(prefix, folder_win, tree, product, version):
     prefix.reg_add(key, "DisplayVersion", version)
     prefix.reg_add(key, "DisplayName", product)
     return folder
+
+
+def kill_once(prefix, proc, reached, timeout=RUN_BOUND_S, step=0.02):
+    """Waits until reached() holds while the run goes on, then ends its
+    process at once, as TerminateProcess does: nothing of it runs after."""
+    try:
+        hit = wait_for(lambda: reached() or proc.poll() is not None, timeout=timeout, step=step)
+        assert hit and proc.poll() is None, read_log(prefix)[-3000:]
+        proc.kill()
+        proc.wait(timeout=RUN_BOUND_S)
+        prefix.wait_idle()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
 
 
 def cut_journal_to_flushed_head(folder, kept=(b"H", b"F", b"A", b"P")):

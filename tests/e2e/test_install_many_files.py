@@ -15,7 +15,7 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, close_install_window, find_window, post
-from flows_support import RUN_BOUND_S, count_files, cut_journal_to_flushed_head, files_aside, every_name, \
+from flows_support import RUN_BOUND_S, count_files, cut_journal_to_flushed_head, kill_once, files_aside, every_name, \
     pack_setup, place_earlier_install, post_command, read_log, seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
@@ -199,16 +199,7 @@ def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shar
     log_before = len(read_log(prefix))
     try:
         proc = prefix.start([package, "/install", "/very_silent", "/install_path" + folder_win])
-        try:
-            reached = wait_for(lambda: proc.poll() is not None or len(files_aside(folder)) >= aside_at,
-                               timeout=MANY_BOUND_S, step=0.2)
-            assert reached and proc.poll() is None, read_log(prefix)[log_before:][-3000:]
-            proc.kill()
-            proc.wait(timeout=RUN_BOUND_S)
-            prefix.wait_idle()
-        finally:
-            if proc.poll() is None:
-                proc.kill()
+        kill_once(prefix, proc, lambda: len(files_aside(folder)) >= aside_at, timeout=MANY_BOUND_S, step=0.2)
         assert (every_name(folder), tree_digests(folder)) != before
         if cut:
             cut_journal_to_flushed_head(folder)

@@ -12,7 +12,7 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, find_window, post
-from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files,
+from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files, kill_once,
                            cut_journal_to_flushed_head, files_aside, every_name, pack_setup,
                            place_earlier_install, read_log, run_setup, seed_main_product, tree_digests, uninstall_key)
 
@@ -311,20 +311,6 @@ def test_a_sound_update_replaces_every_file_and_keeps_none_aside(shared_prefix, 
 
 SETUP_RUNS_KEY = "HKLM\\SOFTWARE\\Tarnix\\Rillvane Dazad Setup"
 FINISHED = "Finished the take-back of an interrupted install in (C:\\Over\\"
-
-
-def kill_once(prefix, proc, reached):
-    """Waits until reached() holds while the run goes on, then ends its
-    process at once, as TerminateProcess does: nothing of it runs after."""
-    try:
-        hit = wait_for(lambda: reached() or proc.poll() is not None, timeout=RUN_BOUND_S, step=0.02)
-        assert hit and proc.poll() is None, read_log(prefix)[-3000:]
-        proc.kill()
-        proc.wait(timeout=RUN_BOUND_S)
-        prefix.wait_idle()
-    finally:
-        if proc.poll() is None:
-            proc.kill()
 
 
 def killed_update_then_damaged_one(prefix, versions, folder_win, folder, aside_at, cut):
