@@ -58,10 +58,6 @@ std::vector<std::wstring> ItemNames(const PayloadItems& payload)
     return names;
 }
 
-} // namespace
-
-namespace {
-
 constexpr DWORD kReportPauseMs = 200;
 
 enum UnpackNotify
