@@ -167,9 +167,16 @@ bool RemoveLinkOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std:
            DeleteWhenClosed(link.Get());
 }
 
-// The names in a folder, read through a second handle of it: the first
+// A name in a folder, and whether the listing showed a plain file there
+// (neither a folder nor a reparse point of any kind).
+struct ListedEntry {
+    std::wstring strName;
+    bool bPlainFile = false;
+};
+
+// The entries of a folder, read through a second handle of it: the first
 // need not be one that may list.
-bool ListFolderNames(HANDLE hFolder, std::vector<std::wstring>& vecNames)
+bool ListFolderEntries(HANDLE hFolder, std::vector<ListedEntry>& vecEntries)
 {
     libhelmkit::ScopedHandle list(
         ReOpenFile(hFolder, FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll, FILE_FLAG_BACKUP_SEMANTICS));
@@ -183,15 +190,44 @@ bool ListFolderNames(HANDLE hFolder, std::vector<std::wstring>& vecNames)
         const BYTE* pRecord = reinterpret_cast<const BYTE*>(buffer.data());
         for (;;) {
             const auto* pInfo = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(pRecord);
-            const std::wstring strName(pInfo->FileName, pInfo->FileNameLength / sizeof(wchar_t));
-            if (strName != L"." && strName != L"..")
-                vecNames.push_back(strName);
+            ListedEntry entry;
+            entry.strName.assign(pInfo->FileName, pInfo->FileNameLength / sizeof(wchar_t));
+            entry.bPlainFile = (pInfo->FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+            if (entry.strName != L"." && entry.strName != L"..")
+                vecEntries.push_back(std::move(entry));
             if (pInfo->NextEntryOffset == 0)
                 break;
             pRecord += pInfo->NextEntryOffset;
         }
     }
     return ::GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+bool ListFolderNames(HANDLE hFolder, std::vector<std::wstring>& vecNames)
+{
+    std::vector<ListedEntry> vecEntries;
+    const bool bListed = ListFolderEntries(hFolder, vecEntries);
+    for (ListedEntry& entry : vecEntries)
+        vecNames.push_back(std::move(entry.strName));
+    return bListed;
+}
+
+// The walk's way with a name the listing showed as a plain file: opened as
+// a file and as itself, and deleted when its final path is its name in the
+// folder.  Whatever the name holds by the time it is opened, nothing else
+// goes: a folder put there is not opened, a link the system opens as
+// itself is removed as itself (as the walk removes links), and one it
+// follows (a Unix link under Wine) ends somewhere else.  false leaves the
+// name to the walk's full look.
+bool DeleteListedFileOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std::wstring& strName)
+{
+    HANDLE hOpened = INVALID_HANDLE_VALUE;
+    if (!NT_SUCCESS(OpenChild(hFolder, strName, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN,
+                              FILE_NON_DIRECTORY_FILE, nullptr, hOpened)))
+        return false;
+    libhelmkit::ScopedHandle file(hOpened);
+    return EqualsNoCase(GetFinalPathOfHandle(file.Get()), JoinFinal(strFolderFinal, strName)) &&
+           DeleteWhenClosed(file.Get());
 }
 
 // DeleteTree's walk below the folder hFolder (final path strFolderFinal);
@@ -223,11 +259,13 @@ bool DeleteEntryOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std
     // Held without delete sharing while it is emptied: nobody can move it
     // and put something else at its name meanwhile.
     const std::wstring strChildFinal = JoinFinal(strFolderFinal, strName);
-    std::vector<std::wstring> vecNames;
-    bool bAllGone = ListFolderNames(child.Get(), vecNames);
-    for (const std::wstring& strChildName : vecNames) {
-        const std::wstring strChildShown = strShown + L"\\" + strChildName;
-        bAllGone = DeleteEntryOf(child.Get(), strChildFinal, strChildName, strChildShown, vecLeft) && bAllGone;
+    std::vector<ListedEntry> vecEntries;
+    bool bAllGone = ListFolderEntries(child.Get(), vecEntries);
+    for (const ListedEntry& entry : vecEntries) {
+        if (entry.bPlainFile && DeleteListedFileOf(child.Get(), strChildFinal, entry.strName))
+            continue;
+        const std::wstring strChildShown = strShown + L"\\" + entry.strName;
+        bAllGone = DeleteEntryOf(child.Get(), strChildFinal, entry.strName, strChildShown, vecLeft) && bAllGone;
     }
     // Our own hold would keep the folder from going.
     child.Close();
