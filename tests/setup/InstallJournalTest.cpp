@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FinalPath.h"
+#include "foundation/StringUtil.h"
 #include "foundation/TextConv.h"
+#include "foundation/libhelmkit/HelmScopedHandle.h"
 #include "setup/CreatedFolders.h"
 #include "setup/InstallFolder.h"
 #include "setup/InstallJournal.h"
@@ -507,10 +510,14 @@ public:
     ScratchDrive(const ScratchDrive&) = delete;
     ScratchDrive& operator=(const ScratchDrive&) = delete;
 
+    // Back once Wine names the drive's files by its letter again: it keeps
+    // what it knows of the drives for up to a second, and until then a
+    // file of the drive is named by the path it has from drive Z:.
     bool Back()
     {
         return m_mounted &&
-               unixlinks::RunUnixShell("ln -sfn " + unixlinks::ShellQuote(m_mount) + " " + DeviceLink());
+               unixlinks::RunUnixShell("ln -sfn " + unixlinks::ShellQuote(m_mount) + " " + DeviceLink()) &&
+               testsupport::WaitUntil([this] { return NamedByItsLetter(); });
     }
     bool Away() { return unixlinks::RunUnixShell("rm -f " + DeviceLink()); }
     std::wstring Root() const { return std::wstring(1, static_cast<wchar_t>(m_letter - 'a' + 'A')) + L":\\"; }
@@ -523,6 +530,13 @@ private:
         return static_cast<char>('g' + InterlockedIncrement(&taken) % 18);
     }
     std::string DeviceLink() const { return std::string("\"$WINEPREFIX/dosdevices/") + m_letter + ":\""; }
+    bool NamedByItsLetter() const
+    {
+        const libhelmkit::ScopedHandle root(CreateFileW(Root().c_str(), FILE_READ_ATTRIBUTES,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return root.IsValid() && EqualsNoCase(GetFinalPathOfHandle(root.Get()), L"\\\\?\\" + Root());
+    }
 
     std::string m_mount;
     char m_letter;
