@@ -54,6 +54,13 @@ extern "C" void ArchiveHost_SetReplaceCallback(ArchiveEngineReplaceCallback pfnR
 typedef int (*ArchiveEngineCreatedCallback)(void* pContext, const wchar_t* szPath, void* pFile);
 extern "C" void ArchiveHost_SetCreatedCallback(ArchiveEngineCreatedCallback pfnCreated);
 
+// Asked of each folder whose times a run sets once everything is written
+// (folder: a handle of it, open for writing them): nonzero lets the run set
+// them; zero leaves them as they are.  Set before a run with the run's host
+// context; null asks nothing.
+typedef int (*ArchiveEngineInsideCallback)(void* pContext, const wchar_t* szPath, void* pFolder);
+extern "C" void ArchiveHost_SetInsideCallback(ArchiveEngineInsideCallback pfnInside);
+
 // Codes that reach the event callback.
 enum class ArchiveEngineEvent : int {
     FatalError = 2,           // the run ended with an error other than memory or a break

@@ -196,6 +196,24 @@ int OnEngineCreated(void* pContext, const wchar_t* szPath, void* pItem)
     return static_cast<C7ZDriver*>(pContext)->KeepCreatedItem(szPath, static_cast<HANDLE>(pItem)) ? 1 : 0;
 }
 
+bool C7ZDriver::IsFolderInside(const wchar_t* szPath, HANDLE hFolder)
+{
+    std::wstring strLanded;
+    if (!szPath || m_outputCheck.IsInFolder(szPath, hFolder, strLanded))
+        return true;
+    LogPrintf("Archive engine: the folder (%s) is at (%s) by now, outside the folder it extracts to: its times are "
+              "left as they are.\n",
+              WideToAnsi(szPath).c_str(), strLanded.empty() ? "an unknown place" : WideToAnsi(strLanded).c_str());
+    return false;
+}
+
+int OnEngineInside(void* pContext, const wchar_t* szPath, void* pFolder)
+{
+    if (!pContext)
+        return 0;
+    return static_cast<C7ZDriver*>(pContext)->IsFolderInside(szPath, static_cast<HANDLE>(pFolder)) ? 1 : 0;
+}
+
 int OnEngineEvent(void* pContext, int nCode)
 {
     return pContext ? static_cast<C7ZDriver*>(pContext)->ReportEvent(nCode) : S_OK;
@@ -222,11 +240,13 @@ bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, c
     // Failed items are noted for the log whoever listens to the writes.
     ArchiveHost_SetOutputCallback(OnEngineOutput);
     ArchiveHost_SetReplaceCallback(m_pReplaced ? OnEngineReplace : nullptr);
-    // Every file and folder lands below the output folder, whoever listens
-    // to the writes.
+    // Every file and folder lands below the output folder, and only such a
+    // folder gets its times, whoever listens to the writes.
     m_outputCheck.Reset(AnsiToWide(szOutFolder));
     ArchiveHost_SetCreatedCallback(OnEngineCreated);
+    ArchiveHost_SetInsideCallback(OnEngineInside);
     const int nExitCode = alonemain(args.Count(), args.Pointers(), this, OnEngineEvent, OnEngineProgress);
+    ArchiveHost_SetInsideCallback(nullptr);
     ArchiveHost_SetCreatedCallback(nullptr);
     ArchiveHost_SetReplaceCallback(nullptr);
     ArchiveHost_SetOutputCallback(nullptr);

@@ -871,3 +871,63 @@ TEST_F(UnpackPackageTest, AFolderSwappedForALinkDuringTheStepFailsItsNextItemWit
         ScratchFolder::RemoveTree(strFolder);
     }
 }
+
+namespace {
+
+bool SetFolderWriteTime(const std::wstring& strFolder, ULONGLONG nTime)
+{
+    HANDLE hFolder = CreateFileW(strFolder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFolder == INVALID_HANDLE_VALUE)
+        return false;
+    const FILETIME time = {static_cast<DWORD>(nTime), static_cast<DWORD>(nTime >> 32)};
+    const bool bSet = SetFileTime(hFolder, nullptr, nullptr, &time) != FALSE;
+    CloseHandle(hFolder);
+    return bSet;
+}
+
+ULONGLONG FolderWriteTime(const std::wstring& strFolder)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(strFolder.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+} // namespace
+
+// The times of the package's folders are set once everything is written:
+// a folder that a link swapped in after its last item now leads to keeps
+// its own, while the folders still in place get theirs.
+TEST_F(UnpackPackageTest, AFolderSwappedForALinkAfterItsLastItemKeepsTheTimesOfWhereItLeads)
+{
+    constexpr ULONGLONG kPackageTime = 0x01D0000012345670ULL;
+    constexpr ULONGLONG kOutsideTime = 0x01C0000076543210ULL;
+    ScratchFolder source{L"timessrc"};
+    WriteBytes(source / L"sub\\a.txt", "package a");
+    ASSERT_TRUE(CreateDirectoryW((source / L"sub\\deep").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((source / L"empty").c_str(), nullptr));
+    for (const wchar_t* szFolder : {L"sub\\deep", L"empty"})
+        ASSERT_TRUE(SetFolderWriteTime(source / szFolder, kPackageTime));
+    SetupImage image = m_image;
+    image.strPayload = MakeArchive(source.Path(), m_work / L"times.7z");
+    ASSERT_FALSE(image.strPayload.empty());
+    const std::wstring strSetup = WriteSetup(image.Build(), L"times");
+
+    const std::wstring strFolder = m_work / L"dest";
+    const std::wstring strOutside = m_work / L"outside";
+    WriteBytes(strOutside + L"\\deep\\notes.txt", "the user's");
+    ASSERT_TRUE(SetFolderWriteTime(strOutside + L"\\deep", kOutsideTime));
+    LogRecorder log;
+    HRESULT hr = S_OK;
+    {
+        SwappingWrites writes(strFolder, strOutside);
+        CreateDirectoryW(strFolder.c_str(), nullptr);
+        hr = UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false, &writes);
+        ASSERT_TRUE(writes.bSwapped);
+    }
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(kOutsideTime, FolderWriteTime(strOutside + L"\\deep"));
+    EXPECT_EQ(kPackageTime, FolderWriteTime(strFolder + L"\\empty"));
+    EXPECT_TRUE(LogRecorder::Contains("outside the folder it extracts to: its times are left as they are."));
+}
