@@ -44,13 +44,22 @@ typedef int (*ArchiveEngineReplaceCallback)(void* pContext, const wchar_t* szPat
 extern "C" void ArchiveHost_SetReplaceCallback(ArchiveEngineReplaceCallback pfnReplace);
 
 // Asked of each file a run has just created (file: the engine's handle of
-// it, open for writing and for deletion), before a byte of it is written:
-// nonzero lets the run write it.  Zero, with the last error set, means the
-// host has marked it for deletion through that handle; the run ends there
-// with that error (exit code 2).  Set before a run with the run's host
-// context; null asks nothing.
+// it, open for writing and for deletion), before a byte of it is written,
+// and of each folder it has just made (file: the handle of that very
+// folder, open for deletion), before anything is made in it: nonzero lets
+// the run go on.  Zero, with the last error set, means the host has marked
+// it for deletion through that handle; the run ends there with that error
+// (exit code 2).  Set before a run with the run's host context; null asks
+// nothing, and folders are made as the engine makes them without a host.
 typedef int (*ArchiveEngineCreatedCallback)(void* pContext, const wchar_t* szPath, void* pFile);
 extern "C" void ArchiveHost_SetCreatedCallback(ArchiveEngineCreatedCallback pfnCreated);
+
+// Asked of each folder whose times a run sets once everything is written
+// (folder: a handle of it, open for writing them): nonzero lets the run set
+// them; zero leaves them as they are.  Set before a run with the run's host
+// context; null asks nothing.
+typedef int (*ArchiveEngineInsideCallback)(void* pContext, const wchar_t* szPath, void* pFolder);
+extern "C" void ArchiveHost_SetInsideCallback(ArchiveEngineInsideCallback pfnInside);
 
 // Codes that reach the event callback.
 enum class ArchiveEngineEvent : int {

@@ -69,6 +69,13 @@ bool IsSuccessfulExit(int nExitCode)
     return nExitCode == EngineExitSuccess || nExitCode == EngineExitWarning;
 }
 
+bool IsFolderHandle(HANDLE hItem)
+{
+    FILE_BASIC_INFO basic = {};
+    return GetFileInformationByHandleEx(hItem, FileBasicInfo, &basic, sizeof(basic)) &&
+           (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 } // namespace
 
 int C7ZDriver::Answer(int nResult)
@@ -158,28 +165,53 @@ int OnEngineReplace(void* pContext, const wchar_t* szPath)
     return static_cast<C7ZDriver*>(pContext)->MoveReplacedAside(szPath) ? 1 : 0;
 }
 
-bool C7ZDriver::KeepCreatedFile(const wchar_t* szPath, HANDLE hFile)
+bool C7ZDriver::KeepCreatedItem(const wchar_t* szPath, HANDLE hItem)
 {
     std::wstring strLanded;
-    if (!szPath || m_outputCheck.IsInFolder(szPath, hFile, strLanded))
+    if (!szPath || m_outputCheck.IsInFolder(szPath, hItem, strLanded))
         return true;
-    // The file is the run's own, created a moment ago and still empty: it
-    // goes by its handle, so nothing else at its name is touched.
-    const bool bMarked = DeleteWhenClosed(hFile);
-    LogPrintf("Archive engine: the file of (%s) was created at (%s), outside the folder it extracts to: %s.\n",
-              WideToAnsi(szPath).c_str(), strLanded.empty() ? "an unknown place" : WideToAnsi(strLanded).c_str(),
-              bMarked ? "it is deleted, and the extraction stops there" : "it cannot be deleted");
+    // The file or folder is the run's own, made a moment ago and still
+    // empty: it goes by its handle, so nothing else at its name is touched
+    // (a folder that holds anything by now cannot be marked, and stays).
+    const bool bMarked = DeleteWhenClosed(hItem);
+    const std::string strWhere = strLanded.empty() ? "an unknown place" : WideToAnsi(strLanded);
+    if (IsFolderHandle(hItem))
+        LogPrintf("Archive engine: the folder (%s) was made at (%s), outside the folder it extracts to: %s.\n",
+                  WideToAnsi(szPath).c_str(), strWhere.c_str(),
+                  bMarked ? "it is removed, and the extraction stops there" : "it cannot be removed");
+    else
+        LogPrintf("Archive engine: the file of (%s) was created at (%s), outside the folder it extracts to: %s.\n",
+                  WideToAnsi(szPath).c_str(), strWhere.c_str(),
+                  bMarked ? "it is deleted, and the extraction stops there" : "it cannot be deleted");
     SetLastError(ERROR_REPARSE_TAG_MISMATCH);
     return false;
 }
 
-int OnEngineCreated(void* pContext, const wchar_t* szPath, void* pFile)
+int OnEngineCreated(void* pContext, const wchar_t* szPath, void* pItem)
 {
     if (!pContext) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return static_cast<C7ZDriver*>(pContext)->KeepCreatedFile(szPath, static_cast<HANDLE>(pFile)) ? 1 : 0;
+    return static_cast<C7ZDriver*>(pContext)->KeepCreatedItem(szPath, static_cast<HANDLE>(pItem)) ? 1 : 0;
+}
+
+bool C7ZDriver::IsFolderInside(const wchar_t* szPath, HANDLE hFolder)
+{
+    std::wstring strLanded;
+    if (!szPath || m_outputCheck.IsInFolder(szPath, hFolder, strLanded))
+        return true;
+    LogPrintf("Archive engine: the folder (%s) is at (%s) by now, outside the folder it extracts to: its times are "
+              "left as they are.\n",
+              WideToAnsi(szPath).c_str(), strLanded.empty() ? "an unknown place" : WideToAnsi(strLanded).c_str());
+    return false;
+}
+
+int OnEngineInside(void* pContext, const wchar_t* szPath, void* pFolder)
+{
+    if (!pContext)
+        return 0;
+    return static_cast<C7ZDriver*>(pContext)->IsFolderInside(szPath, static_cast<HANDLE>(pFolder)) ? 1 : 0;
 }
 
 int OnEngineEvent(void* pContext, int nCode)
@@ -208,11 +240,13 @@ bool C7ZDriver::RunExtract(const char* szOutFolder, const char* szArchivePath, c
     // Failed items are noted for the log whoever listens to the writes.
     ArchiveHost_SetOutputCallback(OnEngineOutput);
     ArchiveHost_SetReplaceCallback(m_pReplaced ? OnEngineReplace : nullptr);
-    // Every file lands below the output folder, whoever listens to the
-    // writes.
+    // Every file and folder lands below the output folder, and only such a
+    // folder gets its times, whoever listens to the writes.
     m_outputCheck.Reset(AnsiToWide(szOutFolder));
     ArchiveHost_SetCreatedCallback(OnEngineCreated);
+    ArchiveHost_SetInsideCallback(OnEngineInside);
     const int nExitCode = alonemain(args.Count(), args.Pointers(), this, OnEngineEvent, OnEngineProgress);
+    ArchiveHost_SetInsideCallback(nullptr);
     ArchiveHost_SetCreatedCallback(nullptr);
     ArchiveHost_SetReplaceCallback(nullptr);
     ArchiveHost_SetOutputCallback(nullptr);

@@ -34,11 +34,16 @@ public:
     int ReportCopy(int nPercent);
     void ReportOutput(int nKind, const wchar_t* szPath, void* pFile, unsigned int nError);
     bool MoveReplacedAside(const wchar_t* szPath);
-    // A file the engine has just created, before a byte of it is written:
-    // false, with the last error set, when it is not at its name below the
-    // output folder (a link was put on its way); it is then marked for
-    // deletion through the engine's handle, and the run ends there.
-    bool KeepCreatedFile(const wchar_t* szPath, HANDLE hFile);
+    // A file the engine has just created, before a byte of it is written,
+    // or a folder it has just made, before anything is made in it: false,
+    // with the last error set, when it is not at its name below the output
+    // folder (a link was put on its way); it is then marked for deletion
+    // through the engine's handle, and the run ends there.
+    bool KeepCreatedItem(const wchar_t* szPath, HANDLE hItem);
+    // A folder whose times the engine sets once everything is written:
+    // false when it is not at its name below the output folder by then (a
+    // link was put on its way), and its times are left as they are.
+    bool IsFolderInside(const wchar_t* szPath, HANDLE hFolder);
     // The first item the engine reported as failed (its path and the
     // system's error number, or its damaged data) and how many more did;
     // empty when none did.
@@ -95,7 +100,8 @@ int OnEngineEvent(void* pContext, int nCode);
 int OnEngineProgress(void* pContext, unsigned int nLow, unsigned int nHigh);
 void OnEngineOutput(void* pContext, int nKind, const wchar_t* szPath, void* pFile, unsigned int nError);
 int OnEngineReplace(void* pContext, const wchar_t* szPath);
-int OnEngineCreated(void* pContext, const wchar_t* szPath, void* pFile);
+int OnEngineCreated(void* pContext, const wchar_t* szPath, void* pItem);
+int OnEngineInside(void* pContext, const wchar_t* szPath, void* pFolder);
 
 // A developer's check of the compressor on fixed folders of drive D:.
 bool RunCompressSelfTest(I7zFileInfoCallback* pFrontEnd);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,18 @@ inline std::map<std::wstring, std::string> Tree(const std::wstring& strFolder)
     std::map<std::wstring, std::string> files;
     ListTree(strFolder, L"", files);
     return files;
+}
+
+// Every folder below a folder, by its relative path: Tree shows no empty
+// one.
+inline std::set<std::wstring> FoldersBelow(const std::wstring& strFolder)
+{
+    std::set<std::wstring> folders;
+    WalkTree(strFolder, L"", [&](const std::wstring& strPath, bool bFolder, const std::wstring&) {
+        if (bFolder)
+            folders.insert(strPath);
+    });
+    return folders;
 }
 
 // Deterministic bytes that compress poorly.

@@ -750,8 +750,8 @@ namespace {
 
 // Once the step has written its first file in <folder>\sub, swaps that
 // folder for a link to another folder, as anyone who can write the install
-// folder could between two items; notes every file the step reports
-// created after that.
+// folder could between two items; notes every file and folder the step
+// reports created after that.
 class SwappingWrites : public IPackageWrites {
 public:
     SwappingWrites(std::wstring strFolder, std::wstring strOutside)
@@ -777,7 +777,11 @@ public:
                                            unixlinks::ShellQuote(unixlinks::UnixPathOf(m_strSub + L"-away"))) &&
                    unixlinks::MakeUnixLink(m_strSub, m_strOutside);
     }
-    void OnFolderMade(const std::wstring&) override {}
+    void OnFolderMade(const std::wstring& strPath) override
+    {
+        if (bSwapped)
+            createdAfterSwap.push_back(strPath);
+    }
 
     bool bSwapped = false;
     std::vector<std::wstring> createdAfterSwap;
@@ -790,39 +794,56 @@ private:
 } // namespace
 
 // A folder of the install swapped for a link while the step runs: the next
-// file through it is found outside by its own handle before a byte of it
-// is written, deleted again, and the step fails at that item.
-TEST_F(UnpackPackageTest, AFolderSwappedForALinkDuringTheStepFailsItsNextFileWithNothingWrittenThere)
+// file through it, or the next folder made through it, is found outside by
+// its own handle before anything is written in it, removed again, and the
+// step fails at that item.
+TEST_F(UnpackPackageTest, AFolderSwappedForALinkDuringTheStepFailsItsNextItemWithNothingWrittenThere)
 {
-    ScratchFolder source{L"swapsrc"};
-    std::map<std::wstring, std::string> files = {{L"readme.txt", "the add-on"}};
-    for (const wchar_t* szName : {L"sub\\a.txt", L"sub\\b.txt", L"sub\\c.txt", L"sub\\d.txt"})
-        files[szName] = "package " + Narrow(szName);
-    for (const auto& file : files)
-        WriteBytes(source / file.first, file.second);
-    SetupImage image = m_image;
-    image.strPayload = MakeArchive(source.Path(), m_work / L"swap.7z");
-    ASSERT_FALSE(image.strPayload.empty());
-    const std::wstring strSetup = WriteSetup(image.Build());
+    // Beside the first file of sub, the package holds more files of sub, or
+    // one two folders further down, whose folders are made after the swap.
+    const auto writeSwapSetup = [&](std::initializer_list<const wchar_t*> later, const wchar_t* szName) {
+        ScratchFolder source{std::wstring(L"swapsrc-") + szName};
+        std::map<std::wstring, std::string> files = {{L"readme.txt", "the add-on"}, {L"sub\\a.txt", "package a"}};
+        for (const wchar_t* szLater : later)
+            files[szLater] = "package " + Narrow(szLater);
+        for (const auto& file : files)
+            WriteBytes(source / file.first, file.second);
+        SetupImage image = m_image;
+        image.strPayload = MakeArchive(source.Path(), m_work / (std::wstring(szName) + L".7z"));
+        return image.strPayload.empty() ? std::wstring() : WriteSetup(image.Build(), szName);
+    };
+    const std::wstring strFilesSetup = writeSwapSetup({L"sub\\b.txt", L"sub\\c.txt", L"sub\\d.txt"}, L"files");
+    const std::wstring strNestedSetup = writeSwapSetup({L"sub\\deep\\deeper\\x.txt"}, L"nested");
+    ASSERT_FALSE(strFilesSetup.empty());
+    ASSERT_FALSE(strNestedSetup.empty());
 
     // (case, the file route or the memory route, where the link leads: a
-    // folder outside, or another folder of the install, where the file
-    // would not be at its name either)
+    // folder outside, or another folder of the install, where an item would
+    // not be at its name either; whether the next item below the link is a
+    // folder to make, the item the step fails at, and the log's words for
+    // what is done with it)
     const struct {
         const char* szName;
         bool bFileRoute;
         const wchar_t* szTarget;
+        bool bNested;
+        const char* szFailedItem;
+        const char* szRemoved;
     } kCases[] = {
-        {"memory route", false, L"outside"},
-        {"file route", true, L"outside"},
-        {"a link to another folder of the install", false, L"dest\\other"},
+        {"memory route", false, L"outside", false, "\\sub\\", "it is deleted"},
+        {"file route", true, L"outside", false, "\\sub\\", "it is deleted"},
+        {"a link to another folder of the install", false, L"dest\\other", false, "\\sub\\", "it is deleted"},
+        {"folders made through the link", false, L"outside", true, "\\sub\\deep, ", "it is removed"},
+        {"folders made through a link to another folder of the install", true, L"dest\\other", true,
+         "\\sub\\deep, ", "it is removed"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szName);
         const std::wstring strFolder = m_work / L"dest";
         const std::wstring strOutside = m_work / c.szTarget;
-        WriteBytes(strOutside + L"\\notes.txt", "the user's");
+        WriteBytes(strOutside + L"\\kept\\notes.txt", "the user's");
         const std::map<std::wstring, std::string> outsideBefore = Tree(strOutside);
+        const std::set<std::wstring> outsideFoldersBefore = FoldersBelow(strOutside);
         m_reports.events.clear();
         if (c.bFileRoute)
             UnpackFileRoute().nBufferLimit = 1000;
@@ -831,20 +852,82 @@ TEST_F(UnpackPackageTest, AFolderSwappedForALinkDuringTheStepFailsItsNextFileWit
         {
             SwappingWrites writes(strFolder, strOutside);
             CreateDirectoryW(strFolder.c_str(), nullptr);
-            hr = UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false, &writes);
+            hr = UnpackPackage((c.bNested ? strNestedSetup : strFilesSetup).c_str(), m_reports.Callback(),
+                               strFolder.c_str(), true, false, &writes);
             UnpackFileRoute() = UnpackFileRouteSettings();
             ASSERT_TRUE(writes.bSwapped);
-            // The run ended at the file found outside: nothing after it was
+            // The run ended at the item found outside: nothing after it was
             // created, and that one was never reported as the step's.
             EXPECT_TRUE(writes.createdAfterSwap.empty()) << Narrow(writes.createdAfterSwap.front());
         }
         EXPECT_EQ(E_FAIL, hr);
         EXPECT_EQ(outsideBefore, Tree(strOutside));
-        EXPECT_TRUE(LogRecorder::Contains("outside the folder it extracts to: it is deleted, and the extraction "
-                                          "stops there."));
-        EXPECT_TRUE(LogRecorder::Contains("UnZip failed at item " + Narrow(strFolder) + "\\sub\\"));
+        EXPECT_EQ(outsideFoldersBefore, FoldersBelow(strOutside));
+        EXPECT_TRUE(LogRecorder::Contains(std::string("outside the folder it extracts to: ") + c.szRemoved +
+                                          ", and the extraction stops there."));
+        EXPECT_TRUE(LogRecorder::Contains("UnZip failed at item " + Narrow(strFolder) + c.szFailedItem));
         EXPECT_TRUE(LogRecorder::Contains(", system error 4394."));
         ScratchFolder::RemoveTree(strOutside);
         ScratchFolder::RemoveTree(strFolder);
     }
+}
+
+namespace {
+
+bool SetFolderWriteTime(const std::wstring& strFolder, ULONGLONG nTime)
+{
+    HANDLE hFolder = CreateFileW(strFolder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFolder == INVALID_HANDLE_VALUE)
+        return false;
+    const FILETIME time = {static_cast<DWORD>(nTime), static_cast<DWORD>(nTime >> 32)};
+    const bool bSet = SetFileTime(hFolder, nullptr, nullptr, &time) != FALSE;
+    CloseHandle(hFolder);
+    return bSet;
+}
+
+ULONGLONG FolderWriteTime(const std::wstring& strFolder)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(strFolder.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+} // namespace
+
+// The times of the package's folders are set once everything is written:
+// a folder that a link swapped in after its last item now leads to keeps
+// its own, while the folders still in place get theirs.
+TEST_F(UnpackPackageTest, AFolderSwappedForALinkAfterItsLastItemKeepsTheTimesOfWhereItLeads)
+{
+    constexpr ULONGLONG kPackageTime = 0x01D0000012345670ULL;
+    constexpr ULONGLONG kOutsideTime = 0x01C0000076543210ULL;
+    ScratchFolder source{L"timessrc"};
+    WriteBytes(source / L"sub\\a.txt", "package a");
+    ASSERT_TRUE(CreateDirectoryW((source / L"sub\\deep").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((source / L"empty").c_str(), nullptr));
+    for (const wchar_t* szFolder : {L"sub\\deep", L"empty"})
+        ASSERT_TRUE(SetFolderWriteTime(source / szFolder, kPackageTime));
+    SetupImage image = m_image;
+    image.strPayload = MakeArchive(source.Path(), m_work / L"times.7z");
+    ASSERT_FALSE(image.strPayload.empty());
+    const std::wstring strSetup = WriteSetup(image.Build(), L"times");
+
+    const std::wstring strFolder = m_work / L"dest";
+    const std::wstring strOutside = m_work / L"outside";
+    WriteBytes(strOutside + L"\\deep\\notes.txt", "the user's");
+    ASSERT_TRUE(SetFolderWriteTime(strOutside + L"\\deep", kOutsideTime));
+    LogRecorder log;
+    HRESULT hr = S_OK;
+    {
+        SwappingWrites writes(strFolder, strOutside);
+        CreateDirectoryW(strFolder.c_str(), nullptr);
+        hr = UnpackPackage(strSetup.c_str(), m_reports.Callback(), strFolder.c_str(), true, false, &writes);
+        ASSERT_TRUE(writes.bSwapped);
+    }
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(kOutsideTime, FolderWriteTime(strOutside + L"\\deep"));
+    EXPECT_EQ(kPackageTime, FolderWriteTime(strFolder + L"\\empty"));
+    EXPECT_TRUE(LogRecorder::Contains("outside the folder it extracts to: its times are left as they are."));
 }
