@@ -26,9 +26,6 @@
 
 namespace {
 
-// A journal far beyond what any package writes is no journal of this setup.
-constexpr LONGLONG kLargestJournal = 256LL * 1024 * 1024;
-
 // The made folders a journal names that are the run's own: the install
 // folder and its parents, or its aside folders, each reached by the names
 // that lead to it.  Anything else a damaged journal names stays.
@@ -89,8 +86,8 @@ bool ReadJournal(const std::wstring& folder, const FileIdentity& identity, const
         return false;
     }
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestJournal) {
-        error = size.QuadPart > kLargestJournal ? ERROR_FILE_TOO_LARGE : GetLastError();
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestInstallJournal) {
+        error = size.QuadPart > kLargestInstallJournal ? ERROR_FILE_TOO_LARGE : GetLastError();
         never = WhyNeverReadable(parent, name, error);
         return false;
     }

@@ -14,6 +14,10 @@
 
 class InstallFolder;
 
+// A journal larger than this is far beyond what any package writes, so no
+// journal of this setup: the finish never reads it, and its record ends.
+constexpr long long kLargestInstallJournal = 256LL * 1024 * 1024;
+
 void FinishInterruptedInstalls(const std::wstring& keyPath);
 
 // An install into the held folder has succeeded: the records of the earlier

@@ -4,9 +4,11 @@ A failed or cancelled install of 50,000 files takes back every one of them,
 and while its package step runs, other Windows programs still open files:
 the step's record of what it wrote holds no handle per file.  An update of
 50,001 files closed late in its step puts every earlier file back, however
-long that takes past the close's deadline.  A package holding two items of
-one name installs the later one, as a reinstall does, and never reports
-success with the file missing."""
+long that takes past the close's deadline; one killed in its step is
+finished by the next run, and a sound update and the uninstall after it
+leave no record.  A package holding two items of one name installs the
+later one, as a reinstall does, and never reports success with the file
+missing."""
 import os
 import shutil
 import subprocess
@@ -15,8 +17,9 @@ import pytest
 
 from conftest import wait_for
 from entry_support import WM_CLOSE, close_install_window, find_window, post
-from flows_support import RUN_BOUND_S, count_files, cut_journal_to_flushed_head, kill_once, files_aside, every_name, \
-    pack_setup, place_earlier_install, post_command, read_log, seed_main_product, tree_digests, uninstall_key
+from flows_support import RUN_BOUND_S, copy_stub, count_files, cut_journal_to_flushed_head, kill_once, files_aside, \
+    every_name, pack_setup, place_earlier_install, place_uninstaller, post_command, read_log, run_setup, \
+    seed_main_product, tree_digests, uninstall_key
 from package_support import pack
 from stats_support import StatsService, trust_test_ca
 
@@ -112,19 +115,23 @@ def write_many_files_version(root, version):
 
 @pytest.fixture(scope="module")
 def many_files_update(setup_exe, tmp_path_factory):
-    """(the earlier version's tree, an update of the same 50,001 names)."""
+    """(the earlier version's tree, an update of the same 50,001 names, the
+    update's header copy, which its uninstaller needs beside it, and the
+    digests of the update's files)."""
     base = tmp_path_factory.mktemp("many-update")
     earlier = write_many_files_version(base / "earlier", EARLIER)
     update = write_many_files_version(base / "update", UPDATE)
-    package = pack_setup(setup_exe, base / "update.exe", source=update, product_name=UPDATE_PRODUCT, version=UPDATE)
-    return earlier, package
+    header_copy = base / "uninstall.exe.bin"
+    package = pack_setup(setup_exe, base / "update.exe", source=update, product_name=UPDATE_PRODUCT, version=UPDATE,
+                         header_copy=header_copy)
+    return earlier, package, header_copy, tree_digests(update)
 
 
 @pytest.mark.parametrize("road", ["silent", "interactive"])
 def test_a_close_late_in_an_update_of_50001_files_waits_for_every_file_to_go_back(shared_prefix, many_files_update,
                                                                                     road):
     prefix = shared_prefix
-    earlier, package = many_files_update
+    earlier, package = many_files_update[:2]
     folder_win = f"C:\\Many update\\{road}\\Rillvane"
     folder = place_earlier_install(prefix, folder_win, earlier, UPDATE_PRODUCT, EARLIER)
     key = uninstall_key(UPDATE_PRODUCT)
@@ -185,17 +192,63 @@ def damaged_readme_update(setup_exe, tmp_path_factory):
                       seven_zip_options=["-m0=Copy"], product_name=UPDATE_PRODUCT, version=UPDATE)
 
 
+def below_aside(names):
+    return [n for n in names if n.startswith("InstallerTemp/")]
+
+
+def sound_update_then_uninstall(prefix, setup_exe, package, header_copy, folder_win, update_digests, kept):
+    """A sound update into the folder a killed run and a damaged one left,
+    then the uninstall of what it installed.  kept: the names below the
+    aside folder that the runs before left there, with the digests of its
+    files (kept aside, a person's perhaps), which the update leaves as they
+    are."""
+    folder = prefix.unix_path(folder_win)
+    key = uninstall_key(UPDATE_PRODUCT)
+    log_before = len(read_log(prefix))
+    code = run_setup(prefix, package, ["/install", "/very_silent", "/install_path" + folder_win],
+                     timeout=MANY_BOUND_S)[0].returncode
+
+    log = read_log(prefix)[log_before:]
+    assert code == 0, log[-3000:]
+    digests = tree_digests(folder)
+    assert {n: d for n, d in digests.items() if not n.startswith("InstallerTemp/")} == update_digests, log[-3000:]
+    # No journal and no folder of a run left: only what was kept aside.
+    assert (below_aside(every_name(folder)), {n: digests[n] for n in below_aside(digests)}) == kept, log[-3000:]
+    assert prefix.reg_query(SETUP_RUNS_KEY) is None
+    assert prefix.reg_query(key, "DisplayVersion") == UPDATE
+
+    # The uninstaller the product's install leaves, run as the entry's
+    # relaunch runs it: from a copy outside the folder.
+    place_uninstaller(setup_exe, folder, header_copy)
+    runner = copy_stub(setup_exe, folder.parent.parent / "Runner")
+    log_before = len(read_log(prefix))
+    code = run_setup(prefix, runner, ["/uninstall", "/very_silent", "/file" + folder_win + "\\uninstall.exe"],
+                     timeout=MANY_BOUND_S)[0].returncode
+
+    log = read_log(prefix)[log_before:]
+    assert code == 0, log[-3000:]
+    assert "Uninstall work SUCCEE." in log, log[-3000:]
+    assert not folder.exists(), (every_name(folder) or [])[:20]
+    assert prefix.reg_query(key) is None
+    assert prefix.reg_query(SETUP_RUNS_KEY) is None
+
+
 @pytest.mark.parametrize("aside_at,cut", KILLED_ASIDE_AT,
                          ids=[f"{n} aside" + (", the machine stopped" if cut else "") for n, cut in KILLED_ASIDE_AT])
-def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shared_prefix, many_files_update,
-                                                                            damaged_readme_update, aside_at, cut):
+def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shared_prefix, setup_exe,
+                                                                            many_files_update, damaged_readme_update,
+                                                                            aside_at, cut):
+    """The update killed, then a damaged update that finishes what it left
+    before failing in its turn, then a sound update and its uninstall."""
     prefix = shared_prefix
-    earlier, package = many_files_update
+    earlier, package, header_copy, update_digests = many_files_update
     folder_win = f"C:\\Many killed\\{aside_at}{' cut' if cut else ''}\\Rillvane"
     folder = place_earlier_install(prefix, folder_win, earlier, UPDATE_PRODUCT, EARLIER)
     key = uninstall_key(UPDATE_PRODUCT)
     before = every_name(folder), tree_digests(folder)
-    aside = folder / "InstallerTemp"
+    # The user's own file beside the install folder.
+    beside = folder.parent / "notes.txt"
+    beside.write_text("mine")
     log_before = len(read_log(prefix))
     try:
         proc = prefix.start([package, "/install", "/very_silent", "/install_path" + folder_win])
@@ -218,10 +271,14 @@ def test_an_update_of_50001_files_killed_midway_is_finished_by_the_next_run(shar
         assert names == before[0], log[-3000:]
         digests = tree_digests(folder)
         assert {name: digests.get(name) for name in before[1]} == before[1], log[-3000:]
-        left_aside = [n for n in digests if n.startswith("InstallerTemp/")]
+        left_aside = below_aside(digests)
         assert all(n.count("/") == 2 and n.split("/")[2].startswith("kept ") for n in left_aside), left_aside
         assert prefix.reg_query(SETUP_RUNS_KEY) is None
         assert prefix.reg_query(key, "DisplayVersion") == EARLIER
+
+        sound_update_then_uninstall(prefix, setup_exe, package, header_copy, folder_win, update_digests,
+                                    (below_aside(every_name(folder)), {n: digests[n] for n in left_aside}))
+        assert beside.read_text() == "mine"
     finally:
         prefix.reg_delete(key)
         prefix.reg_delete(SETUP_RUNS_KEY)

@@ -81,6 +81,31 @@ std::string ReadWhole(const std::wstring& path)
     return text;
 }
 
+// A file's content, or for a file past a megabyte its size and a digest of
+// its bytes: a journal grown past its bound is compared without holding it.
+std::string Content(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) <= 1024 * 1024)
+        return ReadWhole(path);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<none>";
+    ULONGLONG size = 0;
+    ULONGLONG digest = 14695981039346656037ULL;
+    std::vector<unsigned char> buffer(1024 * 1024);
+    DWORD read = 0;
+    while (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read) {
+        size += read;
+        for (DWORD i = 0; i < read; ++i)
+            digest = (digest ^ buffer[i]) * 1099511628211ULL;
+    }
+    CloseHandle(file);
+    return "<" + std::to_string(size) + " bytes, digest " + std::to_string(digest) + ">";
+}
+
 // Every file and folder below the folder, with each file's content.
 std::map<std::wstring, std::string> Tree(const std::wstring& folder, const std::wstring& below = std::wstring())
 {
@@ -100,7 +125,7 @@ std::map<std::wstring, std::string> Tree(const std::wstring& folder, const std::
             for (const auto& entry : Tree(folder, relative))
                 tree.insert(entry);
         } else {
-            tree[relative] = ReadWhole(folder + L"\\" + relative);
+            tree[relative] = Content(folder + L"\\" + relative);
         }
     } while (FindNextFileW(find, &data));
     FindClose(find);
@@ -617,6 +642,18 @@ TEST(InterruptedInstall, ARecordNoRunMayFinishEndsTouchingNothing)
              links.push_back(run.journalPath);
          },
          "can never be read, it is reached through a link"},
+        // Grown without writing a byte: the journal's own head, then a hole.
+        {"the journal past its bound", false,
+         [](const InterruptedRun& run, const std::wstring&, std::vector<std::wstring>&) {
+             HANDLE file = CreateFileW(run.journalPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(file, INVALID_HANDLE_VALUE);
+             LARGE_INTEGER end = {};
+             end.QuadPart = kLargestInstallJournal + 1;
+             const bool grown = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+             CloseHandle(file);
+             ASSERT_TRUE(grown);
+         },
+         "can never be read, it is larger than any journal of this setup"},
         {"the folder a link now", false,
          [](const InterruptedRun& run, const std::wstring& root, std::vector<std::wstring>& links) {
              ASSERT_TRUE(MoveFileW(run.folder.c_str(), (root + L"\\real").c_str()));
