@@ -22,6 +22,9 @@ TOOLS_DIR = SOURCE_DIR / "tools"
 # for ends well within it (the close waits at most about a minute for the
 # statistics service), so only a hang reaches it, however busy the machine.
 RUN_BOUND_S = 150
+# The bound of a run over 50,000 files (its package step, or the finish of
+# one cut off): minutes of file work on a busy machine.
+MANY_BOUND_S = 900
 
 
 class WinePrefix:
