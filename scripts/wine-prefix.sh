@@ -30,6 +30,16 @@ _wine_template() {
     echo "$tpl"
 }
 
+# The test displays have no window manager.  Wine's X11 driver hands a
+# managed top-level window to the window manager and, to hide it, waits for
+# that manager's answer, which never comes: every hide takes seconds, during
+# which the window's thread answers nothing.  Windows that Wine places itself
+# (unmanaged) hide at once, as on Windows.  Written into the new prefix's
+# user registry before any Wine process has read it.
+_wine_unmanaged_windows() {
+    printf '\n[Software\\\\Wine\\\\X11 Driver] %s\n"Managed"="N"\n' "$(date +%s)" >>"$1/user.reg"
+}
+
 # Makes a fresh prefix from the template: setup_wine_fresh_prefix <dir>.
 # The template's files are hard-linked (the system folders are large and only
 # read); the registry files, which Wine rewrites, are copied.
@@ -42,4 +52,5 @@ setup_wine_fresh_prefix() {
     cp "$tpl"/*.reg "$dir/"
     # The user's folders are written by tests: real copies, not links.
     rm -rf "$dir/drive_c/users"; cp -a "$tpl/drive_c/users" "$dir/drive_c/users"
+    _wine_unmanaged_windows "$dir"
 }

@@ -130,23 +130,11 @@ class WinePrefix:
 
 
 def make_prefix(path: Path) -> "WinePrefix":
-    """A new Windows 10 prefix at path, made from the run's template with the
-    same hard-link copy as scripts/wine-env.sh."""
+    """A new Windows 10 prefix at path, made from the run's template as every
+    prefix of the tests is (scripts/wine-prefix.sh)."""
     path = Path(path)
-    cache = Path(os.environ["SETUP_DEPS_CACHE"])
-    templates = sorted(p for p in cache.glob("wineprefix-*-win10") if (p / ".done").exists())
-    if not templates:
-        raise RuntimeError("no Wine prefix template; source scripts/wine-env.sh first")
-    tpl = templates[-1]
-    shutil.rmtree(path, ignore_errors=True)
-    path.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["cp", "-al", str(tpl), str(path)], check=True)
-    (path / ".done").unlink()
-    for reg in path.glob("*.reg"):
-        reg.unlink()
-        shutil.copy2(tpl / reg.name, reg)
-    shutil.rmtree(path / "drive_c" / "users")
-    shutil.copytree(tpl / "drive_c" / "users", path / "drive_c" / "users", symlinks=True)
+    subprocess.run(["bash", "-c", 'source "$0" && setup_wine_fresh_prefix "$1"',
+                    str(SOURCE_DIR / "scripts" / "wine-prefix.sh"), str(path)], check=True)
     return WinePrefix(path)
 
 

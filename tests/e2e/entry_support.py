@@ -1,5 +1,6 @@
 """Helpers of the start-up tests: scratch copies of setup.exe inside a prefix,
 the log of a run, and the windows of the prefix as window_probe.exe sees them."""
+import os
 import re
 import shutil
 import subprocess
@@ -108,6 +109,46 @@ def send(prefix, window, message, wparam=0, lparam=0, wait_ms=30000):
     code, out = probe(prefix, "send", f"{window.hwnd:x}", message, wparam, lparam, wait_ms)
     m = re.search(r"result=(-?\d+)", out)
     return int(m.group(1)) if code == 0 and m else None
+
+
+@dataclass
+class WatchedClose:
+    """What close_watched saw: milliseconds from the close request to the
+    hidden window (None when it was never seen hidden), what at_hidden
+    returned then, and the WM_NULL messages sent until the window was gone:
+    how many, the longest answer in ms and how many went unanswered."""
+    hidden_ms: float
+    at_hidden: object
+    pings: int
+    longest_ms: float
+    unanswered: int
+
+
+def close_watched(prefix, window, answer_ms, at_hidden):
+    """Posts WM_CLOSE to the window and keeps sending it WM_NULL, each with
+    answer_ms to answer, until the window is gone; at_hidden() is called as
+    soon as the window is seen hidden."""
+    with tempfile.TemporaryFile() as out:
+        # Output through a file, as probe() does: no pipe for Wine's desktop
+        # process to hold.
+        proc = subprocess.Popen(["wine", str(WINDOW_PROBE), "close-watch", f"{window.hwnd:x}", str(answer_ms)],
+                                env=prefix.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+
+        def output():
+            return os.pread(out.fileno(), 4096, 0).decode(errors="replace")
+
+        try:
+            wait_for(lambda: "hidden=" in output() or proc.poll() is not None, timeout=RUN_BOUND_S, step=0.005)
+            hidden = re.search(r"hidden=([\d.]+)", output())
+            seen = at_hidden() if hidden else None
+            code = proc.wait(timeout=RUN_BOUND_S)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        end = re.search(r"pings=(\d+) longest=([\d.]+) unanswered=(\d+)", output())
+        assert code == 0 and end, f"the close was not watched ({code}): {output()}"
+        return WatchedClose(float(hidden.group(1)) if hidden else None, seen, int(end.group(1)),
+                            float(end.group(2)), int(end.group(3)))
 
 
 def find_window(prefix, title=WINDOW_TITLE, cls="#32770", visible=None, timeout=RUN_BOUND_S):

@@ -11,7 +11,7 @@ import struct
 import pytest
 
 from conftest import wait_for
-from entry_support import WM_CLOSE, find_window, post
+from entry_support import WM_CLOSE, close_watched, find_window, post
 from flows_support import (MAIN_PRODUCT_ENTRIES, RUN_BOUND_S, TEST_TOOLS, assert_in_order, count_files, kill_once,
                            cut_journal_to_flushed_head, files_aside, every_name, pack_setup,
                            place_earlier_install, read_log, run_setup, seed_main_product, tree_digests, uninstall_key)
@@ -167,6 +167,37 @@ def cancelled_update(prefix, versions, folder_win, log_before):
     return proc
 
 
+# Earlier files aside when the window of the closed update below is closed:
+# so many that putting them back takes a while.
+CLOSED_ASIDE_AT = 300
+# The longest a window that answers its messages takes to answer one, however
+# busy the machine; a window that waits on the take-back takes seconds.
+ANSWER_MS = 1000
+
+
+def update_closed_while_many_files_are_aside(prefix, versions, folder_win, log_before):
+    """A "/silent" update whose window is closed once many earlier files
+    are aside: the window hides at once, while they are still aside, and
+    answers every message until it is gone, the take-back's time included."""
+    folder = prefix.unix_path(folder_win)
+    proc = prefix.start([versions["slow"], "/install", "/silent", "/install_path" + folder_win])
+    try:
+        window = find_window(prefix, visible=True)
+        assert window, "no setup window"
+        moved = wait_for(lambda: len(files_aside(folder)) >= CLOSED_ASIDE_AT or proc.poll() is not None,
+                         timeout=RUN_BOUND_S, step=0.02)
+        assert moved and proc.poll() is None, read_log(prefix)[log_before:][-3000:]
+        close = close_watched(prefix, window, ANSWER_MS, lambda: len(files_aside(folder)))
+        proc.wait(timeout=RUN_BOUND_S)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    log = read_log(prefix)[log_before:]
+    assert close.hidden_ms is not None and close.at_hidden, (close, log[-3000:])
+    assert close.pings and close.unanswered == 0 and close.longest_ms < ANSWER_MS, (close, log[-3000:])
+    return proc
+
+
 def main_products_folder(prefix, folder_win):
     """The folder is the main product's, found through its entry; the
     add-on has no entry of its own."""
@@ -216,6 +247,8 @@ CASES = [
     ("folder-with-a-file-at-a-files-name", None, sound_update_over_a_folder_at_a_files_name, "note-full-earlier", 1,
      [PUT_BACK, TOOK_BACK]),
     ("cancelled", None, cancelled_update, "slow-earlier", 2,
+     ["Install cancelled: the package step stopped", PUT_BACK, TOOK_BACK]),
+    ("closed-with-many-files-aside", None, update_closed_while_many_files_are_aside, "slow-earlier", 2,
      ["Install cancelled: the package step stopped", PUT_BACK, TOOK_BACK]),
     ("main-products-folder", main_products_folder, damaged_addon_found_by_the_main_product, "earlier", 1,
      [PUT_BACK, TOOK_BACK]),

@@ -60,6 +60,14 @@
 //                                    soon as it turns to the colour after having
 //                                    shown another: a user who presses a button
 //                                    the moment it appears
+//   window_probe.exe close-watch <hwnd> <answer ms>
+//                                    posts WM_CLOSE, then sends WM_NULL every
+//                                    2 ms until the window is gone, each given
+//                                    the answer time; prints "hidden=<ms>" (from
+//                                    the post) as soon as the window is hidden
+//                                    and at its end "pings=<n> longest=<ms>
+//                                    unanswered=<n>": whether the window kept
+//                                    answering while it closed
 //
 // Exit code 0 on success, 1 when a post or capture failed, 2 on bad
 // arguments, 3 when a capture's or click's condition was not met in time.
@@ -545,6 +553,52 @@ int PrintTreeSelection(HWND hwnd)
     return bOk ? 0 : 1;
 }
 
+// Milliseconds between two readings of QueryPerformanceCounter.
+double ElapsedMs(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// A message that a window thread busy with anything else leaves
+// unanswered: whether the window still answers while it closes.
+int CloseWatch(HWND hwnd, UINT answerMs)
+{
+    LARGE_INTEGER posted;
+    QueryPerformanceCounter(&posted);
+    if (!PostMessageW(hwnd, WM_CLOSE, 0, 0))
+        return 1;
+    bool bHidden = false;
+    int pings = 0;
+    int unanswered = 0;
+    double longestMs = 0;
+    while (IsWindow(hwnd)) {
+        LARGE_INTEGER sent, answered;
+        QueryPerformanceCounter(&sent);
+        DWORD_PTR result = 0;
+        const bool bAnswered = SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, answerMs, &result) != 0;
+        QueryPerformanceCounter(&answered);
+        // A window that went while the message waited did not fail to answer.
+        if (!IsWindow(hwnd))
+            break;
+        ++pings;
+        if (!bAnswered)
+            ++unanswered;
+        const double ms = ElapsedMs(sent, answered);
+        if (ms > longestMs)
+            longestMs = ms;
+        if (!bHidden && !IsWindowVisible(hwnd)) {
+            bHidden = true;
+            std::printf("hidden=%.1f\n", ElapsedMs(posted, answered));
+            std::fflush(stdout);
+        }
+        Sleep(2);
+    }
+    std::printf("pings=%d longest=%.1f unanswered=%d\n", pings, longestMs, unanswered);
+    return 0;
+}
+
 int ToInt(const wchar_t* szText)
 {
     return static_cast<int>(std::wcstol(szText, nullptr, 10));
@@ -643,6 +697,8 @@ int wmain(int argc, wchar_t** argv)
                                           static_cast<uint32_t>(std::wcstoul(argv[5], nullptr, 16)), ToInt(argv[6])};
         return ClickWhen(ParseHwnd(argv[2]), condition, static_cast<DWORD>(ToInt(argv[7])));
     }
+    if (argc == 4 && std::wcscmp(argv[1], L"close-watch") == 0)
+        return CloseWatch(ParseHwnd(argv[2]), static_cast<UINT>(ToInt(argv[3])));
     std::fprintf(stderr, "usage: window_probe list | screen | post <hwnd> <message> <wParam> <lParam>\n"
                          "       | capture <hwnd> <out.bmp> [<wait ms> <x> <y> <rrggbb> <tolerance>]\n"
                          "       | capture-at <hwnd> <out.bmp> <mapping> <position> <wait ms>\n"
@@ -651,6 +707,7 @@ int wmain(int argc, wchar_t** argv)
                          "       | pixel <hwnd> <x> <y> | click <hwnd> <x> <y> [<up x> <up y>]\n"
                          "       | type <hwnd> <text> | children <hwnd> | move <hwnd> <x> <y>\n"
                          "       | press <hwnd> <x> <y> | tree-selection <hwnd>\n"
-                         "       | click-when <hwnd> <x> <y> <rrggbb> <tolerance> <wait ms>\n");
+                         "       | click-when <hwnd> <x> <y> <rrggbb> <tolerance> <wait ms>\n"
+                         "       | close-watch <hwnd> <answer ms>\n");
     return 2;
 }
