@@ -212,14 +212,14 @@ bool ListFolderNames(HANDLE hFolder, std::vector<std::wstring>& vecNames)
     return bListed;
 }
 
-// The walk's way with a name the listing showed as a plain file: opened as
-// a file and as itself, and deleted when its final path is its name in the
-// folder.  Whatever the name holds by the time it is opened, nothing else
-// goes: a folder put there is not opened, a link the system opens as
-// itself is removed as itself (as the walk removes links), and one it
-// follows (a Unix link under Wine) ends somewhere else.  false leaves the
-// name to the walk's full look.
-bool DeleteListedFileOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std::wstring& strName)
+// The way with a name the listing showed as a plain file, or that holds a
+// file the caller put there: opened as a file and as itself, and deleted
+// when its final path is its name in the folder.  Whatever the name holds
+// by the time it is opened, nothing else goes: a folder put there is not
+// opened, a link the system opens as itself is removed as itself (as the
+// walk removes links), and one it follows (a Unix link under Wine) ends
+// somewhere else.  false leaves the name to a full look.
+bool DeleteFileAsNamedOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std::wstring& strName)
 {
     HANDLE hOpened = INVALID_HANDLE_VALUE;
     if (!NT_SUCCESS(OpenChild(hFolder, strName, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN,
@@ -262,7 +262,7 @@ bool DeleteEntryOf(HANDLE hFolder, const std::wstring& strFolderFinal, const std
     std::vector<ListedEntry> vecEntries;
     bool bAllGone = ListFolderEntries(child.Get(), vecEntries);
     for (const ListedEntry& entry : vecEntries) {
-        if (entry.bPlainFile && DeleteListedFileOf(child.Get(), strChildFinal, entry.strName))
+        if (entry.bPlainFile && DeleteFileAsNamedOf(child.Get(), strChildFinal, entry.strName))
             continue;
         const std::wstring strChildShown = strShown + L"\\" + entry.strName;
         bAllGone = DeleteEntryOf(child.Get(), strChildFinal, entry.strName, strChildShown, vecLeft) && bAllGone;
@@ -460,6 +460,12 @@ bool LinkFreeFolder::DeleteFile(const std::wstring& strName, const FileIdentity*
     // A second name of the file goes away with this one only: deleting it
     // is harmless, unlike deleting through a link.
     return DeleteChild(strName, FILE_NON_DIRECTORY_FILE, pIdentity);
+}
+
+bool LinkFreeFolder::DeleteOwnFile(const std::wstring& strName)
+{
+    const FileWorkStep step;
+    return IsOpen() && IsPlainName(strName) && DeleteFileAsNamedOf(m_hFolder, m_strFinalPath, strName);
 }
 
 bool LinkFreeFolder::RemoveEmptyFolder(const std::wstring& strName, const FileIdentity* pIdentity)

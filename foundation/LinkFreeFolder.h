@@ -92,6 +92,12 @@ public:
     // that very file is deleted: another one at its name stays
     // (ERROR_FILE_INVALID).
     bool DeleteFile(const std::wstring& strName, const FileIdentity* pIdentity = nullptr);
+    // Deletes the file at a name of the open folder with one open and no
+    // look at its tag, for many files the caller put there itself: what is
+    // at the name goes only when its final path is that name in this
+    // folder, so a link the system opens as itself goes as itself, and one
+    // it follows stays.  False when nothing went (then DeleteFile tells why).
+    bool DeleteOwnFile(const std::wstring& strName);
     // Removes an empty folder of the open folder that is not a link: the
     // very folder that was checked is removed, by its handle, so a link put
     // at its name meanwhile is never followed. False when there is none, it

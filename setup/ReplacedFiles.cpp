@@ -486,7 +486,8 @@ void ReplacedFiles::DeleteMovedFolder(const std::vector<const Moved*>& moved) co
     std::wstring name;
     for (const Moved* file : moved) {
         SplitParentAndName(file->aside, parent, name);
-        aside.DeleteFile(name);
+        if (!aside.DeleteOwnFile(name))
+            aside.DeleteFile(name);
     }
 }
 

@@ -192,6 +192,9 @@ TEST_F(LinkFreeFolderTest, AFileLinkIsNeitherOpenedNorCreatedThroughNorDeleted)
     EXPECT_EQ(folder.OpenFile(L"new.log", GENERIC_WRITE, 0, LinkFreeCreate::CreateNew), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(folder.DeleteFile(L"install.zip"));
     EXPECT_TRUE(folder.WasLink());
+    // The lighter delete of a file the caller put there reaches no further.
+    EXPECT_FALSE(folder.DeleteOwnFile(L"install.zip"));
+    EXPECT_FALSE(folder.DeleteOwnFile(L"install.log"));
     ExpectTargetUntouched();
 }
 
@@ -293,12 +296,20 @@ TEST_F(LinkFreeFolderTest, WithAnIdentityOnlyThatVeryFolderOrFileIsTaken)
 // A read-only file is deleted as any other: its attribute goes first.
 TEST_F(LinkFreeFolderTest, AReadOnlyFileIsDeleted)
 {
-    WriteWholeFile(m_strBase + L"\\product.exe", "the install's");
-    ASSERT_TRUE(SetFileAttributesW((m_strBase + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY));
     LinkFreeFolder folder;
     ASSERT_TRUE(folder.Open(m_strBase, L"", false, false));
-    EXPECT_TRUE(folder.DeleteFile(L"product.exe")) << folder.GetLastError();
-    EXPECT_FALSE(PathExists(m_strBase + L"\\product.exe"));
+    for (const bool bOwn : {false, true}) {
+        SCOPED_TRACE(bOwn ? "DeleteOwnFile" : "DeleteFile");
+        WriteWholeFile(m_strBase + L"\\product.exe", "the install's");
+        ASSERT_TRUE(SetFileAttributesW((m_strBase + L"\\product.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_TRUE(bOwn ? folder.DeleteOwnFile(L"product.exe") : folder.DeleteFile(L"product.exe"))
+            << folder.GetLastError();
+        EXPECT_FALSE(PathExists(m_strBase + L"\\product.exe"));
+    }
+    // A folder at the name is no file of the caller's.
+    CreateDirectoryW((m_strBase + L"\\product.exe").c_str(), nullptr);
+    EXPECT_FALSE(folder.DeleteOwnFile(L"product.exe"));
+    EXPECT_TRUE(PathExists(m_strBase + L"\\product.exe"));
 }
 
 TEST(LinkFreeSplit, DocumentsOrTheRootIsTheTrustedBase)
