@@ -5,8 +5,12 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "foundation/FileWorkProgress.h"
 #include "foundation/FinalPath.h"
@@ -536,6 +540,44 @@ bool LinkFreeFolder::DeleteTree(const std::wstring& strName, std::vector<std::ws
     const bool bGone = DeleteEntryOf(m_hFolder, m_strFinalPath, strName, strName, vecLeft);
     m_dwError = bGone ? ERROR_SUCCESS : ERROR_DIR_NOT_EMPTY;
     return bGone;
+}
+
+bool LinkFreeFolder::DeleteTrees(const std::vector<std::wstring>& vecNames, std::vector<std::wstring>& vecLeft)
+{
+    if (!IsOpen()) {
+        m_dwError = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    // Each worker takes the next name and keeps what stays of it apart;
+    // nothing of this object is written until they are done.
+    constexpr size_t kMostWorkers = 4;
+    std::vector<std::vector<std::wstring>> leftOf(vecNames.size());
+    std::atomic<size_t> next(0);
+    std::atomic<bool> bAllGone(true);
+    const auto work = [&] {
+        for (size_t i = next++; i < vecNames.size(); i = next++) {
+            const bool bGone = IsPlainName(vecNames[i])
+                                   ? DeleteEntryOf(m_hFolder, m_strFinalPath, vecNames[i], vecNames[i], leftOf[i])
+                                   : (leftOf[i].push_back(vecNames[i]), false);
+            if (!bGone)
+                bAllGone = false;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < std::min(kMostWorkers, vecNames.size()); ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer workers do the same
+        }
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    for (std::vector<std::wstring>& left : leftOf)
+        vecLeft.insert(vecLeft.end(), left.begin(), left.end());
+    m_dwError = bAllGone ? ERROR_SUCCESS : ERROR_DIR_NOT_EMPTY;
+    return bAllGone;
 }
 
 bool SplitBelowTrustedBase(const std::wstring& strPath, std::wstring& strBase, std::wstring& strBelow,

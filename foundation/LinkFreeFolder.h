@@ -133,6 +133,11 @@ public:
     // goes on; the names of what stays, relative to the open folder, are
     // appended to vecLeft. True when the entry is gone (or was not there).
     bool DeleteTree(const std::wstring& strName, std::vector<std::wstring>& vecLeft);
+    // DeleteTree of each of the names, a few at a time: a delete spends most
+    // of its time waiting on the system, and the entries' deletes do not
+    // wait on one another.  vecLeft gets what stays in the order of the
+    // names.  True when every entry is gone.
+    bool DeleteTrees(const std::vector<std::wstring>& vecNames, std::vector<std::wstring>& vecLeft);
 
     DWORD GetLastError() const { return m_dwError; }
 

@@ -406,9 +406,8 @@ bool SetupDlg::DeleteInstallFolder(UninstallTarget& target)
     std::vector<std::wstring> left;
     if (!held.ListNames(names))
         left.push_back(L"(the folder cannot be listed)");
-    for (const std::wstring& name : names)
-        if (!isUninstaller(name))
-            held.DeleteTree(name, left);
+    names.erase(std::remove_if(names.begin(), names.end(), isUninstaller), names.end());
+    held.DeleteTrees(names, left);
     // What appeared meanwhile stays too.
     held.ListNames(names);
     for (const std::wstring& name : names)

@@ -381,13 +381,31 @@ TEST_F(LinkFreeFolderTest, DeleteTreeTakesAWholeTreeReadOnlyFilesIncluded)
     EXPECT_TRUE(vecNames.empty());
     EXPECT_TRUE(folder.DeleteTree(L"tree", vecLeft)) << "nothing is there any more";
     EXPECT_TRUE(vecLeft.empty());
+
+    // Several trees a few at a time, one of them not there.
+    std::vector<std::wstring> vecTrees;
+    for (int i = 0; i < 6; ++i) {
+        const std::wstring strName = L"tree" + std::to_wstring(i);
+        CreateDirectoryW((m_strBase + L"\\" + strName).c_str(), nullptr);
+        CreateDirectoryW((m_strBase + L"\\" + strName + L"\\sub").c_str(), nullptr);
+        for (int j = 0; j < 20; ++j)
+            WriteWholeFile(m_strBase + L"\\" + strName + L"\\sub\\f" + std::to_wstring(j) + L".txt", "f");
+        vecTrees.push_back(strName);
+    }
+    vecTrees.push_back(L"not there");
+    EXPECT_TRUE(folder.DeleteTrees(vecTrees, vecLeft));
+    EXPECT_TRUE(vecLeft.empty());
+    ASSERT_TRUE(folder.ListNames(vecNames));
+    EXPECT_TRUE(vecNames.empty());
 }
 
 // Links where folders and files were: at the entry itself, and a folder
 // link and a file link inside the tree. Wine cannot remove its links: they
 // stay, and are named; Windows removes them as themselves. Either way what
 // they lead to is kept as it was.
-TEST_F(LinkFreeFolderTest, DeleteTreeNeverReachesThroughALink)
+class LinkFreeDeleteTrees : public LinkFreeFolderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkFreeDeleteTrees, NeverReachThroughALink)
 {
     const std::wstring strTree = m_strBase + L"\\tree";
     CreateDirectoryW(strTree.c_str(), nullptr);
@@ -403,8 +421,13 @@ TEST_F(LinkFreeFolderTest, DeleteTreeNeverReachesThroughALink)
     LinkFreeFolder folder;
     ASSERT_TRUE(folder.Open(m_strBase, L"", false, true));
     std::vector<std::wstring> vecLeft;
-    folder.DeleteTree(L"tree", vecLeft);
-    folder.DeleteTree(L"whole", vecLeft);
+    // One at a time, or a few at a time: the same walk either way.
+    if (GetParam()) {
+        EXPECT_FALSE(folder.DeleteTrees({L"tree", L"whole"}, vecLeft));
+    } else {
+        folder.DeleteTree(L"tree", vecLeft);
+        folder.DeleteTree(L"whole", vecLeft);
+    }
 
     ExpectTargetUntouched();
     EXPECT_TRUE(GetFileAttributesW((m_strTarget + L"\\install.log").c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -421,6 +444,8 @@ TEST_F(LinkFreeFolderTest, DeleteTreeNeverReachesThroughALink)
         EXPECT_TRUE(Contains(vecLeft, L"tree"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OneOrAFewAtATime, LinkFreeDeleteTrees, ::testing::Bool());
 
 // An entry opened to be moved by its handle: its name as the folder holds
 // it, whatever case it is asked by; a file or an empty folder; never what a
