@@ -5,13 +5,11 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
+#include "foundation/FewAtATime.h"
 #include "foundation/FileWorkProgress.h"
 #include "foundation/FinalPath.h"
 #include "foundation/PathUtil.h"
@@ -548,32 +546,17 @@ bool LinkFreeFolder::DeleteTrees(const std::vector<std::wstring>& vecNames, std:
         m_dwError = ERROR_INVALID_HANDLE;
         return false;
     }
-    // Each worker takes the next name and keeps what stays of it apart;
-    // nothing of this object is written until they are done.
-    constexpr size_t kMostWorkers = 4;
+    // Each name's walk keeps what stays of it apart; nothing of this object
+    // is written until they are done.
     std::vector<std::vector<std::wstring>> leftOf(vecNames.size());
-    std::atomic<size_t> next(0);
     std::atomic<bool> bAllGone(true);
-    const auto work = [&] {
-        for (size_t i = next++; i < vecNames.size(); i = next++) {
-            const bool bGone = IsPlainName(vecNames[i])
-                                   ? DeleteEntryOf(m_hFolder, m_strFinalPath, vecNames[i], vecNames[i], leftOf[i])
-                                   : (leftOf[i].push_back(vecNames[i]), false);
-            if (!bGone)
-                bAllGone = false;
-        }
-    };
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < std::min(kMostWorkers, vecNames.size()); ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer workers do the same
-        }
-    }
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    ForEachAFewAtATime(vecNames.size(), [&](size_t i) {
+        const bool bGone = IsPlainName(vecNames[i])
+                               ? DeleteEntryOf(m_hFolder, m_strFinalPath, vecNames[i], vecNames[i], leftOf[i])
+                               : (leftOf[i].push_back(vecNames[i]), false);
+        if (!bGone)
+            bAllGone = false;
+    });
     for (std::vector<std::wstring>& left : leftOf)
         vecLeft.insert(vecLeft.end(), left.begin(), left.end());
     m_dwError = bAllGone ? ERROR_SUCCESS : ERROR_DIR_NOT_EMPTY;

@@ -3,10 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
+#include "foundation/FewAtATime.h"
 #include "foundation/FileWorkProgress.h"
 #include "foundation/FolderIdentity.h"
 #include "foundation/LinkFreeFolder.h"
@@ -457,23 +455,7 @@ void ReplacedFiles::DeleteMovedFolders(const std::vector<std::vector<const Moved
 {
     // A delete spends most of its time waiting on the system, and the
     // folders' deletes do not wait on one another: a few folders at a time.
-    constexpr size_t kMostWorkers = 4;
-    std::atomic<size_t> next(0);
-    const auto work = [&] {
-        for (size_t i = next++; i < groups.size(); i = next++)
-            DeleteMovedFolder(groups[i]);
-    };
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < std::min(kMostWorkers, groups.size()); ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer workers do the same
-        }
-    }
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    ForEachAFewAtATime(groups.size(), [&](size_t i) { DeleteMovedFolder(groups[i]); });
 }
 
 void ReplacedFiles::DeleteMovedFolder(const std::vector<const Moved*>& moved) const
