@@ -154,6 +154,7 @@ void InstallTakeBack::Note(const Written& written)
         earlier.identity = written.identity;
         earlier.state = written.state;
         earlier.createdKnown = written.createdKnown;
+        earlier.cutOff = written.cutOff;
         return;
     }
     m_writtenAt.emplace(key, m_written.size());
@@ -260,6 +261,56 @@ void InstallTakeBack::Rebuild(const InstallJournalRecord& record)
         }
         Note(written);
     }
+    NoteCutOffItem(record);
+}
+
+void InstallTakeBack::NoteCutOffItem(const InstallJournalRecord& record)
+{
+    // A run may be cut off between creating a file and noting it.  The
+    // engine makes the package's items in the order of the plan, so the
+    // file it was making then is at the first planned name past the last
+    // one noted (items that are folders stand between them at times).
+    std::unordered_map<std::wstring, size_t> placeOf;
+    for (size_t i = 0; i < record.planned.size(); ++i)
+        placeOf.emplace(LowerCase(record.planned[i]), i);
+    size_t next = 0;
+    bool anyCreated = false;
+    ULONGLONG latestCreated = 0;
+    for (const InstallJournalEntry& entry : record.entries) {
+        if (entry.kind == InstallJournalKind::Moved)
+            continue;
+        const auto place = placeOf.find(LowerCase(entry.below));
+        if (place != placeOf.end())
+            next = std::max(next, place->second + 1);
+        if (entry.kind == InstallJournalKind::Created) {
+            anyCreated = true;
+            latestCreated = std::max(latestCreated, entry.time);
+        }
+    }
+    // With no created file noted, nothing tells the run's file from an
+    // earlier one.  A half-written file at the last name noted is the one
+    // the run was making.
+    if (!anyCreated)
+        return;
+    if (next > 0) {
+        const auto last = m_writtenAt.find(LowerCase(record.planned[next - 1]));
+        if (last != m_writtenAt.end() && m_written[last->second].createdKnown)
+            return;
+    }
+    for (; next < record.planned.size(); ++next) {
+        const DWORD attributes = GetFileAttributesW(LongPathForm(JoinNames(m_folder, record.planned[next])).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            break;
+    }
+    if (next == record.planned.size())
+        return;
+    Written cut;
+    cut.below = record.planned[next];
+    cut.cutOff = true;
+    cut.state.creationTime = latestCreated;
+    Note(cut);
 }
 
 bool InstallTakeBack::HasWrittenName(const std::wstring& path) const
@@ -402,6 +453,10 @@ bool InstallTakeBack::IsRecordedFile(const Written& written, const FileState& st
 {
     if (written.known)
         return state == written.state;
+    // Created after every file before it and never written to: nothing of
+    // anyone's is lost with it, whoever made it.
+    if (written.cutOff)
+        return state.size == 0 && state.creationTime >= written.state.creationTime;
     // A file half written when its run was cut off: the file with that
     // identity was created at that very moment.  A file system whose
     // numbers go to another file after a delete (FAT) gives the later file

@@ -119,6 +119,11 @@ private:
         // Created, not yet written whole: state's identity and creation
         // time prove the file the step's.
         bool createdKnown = false;
+        // The item the cut-off run was making, created but not yet noted:
+        // the file there is its own while it is still empty and no older
+        // than the latest file the run noted as created (state's creation
+        // time).
+        bool cutOff = false;
     };
 
     // The state of a file known to be on the given volume.
@@ -128,6 +133,7 @@ private:
     static bool ReadWrittenFileState(HANDLE file, DWORD volume, FileState& state);
     bool NamesBelowFolder(const std::wstring& path, std::wstring& below) const;
     void Note(const Written& written);
+    void NoteCutOffItem(const InstallJournalRecord& record);
     // Where the held files of one take-back go: the aside folder, opened
     // when the first one needs it, and the next name to try there.
     struct OutOfTheWay {

@@ -383,10 +383,9 @@ def test_an_update_killed_midway_is_taken_back_by_the_next_run(shared_prefix, ve
         assert proc.returncode == 1, log[-3000:]
         after = folder_state(folder)
         # Every earlier file back at its name, byte for byte.  A file of
-        # the killed run that its journal cannot prove (cut off between
-        # its creation and its note, or its note lost with the machine) may
-        # wait in InstallerTemp under a name of its own; nothing else is
-        # left there.
+        # the killed run that its journal cannot prove (its note lost with
+        # the machine) may wait in InstallerTemp under a name of its own;
+        # nothing else is left there.
         left_aside = [n.split("/") for n in after[1] if n.startswith("InstallerTemp")]
         assert all(len(n) <= 2 and not n[-1].endswith(".journal") or len(n) == 3 and n[2].startswith("kept ")
                    for n in left_aside), (left_aside, log[-3000:])

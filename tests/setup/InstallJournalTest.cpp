@@ -155,11 +155,20 @@ struct InterruptedRun {
 const std::vector<std::wstring> kItems = {L"readme.txt", L"data\\core.dll", L"new\\only in 2.0.txt",
                                           L"data\\big.bin"};
 
+// Where the run is cut off in the item it is making.
+enum class Cut {
+    InItsWrite,    // created and noted, half written
+    BeforeItsNote, // created, still empty, not noted yet
+    BeforeItsMove, // not begun: an earlier file at its name is still there
+};
+
 // The engine's way with one file: the earlier one moved aside, the new one
 // created and, unless cut off in it, written whole.
 void WriteOver(InstallTakeBack& takeBack, ReplacedFiles& replaced, const std::wstring& folder,
-               const std::wstring& below, const std::string& text, bool whole)
+               const std::wstring& below, const std::string& text, bool whole, Cut cut = Cut::InItsWrite)
 {
+    if (!whole && cut == Cut::BeforeItsMove)
+        return;
     const std::wstring path = Under(folder, below);
     if (PathExists(path)) {
         ASSERT_TRUE(replaced.MoveAside(path)) << WideToAnsi(below);
@@ -172,6 +181,10 @@ void WriteOver(InstallTakeBack& takeBack, ReplacedFiles& replaced, const std::ws
     }
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << WideToAnsi(below);
+    if (!whole && cut == Cut::BeforeItsNote) {
+        CloseHandle(file);
+        return;
+    }
     takeBack.OnFileCreated(path, file);
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(whole ? text.size() : text.size() / 2), &written, nullptr);
@@ -180,8 +193,9 @@ void WriteOver(InstallTakeBack& takeBack, ReplacedFiles& replaced, const std::ws
     CloseHandle(file);
 }
 
+// The run goes through kItems and is cut off in item cutAt, as cut says.
 void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, InterruptedRun& run,
-                  const std::wstring& guid = kGuid)
+                  const std::wstring& guid = kGuid, size_t cutAt = 3, Cut cut = Cut::InItsWrite)
 {
     const std::wstring kAside = L"InstallerTemp\\" + guid;
     InstallFolder held;
@@ -206,11 +220,9 @@ void RunAndCutOff(const std::wstring& folder, const std::wstring& keyPath, Inter
     run.flushedHead = published.nFileSizeLow;
     ASSERT_GT(run.flushedHead, 10u);
 
-    WriteOver(takeBack, replaced, folder, L"readme.txt", "readme 2.0", true);
-    WriteOver(takeBack, replaced, folder, L"data\\core.dll", "core 2.0", true);
-    WriteOver(takeBack, replaced, folder, L"new\\only in 2.0.txt", "new in 2.0", true);
-    // Cut off while it writes this one: half written, never told whole.
-    WriteOver(takeBack, replaced, folder, L"data\\big.bin", "big 2.0 big 2.0 big 2.0", false);
+    const std::string kTexts[] = {"readme 2.0", "core 2.0", "new in 2.0", "big 2.0 big 2.0 big 2.0"};
+    for (size_t i = 0; i <= cutAt; ++i)
+        WriteOver(takeBack, replaced, folder, kItems[i], kTexts[i], i < cutAt, cut);
 
     // Cut off: the journal stays as the killed process leaves it.
     journal.Keep();
@@ -432,6 +444,69 @@ TEST(InterruptedInstall, TheNextRunFinishesTheTakeBackAsFarAsTheRecordProvesIt)
                 entry.second = "*";
         EXPECT_EQ(Describe(after), Describe(expected));
         EXPECT_EQ(HasValue(key.Path()), c.valueStays);
+    }
+}
+
+// A run cut off between creating a file and noting it leaves that file,
+// still empty, at the first name past the last one its journal notes: the
+// next run takes it back as the run's own, in a new install as in an
+// update.  What stood there before the run, what someone wrote into the
+// file since, and a file at any other name stay.
+TEST(InterruptedInstall, TheFileCutOffBeforeItsNoteGoesWhileItIsStillEmpty)
+{
+    const std::map<std::wstring, std::string> kEarlier = {{L"readme.txt", "readme 1.0"},
+                                                          {L"data\\core.dll", "core 1.0"},
+                                                          {L"data\\big.bin", "big 1.0"},
+                                                          {L"data\\untouched.txt", "untouched 1.0"}};
+    std::map<std::wstring, std::string> emptyEarlierCore = kEarlier;
+    emptyEarlierCore[L"data\\core.dll"] = "";
+    const auto nothing = [](const std::wstring&) {};
+    const struct {
+        const char* name;
+        std::map<std::wstring, std::string> earlier; // none: a new install
+        size_t cutAt;
+        Cut cut;
+        std::function<void(const std::wstring& folder)> meanwhile;
+        // Names below the folder that differ from its state before the run.
+        std::map<std::wstring, std::string> differs;
+    } kCases[] = {
+        {"an update", kEarlier, 3, Cut::BeforeItsNote, nothing, {}},
+        {"a new install", {}, 3, Cut::BeforeItsNote, nothing, {}},
+        {"a new install cut in its second file", {}, 1, Cut::BeforeItsNote, nothing, {}},
+        {"a new install whose file was written to since",
+         {},
+         3,
+         Cut::BeforeItsNote,
+         [](const std::wstring& folder) { WriteWholeFile(folder + L"\\data\\big.bin", "the user's"); },
+         {{L"data\\", ""}, {L"data\\big.bin", "the user's"}}},
+        {"a new install, an empty file at a later item's name",
+         {},
+         1,
+         Cut::BeforeItsMove,
+         [](const std::wstring& folder) { PlantFile(folder + L"\\data\\big.bin", ""); },
+         {{L"data\\", ""}, {L"data\\big.bin", ""}}},
+        {"an update cut before it moved an empty earlier file", emptyEarlierCore, 1, Cut::BeforeItsMove, nothing, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder root(L"interrupted-unnoted");
+        ScratchKey key;
+        const std::wstring folder = root / L"Add-on";
+        ASSERT_EQ(CreateDirectoryTree(folder), 1);
+        for (const auto& file : c.earlier)
+            PlantFile(Under(folder, file.first), file.second);
+        const std::map<std::wstring, std::string> before = Tree(folder);
+        InterruptedRun run;
+        RunAndCutOff(folder, key.Path(), run, kGuid, c.cutAt, c.cut);
+        c.meanwhile(folder);
+
+        FinishInterruptedInstalls(key.Path());
+
+        std::map<std::wstring, std::string> expected = before;
+        for (const auto& entry : c.differs)
+            expected[entry.first] = entry.second;
+        EXPECT_EQ(Describe(Tree(folder)), Describe(expected));
+        EXPECT_FALSE(HasValue(key.Path()));
     }
 }
 
