@@ -551,11 +551,12 @@ bool LinkFreeFolder::DeleteTrees(const std::vector<std::wstring>& vecNames, std:
     std::vector<std::vector<std::wstring>> leftOf(vecNames.size());
     std::atomic<bool> bAllGone(true);
     ForEachAFewAtATime(vecNames.size(), [&](size_t i) {
-        const bool bGone = IsPlainName(vecNames[i])
-                               ? DeleteEntryOf(m_hFolder, m_strFinalPath, vecNames[i], vecNames[i], leftOf[i])
-                               : (leftOf[i].push_back(vecNames[i]), false);
-        if (!bGone)
-            bAllGone = false;
+        // A name that is no plain name of this folder stays, and is named.
+        if (!IsPlainName(vecNames[i]))
+            leftOf[i].push_back(vecNames[i]);
+        else if (DeleteEntryOf(m_hFolder, m_strFinalPath, vecNames[i], vecNames[i], leftOf[i]))
+            return;
+        bAllGone = false;
     });
     for (std::vector<std::wstring>& left : leftOf)
         vecLeft.insert(vecLeft.end(), left.begin(), left.end());
